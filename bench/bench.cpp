@@ -1,0 +1,96 @@
+#include "bench.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "catalog.hpp"
+#include "core/fault.hpp"
+#include "engines/native.hpp"
+
+namespace mxr::bench {
+
+Bench::Bench(Package package, std::unique_ptr<Engine> engine)
+    : chip_(package), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<NativeEngine>()) {}
+
+HostValue Bench::place(const uint8_t* data, uint32_t size) {
+  const uint32_t a = host_.allocate(size);
+  if (a == 0) throw std::runtime_error("host memory is full");
+  if (size != 0) std::memcpy(memory().bytes(a, size).data(), data, size);
+  return HostValue{a, size};
+}
+
+HostValue Bench::new_int(int64_t v) { return new_ints({v}); }
+
+HostValue Bench::new_ints(const std::vector<int64_t>& values) {
+  std::vector<uint8_t> bytes(values.size() * 8);
+  std::memcpy(bytes.data(), values.data(), bytes.size());  // little-endian, low word first
+  return place(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+HostValue Bench::new_float(float f) {
+  return place(reinterpret_cast<const uint8_t*>(&f), sizeof f);
+}
+
+HostValue Bench::new_string(std::string_view text) {
+  return new_counted(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+HostValue Bench::new_counted(const std::vector<uint8_t>& text) {
+  if (text.size() > 255) throw std::invalid_argument("a host string holds at most 255 bytes");
+  std::vector<uint8_t> bytes{static_cast<uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return place(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+HostValue Bench::new_bytes(const std::vector<uint8_t>& bytes) {
+  return place(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+HostValue Bench::new_zeroed(uint32_t size) { return new_bytes(std::vector<uint8_t>(size)); }
+
+int64_t Bench::int_at(const HostValue& v, uint32_t index) {
+  int64_t r;
+  std::memcpy(&r, memory().bytes(v.address + 8 * index, 8).data(), 8);
+  return r;
+}
+
+void Bench::set_int(const HostValue& v, int64_t value, uint32_t index) {
+  std::memcpy(memory().bytes(v.address + 8 * index, 8).data(), &value, 8);
+}
+
+float Bench::float_at(const HostValue& v) {
+  float f;
+  std::memcpy(&f, memory().bytes(v.address, 4).data(), 4);
+  return f;
+}
+
+std::vector<uint8_t> Bench::bytes_of(const HostValue& v) {
+  auto s = memory().bytes(v.address, v.size);
+  return {s.begin(), s.end()};
+}
+
+std::vector<uint8_t> Bench::text_of(const HostValue& counted) {
+  const uint8_t n = memory().read8(counted.address);
+  auto s = memory().bytes(counted.address + 1, n);
+  return {s.begin(), s.end()};
+}
+
+CallResult Bench::call(std::string_view routine, const std::vector<HostValue>& args) {
+  const std::string name(routine);
+  const catalog::Routine* r = catalog::find(name);
+  if (r == nullptr) throw std::invalid_argument("unknown routine " + name);
+  if (r->params.size() != args.size())
+    throw std::invalid_argument(name + " takes " + std::to_string(r->params.size()) +
+                                " arguments, not " + std::to_string(args.size()));
+  const uint64_t start = clock().now();
+  try {
+    const RunResult run = engine_->run(*this, name, args);
+    return CallResult{run.value, run.instructions, clock().now() - start};
+  } catch (FaultError& e) {
+    Fault f = e.fault();
+    if (f.routine.empty()) f.routine = name;
+    throw FaultError(std::move(f));
+  }
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,66 @@
+// The bench: a virtual PIC32MX170 with the host firmware's services, running routine
+// calls on an engine. One call API for tests and the CLI: allocate host values in chip
+// RAM, call a routine by name, read back results and memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chip/chip.hpp"
+#include "engines/engine.hpp"
+#include "host/host.hpp"
+
+namespace mxr::bench {
+
+struct CallResult {
+  uint64_t value = 0;
+  uint64_t instructions = 0;
+  uint64_t cycles = 0;  // chip time the call took
+  int64_t signed_value() const { return static_cast<int64_t>(value); }
+};
+
+class Bench {
+ public:
+  explicit Bench(Package package = Package::Pin28, std::unique_ptr<Engine> engine = nullptr);
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  Chip& chip() { return chip_; }
+  Memory& memory() { return chip_.memory(); }
+  Clock& clock() { return chip_.clock(); }
+  Host& host() { return host_; }
+  Engine& engine() { return *engine_; }
+  void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
+
+  // Host values, allocated on the host heap.
+  HostValue new_int(int64_t v);
+  HostValue new_ints(const std::vector<int64_t>& values);
+  HostValue new_float(float f);
+  HostValue new_string(std::string_view text);  // a counted string, length byte first
+  HostValue new_counted(const std::vector<uint8_t>& text);
+  HostValue new_bytes(const std::vector<uint8_t>& bytes);  // a byte area
+  HostValue new_zeroed(uint32_t size);
+
+  int64_t int_at(const HostValue& v, uint32_t index = 0);
+  void set_int(const HostValue& v, int64_t value, uint32_t index = 0);
+  float float_at(const HostValue& v);
+  uint32_t word_at(uint32_t address) { return memory().read32(address); }
+  std::vector<uint8_t> bytes_of(const HostValue& v);
+  std::vector<uint8_t> text_of(const HostValue& counted);
+
+  // Calls the routine with the host values as its arguments; a stopped call throws
+  // FaultError with the routine's name in its report.
+  CallResult call(std::string_view routine, const std::vector<HostValue>& args = {});
+
+ private:
+  HostValue place(const uint8_t* data, uint32_t size);
+
+  Chip chip_;
+  Host host_;
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace mxr::bench

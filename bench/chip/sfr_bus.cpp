@@ -1,0 +1,52 @@
+#include "sfr_bus.hpp"
+
+#include "core/fault.hpp"
+
+namespace mxr::bench {
+
+void SfrBus::add(Register r) {
+  const uint32_t a = r.address;
+  registers_[a] = std::move(r);
+}
+
+const Register* SfrBus::find(uint32_t address) const {
+  auto it = registers_.find(address);
+  return it == registers_.end() ? nullptr : &it->second;
+}
+
+uint32_t SfrBus::read32(uint32_t address) {
+  if (const Register* r = find(address)) return r->read();
+  // The companions are write-only; reading one returns 0 on the chip.
+  if (const Register* r = find(address & ~0xFu); r != nullptr && r->companions) return 0;
+  raise_fault("unmodelled SFR read", address);
+}
+
+void SfrBus::write32(uint32_t address, uint32_t value) {
+  const Register* r = find(address);
+  Op op = Op::Write;
+  if (r == nullptr) {
+    r = find(address & ~0xFu);
+    if (r == nullptr || !r->companions) raise_fault("unmodelled SFR write", address);
+    op = static_cast<Op>((address & 0xF) / 4);
+  }
+  if (!r->write) raise_fault("write to read-only SFR " + r->name, address);
+  uint32_t v = value;
+  switch (op) {
+    case Op::Write: break;
+    case Op::Clear: v = r->read() & ~value; break;
+    case Op::Set: v = r->read() | value; break;
+    case Op::Invert: v = r->read() ^ value; break;
+  }
+  r->write(v);
+  if (on_write) on_write(*r, v);
+}
+
+Register plain_register(std::string name, uint32_t address, uint32_t& storage, uint32_t writable,
+                        bool companions) {
+  return Register{std::move(name), address, companions, [&storage] { return storage; },
+                  [&storage, writable](uint32_t v) {
+                    storage = (storage & ~writable) | (v & writable);
+                  }};
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,34 @@
+// An engine runs one routine call on a bench. Engines share the chip, host and devices
+// and differ only in how the routine's code runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace mxr::bench {
+
+class Bench;
+
+// A host value handed to a routine: its address in chip RAM and its size in bytes.
+struct HostValue {
+  uint32_t address = 0;
+  uint32_t size = 0;
+};
+
+struct RunResult {
+  uint64_t value = 0;
+  uint64_t instructions = 0;  // retired instructions; 0 where the engine cannot count
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual std::string name() const = 0;
+  // Runs the routine with the addresses of the host values as its arguments. A stopped
+  // call throws FaultError.
+  virtual RunResult run(Bench& bench, const std::string& routine,
+                        std::span<const HostValue> args) = 0;
+};
+
+}  // namespace mxr::bench

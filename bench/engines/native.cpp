@@ -1,0 +1,110 @@
+#include "native.hpp"
+
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "bench.hpp"
+#include "core/fault.hpp"
+#include "families.hpp"
+#include "platform/bench/backend.hpp"
+
+namespace mxr::bench {
+
+namespace {
+
+using Invoker = uint64_t (*)(void* const* args);
+
+template <auto F, class Sig = decltype(F)>
+struct Invoke;
+
+template <auto F, class R, class... P>
+struct Invoke<F, R (*)(P...)> {
+  static uint64_t call(void* const* args) { return call(args, std::index_sequence_for<P...>{}); }
+  template <size_t... I>
+  static uint64_t call(void* const* args, std::index_sequence<I...>) {
+    return static_cast<uint64_t>(F(static_cast<P>(args[I])...));
+  }
+};
+
+#define MXR_ROUTINE(family, name, ...) {#name, &Invoke<&name>::call},
+const std::map<std::string, Invoker> kInvokers{
+#include "catalog_entries.inc"
+};
+#undef MXR_ROUTINE
+
+// The bench the running native call belongs to.
+thread_local Bench* current = nullptr;
+
+Bench& active_bench() {
+  if (current == nullptr) throw std::logic_error("platform access outside a native call");
+  return *current;
+}
+
+bool in_sfr(HostAddr a) { return Memory::kSfr.contains(a); }
+
+template <class T>
+T load(HostAddr a) {
+  if (in_sfr(a)) active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+  return static_cast<T>(active_bench().memory().read(a, sizeof(T)));
+}
+
+template <class T>
+void store(HostAddr a, T v) {
+  if (in_sfr(a)) active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+  active_bench().memory().write(a, sizeof(T), v);
+}
+
+}  // namespace
+
+bool native_has(const std::string& routine) { return kInvokers.count(routine) != 0; }
+
+RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<const HostValue> args) {
+  auto it = kInvokers.find(routine);
+  if (it == kInvokers.end()) throw std::invalid_argument("no native routine " + routine);
+  std::vector<void*> pointers;
+  for (const HostValue& v : args) pointers.push_back(b.memory().bytes(v.address, 1).data());
+  struct Scope {
+    Bench* previous;
+    explicit Scope(Bench* b) : previous(std::exchange(current, b)) {}
+    ~Scope() {
+      current->memory().clear_windows();
+      current = previous;
+    }
+  } scope(&b);
+  return RunResult{it->second(pointers.data()), 0};
+}
+
+}  // namespace mxr::bench
+
+// The bench back-end of the platform layer, as the native routines link it.
+namespace mxr::backend {
+
+using bench::active_bench;
+
+uint32_t load32(HostAddr a) { return bench::load<uint32_t>(a); }
+void store32(HostAddr a, uint32_t v) { bench::store(a, v); }
+uint16_t load16(HostAddr a) { return bench::load<uint16_t>(a); }
+void store16(HostAddr a, uint16_t v) { bench::store(a, v); }
+uint8_t load8(HostAddr a) { return bench::load<uint8_t>(a); }
+void store8(HostAddr a, uint8_t v) { bench::store(a, v); }
+
+void* native_pointer(HostAddr a) { return active_bench().memory().bytes(a, 1).data(); }
+
+HostAddr address_of(const void* p) {
+  auto& memory = active_bench().memory();
+  const auto* byte = static_cast<const uint8_t*>(p);
+  for (const auto& [region, bytes] : {std::pair{bench::Memory::kRam, memory.ram()},
+                                      std::pair{bench::Memory::kFlash, memory.flash()}}) {
+    if (byte >= bytes.data() && byte < bytes.data() + bytes.size())
+      return region.base + static_cast<HostAddr>(byte - bytes.data());
+  }
+  return memory.open_window(const_cast<uint8_t*>(byte));
+}
+
+uint64_t call_words(HostAddr fn, const uint32_t* words, unsigned count) {
+  return active_bench().host().call(
+      fn, bench::CallArgs([words, count](unsigned i) { return i < count ? words[i] : 0u; }));
+}
+
+}  // namespace mxr::backend

@@ -1,0 +1,214 @@
+#include "host.hpp"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/fault.hpp"
+
+namespace mxr::bench {
+
+namespace {
+
+constexpr uint32_t kJrRa = 0x03E00008;  // jr ra
+constexpr uint32_t kNop = 0x00000000;
+
+float as_float(uint32_t bits) { return std::bit_cast<float>(bits); }
+uint64_t as_bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The host's float-to-integer conversion: round half away from zero, saturating at the
+// ends of the 64-bit range; NaN gives 0.
+int64_t round_to_int(float f) {
+  const double r = std::round(static_cast<double>(f));
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
+}
+
+}  // namespace
+
+Host::Host(Chip& chip) : chip_(chip), memory_(chip.memory()) {
+  install_services();
+  set_resolution(320, 240);
+  set_fill_routine(trampoline(kFillRectangle));
+  options() = option_s{};
+}
+
+void Host::install(uint32_t id, std::string name, unsigned arg_words, Handler handler) {
+  services_[id] = Service{std::move(name), arg_words, std::move(handler)};
+  const uint32_t t = trampoline(id);
+  memory_.write32(t, kJrRa);
+  memory_.write32(t + 4, kNop);
+  if (id < layout::kHostTableSlots) memory_.write32(layout::kHostTable + 4 * id, t);
+}
+
+void Host::install_data_slot(uint32_t slot, uint32_t address) {
+  memory_.write32(layout::kHostTable + 4 * slot, address);
+}
+
+uint32_t Host::add_service(std::string name, unsigned arg_words, Handler handler) {
+  if (next_custom_id_ >= layout::kMaxServices) throw std::runtime_error("too many host services");
+  const uint32_t id = next_custom_id_++;
+  install(id, std::move(name), arg_words, std::move(handler));
+  return trampoline(id);
+}
+
+void Host::install_services() {
+  Clock& clock = chip_.clock();
+  install(1, "DelayUs", 1, [&clock](const CallArgs& a) {
+    clock.advance(uint64_t{a.word(0)} * clock.cycles_per_us());
+    return 0;
+  });
+  install(4, "ConfigurePin", 3, [this](const CallArgs& a) {
+    pin_requests_.push_back({a.int32(0), a.int32(1), a.int32(2), chip_.clock().now()});
+    return 0;
+  });
+  install(9, "PinPortRegister", 2,
+          [this](const CallArgs& a) { return pin_port_register(a.int32(0), a.int32(1)); });
+  install(10, "PinBitNumber", 1, [this](const CallArgs& a) {
+    return static_cast<uint32_t>(pin_bit_number(a.int32(0)));
+  });
+  install(11, "PrintText", 1, [this](const CallArgs& a) {
+    console_ += read_text(a.word(0));
+    return 0;
+  });
+  install(12, "FormatInteger", 5, [this](const CallArgs& a) {
+    format_integer(a.word(0), static_cast<int64_t>(a.dword(2)), a.int32(4));
+    return 0;
+  });
+  install(15, "AllocateMemory", 1, [this](const CallArgs& a) { return allocate(a.word(0)); });
+  install_data_slot(18, layout::kFillRoutineVar);
+  install(20, "DrawLine", 6, [this](const CallArgs& a) {
+    const DrawCall c{DrawCall::Kind::Line, a.int32(0), a.int32(1), a.int32(2), a.int32(3),
+                     a.int32(4), a.word(5)};
+    surface_.log().push_back(c);
+    surface_.line(c.x1, c.y1, c.x2, c.y2, c.width, c.colour);
+    return 0;
+  });
+  install(22, "FloatMul", 2, [](const CallArgs& a) {
+    return as_bits(as_float(a.word(0)) * as_float(a.word(1)));
+  });
+  install(23, "FloatAdd", 2, [](const CallArgs& a) {
+    return as_bits(as_float(a.word(0)) + as_float(a.word(1)));
+  });
+  install(24, "FloatSub", 2, [](const CallArgs& a) {
+    return as_bits(as_float(a.word(0)) - as_float(a.word(1)));
+  });
+  install(25, "FloatDiv", 2, [](const CallArgs& a) {
+    return as_bits(as_float(a.word(0)) / as_float(a.word(1)));
+  });
+  install(26, "FloatCompare", 2, [](const CallArgs& a) -> uint64_t {
+    const float x = as_float(a.word(0)), y = as_float(a.word(1));
+    const int32_t r = x < y ? -1 : (x == y ? 0 : 1);
+    return static_cast<uint32_t>(r);
+  });
+  install(31, "FloatToInt", 1, [](const CallArgs& a) {
+    return static_cast<uint64_t>(round_to_int(as_float(a.word(0))));
+  });
+  install(32, "IntToFloat", 2, [](const CallArgs& a) {
+    return as_bits(static_cast<float>(static_cast<int64_t>(a.dword(0))));
+  });
+  install_data_slot(35, layout::kMemWord);
+  install_data_slot(36, layout::kOptions);
+  install_data_slot(37, layout::kHRes);
+  install_data_slot(38, layout::kVRes);
+  install(39, "FloatFromBits", 1, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
+  install(kFillRectangle, "FillRectangle", 5, [this](const CallArgs& a) {
+    const DrawCall c{DrawCall::Kind::Fill, a.int32(0), a.int32(1), a.int32(2), a.int32(3), 0,
+                     a.word(4)};
+    surface_.log().push_back(c);
+    surface_.fill(c.x1, c.y1, c.x2, c.y2, c.colour);
+    return 0;
+  });
+}
+
+bool Host::is_trampoline(uint32_t address) const {
+  if (address < layout::kTrampolines || (address - layout::kTrampolines) % layout::kTrampolineSize)
+    return false;
+  return services_.count((address - layout::kTrampolines) / layout::kTrampolineSize) != 0;
+}
+
+uint64_t Host::call(uint32_t address, const CallArgs& args) {
+  if (!is_trampoline(address)) raise_fault("call to an address that is no host service", address);
+  const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
+  const Service& s = services_.at(id);
+  ServiceCall record{id, s.name, {}, 0, chip_.clock().now()};
+  for (unsigned i = 0; i < s.arg_words; ++i) record.args.push_back(args.word(i));
+  record.result = s.handler(args);
+  calls_.push_back(std::move(record));
+  return calls_.back().result;
+}
+
+uint32_t Host::allocate(uint32_t size) {
+  // Blocks are 8-byte aligned with an 8-byte gap after each, so that running past the
+  // end of a host value lands on memory nobody was given.
+  const uint64_t start = heap_next_;
+  const uint64_t end = start + ((uint64_t{size} + 7) & ~uint64_t{7});
+  if (end + 8 > layout::kHeapEnd) return 0;
+  heap_next_ = static_cast<uint32_t>(end + 8);
+  std::fill_n(memory_.bytes(static_cast<uint32_t>(start), size).begin(), size, 0);
+  blocks_.push_back({static_cast<uint32_t>(start), size});
+  return static_cast<uint32_t>(start);
+}
+
+option_s& Host::options() {
+  return *reinterpret_cast<option_s*>(memory_.bytes(layout::kOptions, sizeof(option_s)).data());
+}
+
+void Host::set_resolution(uint32_t h, uint32_t v) {
+  memory_.write32(layout::kHRes, h);
+  memory_.write32(layout::kVRes, v);
+  surface_.resize(h, v);
+}
+
+uint32_t Host::hres() { return memory_.read32(layout::kHRes); }
+uint32_t Host::vres() { return memory_.read32(layout::kVRes); }
+void Host::set_mem_word(uint32_t v) { memory_.write32(layout::kMemWord, v); }
+void Host::set_fill_routine(uint32_t address) { memory_.write32(layout::kFillRoutineVar, address); }
+
+std::map<int32_t, int32_t> Host::pin_modes() const {
+  std::map<int32_t, int32_t> modes;
+  for (const auto& r : pin_requests_) modes[r.pin] = r.mode;
+  return modes;
+}
+
+std::string Host::read_text(uint32_t address) {
+  std::string text;
+  for (uint32_t a = address;; ++a) {
+    const char c = static_cast<char>(memory_.read8(a));
+    if (c == 0) return text;
+    text += c;
+    if (text.size() > 4096) raise_fault("PrintText: text without terminator", address);
+  }
+}
+
+void Host::format_integer(uint32_t buffer, int64_t value, int32_t base) {
+  if (base < 2 || base > 36) base = 10;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits;
+  do {
+    const uint32_t d = static_cast<uint32_t>(magnitude % static_cast<uint32_t>(base));
+    digits.insert(digits.begin(), static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10));
+    magnitude /= static_cast<uint32_t>(base);
+  } while (magnitude != 0);
+  if (value < 0) digits.insert(digits.begin(), '-');
+  for (size_t i = 0; i <= digits.size(); ++i)
+    memory_.write8(buffer + static_cast<uint32_t>(i), i < digits.size() ? digits[i] : 0);
+}
+
+uint32_t Host::pin_port_register(int32_t pin, int32_t selector) const {
+  const auto p = port_pin_at(chip_.package(), pin);
+  if (!p) return 0;
+  const uint32_t lat = 0xBF886000 + 0x100 * static_cast<uint32_t>(p->port - 'A') + 0x30;
+  if (selector == 5) return lat + 0x4;  // LATxCLR
+  if (selector == 6) return lat + 0x8;  // LATxSET
+  return 0;
+}
+
+int32_t Host::pin_bit_number(int32_t pin) const {
+  const auto p = port_pin_at(chip_.package(), pin);
+  return p ? p->bit : -1;
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,116 @@
+// The host firmware model: the service table at 0x9D000000 with a trampoline per
+// service, the host's variables (option record, resolution words, memory word, the
+// current fill-rectangle routine), its heap, console, pin requests and drawing surface.
+// Both engines call services through the same entry: the trampoline address and the
+// O32 argument words.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chip/chip.hpp"
+#include "layout.hpp"
+#include "option_s.hpp"
+#include "surface.hpp"
+
+namespace mxr::bench {
+
+// The arguments of a host call as O32 argument words: a0-a3, then the caller's stack
+// above its 16-byte save area. A 64-bit argument takes an aligned pair.
+class CallArgs {
+ public:
+  explicit CallArgs(std::function<uint32_t(unsigned)> word) : word_(std::move(word)) {}
+  uint32_t word(unsigned i) const { return word_(i); }
+  int32_t int32(unsigned i) const { return static_cast<int32_t>(word(i)); }
+  uint64_t dword(unsigned i) const { return word(i) | (uint64_t{word(i + 1)} << 32); }
+
+ private:
+  std::function<uint32_t(unsigned)> word_;
+};
+
+struct ServiceCall {
+  uint32_t id;
+  std::string name;
+  std::vector<uint32_t> args;
+  uint64_t result;
+  uint64_t cycle;
+};
+
+struct PinRequest {
+  int32_t pin, mode, option;
+  uint64_t cycle;
+};
+
+struct Block {
+  uint32_t address, size;
+};
+
+class Host {
+ public:
+  using Handler = std::function<uint64_t(const CallArgs&)>;
+
+  // Service ids: the table slot for table services; extra ids for routines reached
+  // otherwise (the fill-rectangle routine behind slot 18).
+  static constexpr uint32_t kFillRectangle = 40;
+
+  explicit Host(Chip& chip);
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  static constexpr uint32_t trampoline(uint32_t id) {
+    return layout::kTrampolines + layout::kTrampolineSize * id;
+  }
+  bool is_trampoline(uint32_t address) const;
+  // Serves a call that reached a trampoline; a fault if the address is not one.
+  uint64_t call(uint32_t address, const CallArgs& args);
+  // Installs a service of the test's or CLI's own; returns its trampoline address.
+  uint32_t add_service(std::string name, unsigned arg_words, Handler handler);
+
+  // Host memory.
+  uint32_t allocate(uint32_t size);  // 0 when the heap is exhausted
+  const std::vector<Block>& heap_blocks() const { return blocks_; }
+
+  // Host variables, living in chip RAM.
+  option_s& options();
+  void set_resolution(uint32_t h, uint32_t v);
+  uint32_t hres();
+  uint32_t vres();
+  void set_mem_word(uint32_t v);
+  void set_fill_routine(uint32_t address);
+
+  std::string& console() { return console_; }
+  const std::vector<PinRequest>& pin_requests() const { return pin_requests_; }
+  std::map<int32_t, int32_t> pin_modes() const;
+  std::vector<ServiceCall>& calls() { return calls_; }
+  Surface& surface() { return surface_; }
+
+ private:
+  struct Service {
+    std::string name;
+    unsigned arg_words = 0;
+    Handler handler;
+  };
+  void install(uint32_t id, std::string name, unsigned arg_words, Handler handler);
+  void install_services();
+  void install_data_slot(uint32_t slot, uint32_t address);
+  std::string read_text(uint32_t address);
+  void format_integer(uint32_t buffer, int64_t value, int32_t base);
+  uint32_t pin_port_register(int32_t pin, int32_t selector) const;
+  int32_t pin_bit_number(int32_t pin) const;
+
+  Chip& chip_;
+  Memory& memory_;
+  std::map<uint32_t, Service> services_;
+  uint32_t next_custom_id_ = kFillRectangle + 1;
+  uint32_t heap_next_ = layout::kHeapBase;
+  std::vector<Block> blocks_;
+  std::string console_;
+  std::vector<PinRequest> pin_requests_;
+  std::vector<ServiceCall> calls_;
+  Surface surface_{320, 240};
+};
+
+}  // namespace mxr::bench

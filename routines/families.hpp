@@ -1,0 +1,5 @@
+// Every family's prototypes. A new family adds its header here and its catalog.inc to
+// catalog_entries.inc.
+#pragma once
+
+#include "frame/frame.h"

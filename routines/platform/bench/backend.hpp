@@ -1,0 +1,62 @@
+// Bench back-end: the routines compiled for this computer run inside the bench's native
+// engine. Every absolute access and every host call goes to the bench, which resolves
+// it against the same memory map, chip model and host model as the emulated engine.
+#pragma once
+
+#include <type_traits>
+
+#include "../abi.hpp"
+
+namespace mxr::backend {
+
+uint32_t load32(HostAddr a);
+void store32(HostAddr a, uint32_t v);
+uint16_t load16(HostAddr a);
+void store16(HostAddr a, uint16_t v);
+uint8_t load8(HostAddr a);
+void store8(HostAddr a, uint8_t v);
+
+// The bench memory behind a chip address.
+void* native_pointer(HostAddr a);
+// A chip address under which the host can reach routine memory (a stack buffer).
+HostAddr address_of(const void* p);
+// Calls the host routine at fn with its arguments laid out as O32 argument words.
+uint64_t call_words(HostAddr fn, const uint32_t* words, unsigned count);
+
+template <class T>
+MXR_INLINE T* object_at(HostAddr a) {
+  return static_cast<T*>(native_pointer(a));
+}
+
+namespace o32 {
+
+struct Words {
+  uint32_t w[12] = {};
+  unsigned n = 0;
+};
+
+template <class T>
+MXR_INLINE void put(Words& words, T v) {
+  if constexpr (std::is_pointer_v<T>) {
+    words.w[words.n++] = address_of(v);
+  } else if constexpr (sizeof(T) == 8) {
+    words.n = (words.n + 1) & ~1u;  // 64-bit arguments take an aligned pair of words
+    const auto bits = static_cast<uint64_t>(v);
+    words.w[words.n++] = static_cast<uint32_t>(bits);
+    words.w[words.n++] = static_cast<uint32_t>(bits >> 32);
+  } else {
+    words.w[words.n++] = static_cast<uint32_t>(v);
+  }
+}
+
+}  // namespace o32
+
+template <class R, class... A>
+MXR_INLINE R call(HostAddr fn, A... args) {
+  o32::Words words;
+  (o32::put(words, args), ...);
+  const uint64_t r = call_words(fn, words.w, words.n);
+  if constexpr (!std::is_void_v<R>) return static_cast<R>(r);
+}
+
+}  // namespace mxr::backend

@@ -1,0 +1,4 @@
+# The routine units of every family. A new family adds its sources here.
+set(MXR_ROUTINE_SOURCES
+  frame/frame.cpp
+)

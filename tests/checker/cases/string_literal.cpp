@@ -1,0 +1,2 @@
+// String literals live in a mergeable .rodata string section.
+extern "C" const char* greeting() { return "hello"; }

@@ -1,0 +1,60 @@
+// The mxr command line as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun mxr(const std::string& args) {
+  const std::string command = std::string(MXR_CLI) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  std::array<char, 512> buffer;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Cli, ListShowsEachRoutineWithSizeAndParameters) {
+  const CliRun r = mxr("list");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("intconv"), std::string::npos);
+  EXPECT_NE(r.out.find("innumber bytes, signednum uword"), std::string::npos) << r.out;
+}
+
+TEST(Cli, CallPrintsTheResultAndChangedValues) {
+  CliRun r = mxr("call npins");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 28 (0x000000000000001C)"), std::string::npos) << r.out;
+
+  r = mxr("call floattestmulby2 1.5");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("val: 3 (0x40400000)"), std::string::npos) << r.out;
+
+  r = mxr("call intconv x:FF -1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: -1 "), std::string::npos) << r.out;
+
+  r = mxr("call npins --pin44");
+  EXPECT_NE(r.out.find("result: 44 "), std::string::npos) << r.out;
+}
+
+TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {
+  for (const char* args : {"call nosuch", "call powerof2", "call powerof2 1 2", "call powerof2 abc",
+                           "call floatconv x:1", "call intconv q:12 0", "call intconv x:123 0",
+                           "call npins --engine warp", "frobnicate"}) {
+    const CliRun r = mxr(args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+    EXPECT_NE(r.out.find("mxr"), std::string::npos) << args << ": " << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "commands.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "bench.hpp"
+#include "catalog.hpp"
+#include "core/fault.hpp"
+#include "engines/native.hpp"
+#include "host_value_syntax.hpp"
+#include "package/routine_package.hpp"
+
+namespace mxr::cli {
+
+namespace {
+
+using bench::Bench;
+using bench::HostValue;
+
+int bad_arguments(const std::string& message) {
+  std::fprintf(stderr, "mxr: %s\n", message.c_str());
+  return 2;
+}
+
+HostValue place(Bench& b, const ValueSpec& v) {
+  switch (v.form) {
+    case ValueSpec::Form::Ints: return b.new_ints(v.ints);
+    case ValueSpec::Form::Float: return b.new_float(v.f);
+    case ValueSpec::Form::Counted: return b.new_counted(v.bytes);
+    case ValueSpec::Form::Area: return b.new_bytes(v.bytes);
+  }
+  return {};
+}
+
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char pair[4];
+  for (uint8_t c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", c);
+    s += pair;
+  }
+  return s;
+}
+
+// How a changed host value reads back, in the syntax it was given in.
+std::string show(Bench& b, const HostValue& value, const ValueSpec& spec) {
+  char text[96];
+  switch (spec.form) {
+    case ValueSpec::Form::Ints: {
+      std::string s = spec.ints.size() > 1 ? "[" : "";
+      for (uint32_t i = 0; i < spec.ints.size(); ++i) {
+        const int64_t v = b.int_at(value, i);
+        std::snprintf(text, sizeof text, "%s%" PRId64 " (0x%016" PRIX64 ")", i ? ", " : "", v,
+                      static_cast<uint64_t>(v));
+        s += text;
+      }
+      return s + (spec.ints.size() > 1 ? "]" : "");
+    }
+    case ValueSpec::Form::Float: {
+      const float f = b.float_at(value);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      std::snprintf(text, sizeof text, "%.9g (0x%08X)", f, bits);
+      return text;
+    }
+    case ValueSpec::Form::Counted: return "x:" + hex_bytes(b.text_of(value));
+    case ValueSpec::Form::Area: return "b:" + hex_bytes(b.bytes_of(value));
+  }
+  return {};
+}
+
+}  // namespace
+
+int list_routines(const std::string& package_dir) {
+  bench::RoutinePackage package;
+  try {
+    package = bench::RoutinePackage::load(package_dir);
+  } catch (const std::exception& e) {
+    return bad_arguments(e.what());
+  }
+  std::printf("%-18s %6s  %-8s %s\n", "routine", "bytes", "result", "parameters");
+  for (const auto& r : package.routines()) {
+    std::string params;
+    for (const auto& p : r.params) params += (params.empty() ? "" : ", ") + p.name + " " + p.kind;
+    std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size,
+                r.result_signed ? "signed" : "unsigned", params.empty() ? "-" : params.c_str());
+  }
+  std::printf("%zu routines in %s\n", package.routines().size(), package.dir().c_str());
+  return 0;
+}
+
+int call_routine(const CallOptions& options) {
+  const catalog::Routine* routine = catalog::find(options.routine);
+  if (routine == nullptr) return bad_arguments("unknown routine '" + options.routine + "' (see mxr list)");
+  if (options.args.size() != routine->params.size())
+    return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
+                         " arguments, " + std::to_string(options.args.size()) + " given");
+  if (options.engine != "native") return bad_arguments("unknown engine '" + options.engine + "'");
+
+  Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28);
+  std::vector<ValueSpec> specs;
+  std::vector<HostValue> values;
+  try {
+    for (size_t i = 0; i < options.args.size(); ++i) {
+      specs.push_back(parse_value(options.args[i], routine->params[i].kind));
+      values.push_back(place(b, specs.back()));
+    }
+  } catch (const std::exception& e) {
+    return bad_arguments(routine->params[specs.size()].name + ": " + e.what());
+  }
+
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& v : values) before.push_back(b.bytes_of(v));
+  bench::CallResult result;
+  try {
+    result = b.call(options.routine, values);
+  } catch (const bench::FaultError& e) {
+    std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
+    return 1;
+  }
+
+  std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
+  for (size_t i = 0; i < values.size(); ++i)
+    if (b.bytes_of(values[i]) != before[i])
+      std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
+  if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
+  std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
+              b.clock().microseconds(result.cycles));
+  return 0;
+}
+
+}  // namespace mxr::cli

@@ -1,0 +1,21 @@
+// The mxr subcommands. Each returns the process exit status: 0 done, 1 the call stopped
+// on the bench, 2 bad arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mxr::cli {
+
+struct CallOptions {
+  std::string routine;
+  std::vector<std::string> args;
+  std::string engine = "native";
+  std::string package_dir;
+  bool pin44 = false;
+};
+
+int list_routines(const std::string& package_dir);
+int call_routine(const CallOptions& options);
+
+}  // namespace mxr::cli

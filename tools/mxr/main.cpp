@@ -1,0 +1,36 @@
+// mxr: inspect the routine package and call routines on the bench.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "commands.hpp"
+#include "host_value_syntax.hpp"
+#include "package/routine_package.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App app{"mx-routines: the routine package and the bench"};
+  app.require_subcommand(1);
+  std::string package_dir = mxr::bench::RoutinePackage::default_dir();
+  app.add_option("--package", package_dir, "the package folder")->capture_default_str();
+
+  auto* list = app.add_subcommand("list", "print each packaged routine with its size and parameters");
+
+  mxr::cli::CallOptions call;
+  auto* call_cmd = app.add_subcommand("call", "call a routine on the bench and print what it did");
+  call_cmd->footer(mxr::cli::kValueSyntaxHelp);
+  call_cmd->add_option("routine", call.routine, "the routine's name")->required();
+  call_cmd->add_option("args", call.args, "one host value per parameter");
+  call_cmd->add_option("--engine", call.engine, "native")->capture_default_str();
+  call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "mxr: %s (see mxr --help)\n", e.what());
+    return 2;
+  }
+  call.package_dir = package_dir;
+  if (*list) return mxr::cli::list_routines(package_dir);
+  return mxr::cli::call_routine(call);
+}
