@@ -7,7 +7,7 @@
 #include "bench.hpp"
 #include "catalog.hpp"
 #include "core/fault.hpp"
-#include "engines/native.hpp"
+#include "engines/factory.hpp"
 #include "host_value_syntax.hpp"
 #include "package/routine_package.hpp"
 
@@ -96,9 +96,10 @@ int call_routine(const CallOptions& options) {
   if (options.args.size() != routine->params.size())
     return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
                          " arguments, " + std::to_string(options.args.size()) + " given");
-  if (options.engine != "native") return bad_arguments("unknown engine '" + options.engine + "'");
+  auto engine = bench::make_engine(options.engine);
+  if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
-  Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28);
+  Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
   std::vector<ValueSpec> specs;
   std::vector<HostValue> values;
   try {
