@@ -411,6 +411,29 @@ std::optional<std::string> instruction_rule(const cs_insn& insn, uint64_t routin
     return std::nullopt;
 }
 
+bool is_jump_or_branch(const cs_insn& insn) {
+    const cs_detail& d = *insn.detail;
+    const auto in_group = [&d](uint8_t g) {
+        return std::find(d.groups, d.groups + d.groups_count, g) != d.groups + d.groups_count;
+    };
+    return in_group(MIPS_GRP_JUMP) || in_group(MIPS_GRP_BRANCH_RELATIVE) ||
+           is_one_of(insn.id, {MIPS_INS_JR, MIPS_INS_JALR, MIPS_INS_JR_HB, MIPS_INS_JALR_HB});
+}
+
+// A routine must leave through a jump or an unconditional branch whose delay slot is its
+// last word; otherwise execution runs on into whatever the host placed after it.
+std::optional<std::string> ending_rule(std::span<const uint8_t> code, Disassembler& dis) {
+    if (code.size() % 4 != 0) return std::nullopt;  // reported as undecodable bytes
+    if (code.size() < 8) return "routine too short to return";
+    const cs_insn* last = dis.decode(code, code.size() - 4);
+    if (last != nullptr && is_jump_or_branch(*last))
+        return "branch in the last word: its delay slot lies outside the routine";
+    const cs_insn* exit = dis.decode(code, code.size() - 8);
+    if (exit == nullptr || !is_one_of(exit->id, {MIPS_INS_JR, MIPS_INS_JR_HB, MIPS_INS_B}))
+        return "runs past its end: the last word is not the delay slot of a return or branch";
+    return std::nullopt;
+}
+
 std::string undecodable_rule(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4)
         return "undecodable instruction: " + std::to_string(bytes.size()) + " trailing bytes";
@@ -441,6 +464,9 @@ std::vector<Violation> check_routine(const Object& obj, size_t index, Disassembl
             report(offset, undecodable_rule(code.subspan(offset, std::min<size_t>(4, code.size() - offset))));
         }
     }
+
+    if (std::optional<std::string> rule = ending_rule(code, dis))
+        report(code.size() >= 4 ? code.size() - 4 : 0, std::move(*rule));
 
     std::stable_sort(out.begin(), out.end(),
                      [](const Violation& a, const Violation& b) { return a.offset < b.offset; });

@@ -94,6 +94,7 @@ const std::vector<Case> kCases = {
       {"set_gp", kAnyOffset, "$gp access: move $gp"}}},
     {"traps",
      {{"uses_teq", 0, "trap instruction: teq"},
+      {"uses_teq", 0, "routine too short to return"},  // __builtin_trap never returns
       {"uses_tgei", 0, "trap instruction: tgei"},
       // In section .text.renamed: the function symbol names the routine.
       {"uses_break", 0, "forbidden instruction: break"},
@@ -108,6 +109,9 @@ const std::vector<Case> kCases = {
      {{"bad_word", 4, "undecodable instruction 0xffffffff"},
       {"bad_word", 8, "trap instruction: teq"},
       {"ragged_end", 8, "undecodable instruction: 2 trailing bytes"}}},
+    {"endings",
+     {{"delay_slot_outside", 8, "branch in the last word"},
+      {"falls_through", 4, "runs past its end"}}},
     {"stray_code",
      {{"", 0, "code outside a .text.<routine> section: '.text'"},
       {"", 0, "code outside a .text.<routine> section: '.fastcode'"}}},
