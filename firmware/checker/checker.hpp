@@ -14,10 +14,10 @@
 namespace mxr::checker {
 
 struct Violation {
-    std::string object;   // path of the object file as given
-    std::string routine;  // routine name, or "" for object-level findings
-    uint32_t offset;      // byte offset from the start of the routine
-    std::string rule;     // what is wrong, human readable
+  std::string object;   // path of the object file as given
+  std::string routine;  // routine name, or "" for object-level findings
+  uint32_t offset;      // byte offset from the start of the routine
+  std::string rule;     // what is wrong, human readable
 };
 
 // Checks every `.text.<routine>` section of a little-endian ELF32 MIPS
