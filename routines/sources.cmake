@@ -1,4 +1,8 @@
 # The routine units of every family. A new family adds its sources here.
 set(MXR_ROUTINE_SOURCES
   frame/frame.cpp
+  graphics/triangles.cpp
+  graphics/ellipse.cpp
+  graphics/bezier.cpp
+  graphics/wide_line.cpp
 )

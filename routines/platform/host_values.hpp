@@ -29,6 +29,24 @@ MXR_INLINE bool is_zero(const long long int* v) {
   return (w[0] | w[1]) == 0;
 }
 
+MXR_INLINE bool is_minus_one(const long long int* v) {
+  const uint32_t* w = reinterpret_cast<const uint32_t*>(v);
+  return (w[0] & w[1]) == 0xFFFFFFFF;
+}
+MXR_INLINE bool same_value(const long long int* a, const long long int* b) {
+  const uint32_t* x = reinterpret_cast<const uint32_t*>(a);
+  const uint32_t* y = reinterpret_cast<const uint32_t*>(b);
+  return x[0] == y[0] && x[1] == y[1];
+}
+// Whether the whole value is a signed 32-bit number (its high word the low word's sign).
+MXR_INLINE bool fits_signed32(const long long int* v) {
+  return high_signed(v) == (low_signed(v) >> 31);
+}
+// The whole value compared with a signed 32-bit number.
+MXR_INLINE bool less_than(int32_t a, const long long int* v) {
+  return static_cast<long long int>(a) < *v;
+}
+
 // Writing through a full view: low word the value, high word its sign extension
 // (signed) or 0 (unsigned values, addresses, counts).
 MXR_INLINE void store_signed(long long int* v, int32_t value) {

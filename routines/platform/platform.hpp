@@ -3,6 +3,7 @@
 #pragma once
 
 #include "abi.hpp"
+#include "arith.hpp"
 #include "host_services.hpp"
 #include "host_values.hpp"
 #include "option_s.hpp"

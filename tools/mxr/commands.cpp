@@ -8,6 +8,7 @@
 #include "catalog.hpp"
 #include "core/fault.hpp"
 #include "engines/factory.hpp"
+#include "host/png_file.hpp"
 #include "host_value_syntax.hpp"
 #include "package/routine_package.hpp"
 
@@ -128,6 +129,14 @@ int call_routine(const CallOptions& options) {
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
               b.clock().microseconds(result.cycles));
+  if (!options.png.empty()) {
+    try {
+      bench::write_png(b.host().surface(), options.png);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "mxr: %s\n", e.what());
+      return 2;
+    }
+  }
   return 0;
 }
 

@@ -13,6 +13,7 @@ struct CallOptions {
   std::string engine = "native";
   std::string package_dir;
   bool pin44 = false;
+  std::string png;  // where to save the display after the call, when set
 };
 
 int list_routines(const std::string& package_dir);

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   call_cmd->add_option("args", call.args, "one host value per parameter");
   call_cmd->add_option("--engine", call.engine, "native")->capture_default_str();
   call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
+  call_cmd->add_option("--png", call.png, "save the display after the call as a PNG image");
 
   try {
     app.parse(argc, argv);

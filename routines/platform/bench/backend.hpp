@@ -23,6 +23,15 @@ HostAddr address_of(const void* p);
 // Calls the host routine at fn with its arguments laid out as O32 argument words.
 uint64_t call_words(HostAddr fn, const uint32_t* words, unsigned count);
 
+// The processor's divide: truncation toward zero, without the traps this computer takes
+// on -2^31 / -1 (the chip wraps it to -2^31) and on a zero divisor (whose quotient the
+// chip leaves unpredictable; here it is n).
+MXR_INLINE int32_t divide(int32_t n, int32_t d) {
+  if (d == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(n));
+  if (d == 0) return n;
+  return n / d;
+}
+
 template <class T>
 MXR_INLINE T* object_at(HostAddr a) {
   return static_cast<T*>(native_pointer(a));

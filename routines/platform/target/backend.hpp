@@ -24,6 +24,10 @@ MXR_INLINE HostAddr address_of(const void* p) {
   return static_cast<HostAddr>(reinterpret_cast<uintptr_t>(p));
 }
 
+// The processor's divide: div truncates toward zero and never traps (the build leaves out
+// the zero-divisor check).
+MXR_INLINE int32_t divide(int32_t n, int32_t d) { return n / d; }
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {

@@ -1,0 +1,14 @@
+// The drawing surface written as a PNG image: 8-bit RGB, red from bits 16 to 23 of each
+// pixel's colour, green from bits 8 to 15, blue from bits 0 to 7.
+#pragma once
+
+#include <string>
+
+#include "surface.hpp"
+
+namespace mxr::bench {
+
+// Throws std::runtime_error naming the file when it cannot be written.
+void write_png(const Surface& surface, const std::string& path);
+
+}  // namespace mxr::bench

@@ -1,0 +1,21 @@
+// 32-bit integer arithmetic as the processor does it: sums and products wrap, and a
+// division truncates toward zero without trapping.
+#pragma once
+
+#include "backend.hpp"
+
+namespace mxr {
+
+MXR_INLINE int32_t wrap_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+MXR_INLINE int32_t wrap_sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+MXR_INLINE int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// n / d truncated toward zero; the one overflowing quotient, -2^31 / -1, wraps to -2^31.
+MXR_INLINE int32_t divide(int32_t n, int32_t d) { return backend::divide(n, d); }
+
+}  // namespace mxr
