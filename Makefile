@@ -1,5 +1,5 @@
-# make       builds the firmware image and the package, the bench and the CLI, and lists
-#            the package.
+# make       builds the firmware image and the package, the bench and the CLI, lists
+#            the package and draws out/gallery.png.
 # make test  builds everything and runs every test.
 # Both first install what the build needs (scripts/setup).
 
@@ -10,6 +10,8 @@ BUILD := build
 
 all: build
 	$(BUILD)/tools/mxr/mxr list
+	@mkdir -p out
+	$(BUILD)/tools/gallery/mxr-gallery out/gallery.png
 
 setup:
 	@scripts/setup

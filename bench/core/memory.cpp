@@ -49,8 +49,15 @@ std::span<uint8_t> Memory::bytes(uint32_t address, uint32_t size) {
 }
 
 uint32_t Memory::open_window(uint8_t* p) {
-  windows_.push_back(p);
-  return kWindowBase + static_cast<uint32_t>(windows_.size() - 1) * kWindowSpan;
+  // A routine that hands the same buffer to the host again and again (a text per pixel)
+  // reuses its window; there is room for 512 distinct ones.
+  size_t index = 0;
+  while (index < windows_.size() && windows_[index] != p) ++index;
+  if (index == windows_.size()) {
+    if (index == kWindows) raise_fault("too many native buffers handed to the host", 0);
+    windows_.push_back(p);
+  }
+  return kWindowBase + static_cast<uint32_t>(index) * kWindowSpan;
 }
 
 }  // namespace mxr::bench

@@ -52,6 +52,7 @@ class Memory {
  private:
   static constexpr uint32_t kWindowBase = 0xE0000000;
   static constexpr uint32_t kWindowSpan = 0x00100000;
+  static constexpr size_t kWindows = (0x100000000 - kWindowBase) / kWindowSpan;
   uint8_t* backing(uint32_t address, unsigned size);
 
   RegisterWindow& sfr_;

@@ -21,13 +21,14 @@ MXR_INLINE uint32_t with_byte(uint32_t word, int k, uint32_t byte) {
 
 // The line's length sqrt(dx^2 + dy^2), 1 for a single point: from an estimate at most
 // 12% high (the larger delta plus half the smaller), three Newton steps reach single
-// precision. 12 service calls, 1 for a single point.
+// precision. 13 service calls, 1 for a single point.
 MXR_INLINE FloatBits error_scale(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return IntToFloat(1);
   const uint32_t big = dx > dy ? dx : dy, small = dx > dy ? dy : dx;
   const FloatBits square = IntToFloat(Error{dx} * dx + Error{dy} * dy);
-  FloatBits root = IntToFloat(Error{big} + small / 2);
+  const FloatBits twice_estimate = IntToFloat(2 * Error{big} + small);
   const FloatBits two = IntToFloat(2);
+  FloatBits root = FloatDiv(twice_estimate, two);
   for (int32_t step = 0; step < 3; ++step) {
     const FloatBits quotient = FloatDiv(square, root);
     const FloatBits sum = FloatAdd(root, quotient);

@@ -1,0 +1,175 @@
+// The wide anti-aliased line: pixels and their colours, the shade reports in max, min
+// and on the console, and the error scale handed to the float services.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/drawing.hpp"
+#include "support/engines.hpp"
+
+namespace mxr::test {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct Drawn {
+  std::vector<Plot> plots;
+  int64_t result, max, min;
+  std::string console;
+};
+
+class WideLine : public OnEngine {
+ protected:
+  Drawn draw(Pixel from, Pixel to, int64_t width, int64_t fc, int64_t bc, int64_t max = 77,
+             int64_t min = -77) {
+    const auto args = host_ints(b(), {from.x, from.y, to.x, to.y, width, fc, bc, max, min});
+    b().host().surface().log().clear();
+    b().host().calls().clear();
+    b().host().console().clear();
+    const int64_t r = b().call("WideBlackLine", args).signed_value();
+    return {plots(b().host().surface().log()), r, b().int_at(args[7]), b().int_at(args[8]),
+            b().host().console()};
+  }
+  // The first operand of the first FloatMul: with one colour there are no shades, so it
+  // is the run test's ed * wd.
+  float error_scale() {
+    for (const auto& c : b().host().calls())
+      if (c.name == "FloatMul") return std::bit_cast<float>(c.args[0]);
+    return 0;
+  }
+};
+
+TEST_P(WideLine, ASinglePointPaintsOnePixel) {
+  const Drawn d = draw({5, 6}, {5, 6}, 1, 0xFFFFFF, 0);
+  // Shade 0 (within wd - 1 = 0 of the line): bytes 0 and 2 get 0, byte 1 gets 4.
+  EXPECT_THAT(d.plots, ElementsAreArray({Plot{{5, 6}, 0x000400}}));
+  EXPECT_EQ(d.result, 0);
+  EXPECT_EQ(d.max, 0);
+  EXPECT_EQ(d.min, 1000);
+  EXPECT_EQ(d.console, "");
+  EXPECT_EQ(draw({5, 6}, {5, 6}, 1, 3, 3).plots.size(), 1u);
+  EXPECT_EQ(error_scale(), 1.0f);
+}
+
+TEST_P(WideLine, OneColourPaintsEveryPixelInItAndReportsNothing) {
+  const Drawn d = draw({10, 10}, {30, 17}, 4, 0x00FF00, 0x00FF00, 12345, -5);
+  ASSERT_GT(d.plots.size(), 21u * 3);
+  for (const Plot& p : d.plots) EXPECT_EQ(p.colour, 0x00FF00u) << p;
+  EXPECT_EQ(d.console, "");
+  EXPECT_EQ(d.max, 0);
+  EXPECT_EQ(d.min, 1000);
+  for (const auto& c : b().host().calls()) ASSERT_NE(c.name, "FloatToInt") << "no shade computed";
+}
+
+TEST_P(WideLine, TheErrorScaleIsTheLinesLength) {
+  const std::vector<std::pair<Pixel, float>> cases{{{3, 4}, 5},
+                                                   {{-12, 5}, 13},
+                                                   {{40, 0}, 40},
+                                                   {{0, -7}, 7},
+                                                   {{1, 1}, std::sqrt(2.0f)},
+                                                   {{100, 37}, std::sqrt(100.0f * 100 + 37 * 37)}};
+  for (const auto& [delta, length] : cases) {
+    draw({50, 50}, {50 + delta.x, 50 + delta.y}, 2, 1, 1);
+    EXPECT_NEAR(error_scale(), length, length * 1.2e-7f) << delta;
+  }
+}
+
+TEST_P(WideLine, AHorizontalLineRunsTowardSmallerRowsAndReportsNothing) {
+  const Drawn d = draw({10, 20}, {20, 20}, 5, 0xFFFFFF, 0);
+  std::vector<Pixel> expected;
+  for (int32_t x = 10; x <= 20; ++x)
+    for (int32_t y : {20, 19, 18}) expected.push_back({x, y});  // main pixel, then its run
+  EXPECT_THAT(pixels_of(d.plots), ElementsAreArray(expected));
+  EXPECT_EQ(d.console, "");
+  EXPECT_EQ(d.max, 0);
+  EXPECT_EQ(d.min, 1000);
+}
+
+// The shade of a pixel painted with fc = 0xFFFFFF: byte 0 holds it (for shades to 255).
+int32_t shade_of(const Plot& p) { return static_cast<int32_t>(p.colour & 0xFF); }
+
+TEST_P(WideLine, AVerticalLineRunsTowardSmallerColumnsAndReportsTheLastShadeFirst) {
+  const Drawn d = draw({40, 10}, {40, 14}, 4, 0xFFFFFF, 0);
+  // Five rows, each the main pixel and a run to its left.
+  std::vector<std::string> reports;
+  std::string expected_console;
+  int64_t max = 0, min = 1000;
+  for (size_t i = 0; i < d.plots.size(); ++i) {
+    EXPECT_LE(d.plots[i].at.x, 40);
+    if (d.plots[i].at.x == 40) continue;                // a main pixel: no report
+    const int32_t reported = shade_of(d.plots[i - 1]);  // the shade before this pixel's
+    expected_console += std::to_string(reported) + "\n\r";
+    max = std::max<int64_t>(max, reported);
+    min = std::min<int64_t>(min, reported);
+  }
+  EXPECT_EQ(d.plots.front().at, (Pixel{40, 10}));
+  EXPECT_EQ(d.plots.back().at.y, 14);
+  EXPECT_NE(expected_console, "");
+  EXPECT_EQ(d.console, expected_console);
+  EXPECT_EQ(d.max, max);
+  EXPECT_EQ(d.min, min);
+
+  // Each report is printed before the pixel it precedes is painted.
+  const auto& calls = b().host().calls();
+  for (size_t i = 0; i + 1 < calls.size(); ++i)
+    if (calls[i].name == "PrintText") {
+      size_t next = i + 1;
+      while (next < calls.size() && calls[next].name != "FillRectangle") ++next;
+      ASSERT_LT(next, calls.size());
+      EXPECT_NE(static_cast<int32_t>(calls[next].args[0]), 40) << "a run pixel follows";
+    }
+}
+
+TEST_P(WideLine, ALongLineReportsEveryRunPixelOfItsYSteps) {
+  const Drawn d = draw({5, 0}, {5, 700}, 4, 0xFFFFFF, 0);
+  size_t run_pixels = 0, lines = 0;
+  for (const Plot& p : d.plots) run_pixels += p.at.x != 5;
+  for (const char c : d.console) lines += c == '\n';
+  EXPECT_EQ(run_pixels, 701u * 2);
+  EXPECT_EQ(lines, run_pixels);
+}
+
+TEST_P(WideLine, TheColourRuleSetsOnlyTheBytesAtFullStrengthInFc) {
+  struct Case {
+    uint32_t fc, set;  // the bytes the rule sets; the others stay 0 from the start
+  };
+  const std::vector<Case> cases{{0xFFFFFF, 0xFFFFFF}, {0x0000FF, 0x0000FF},   {0x00FF00, 0x00FF00},
+                                {0xFF0000, 0xFF0000}, {0xFFFF00FF, 0xFF00FF}, {0x123456, 0}};
+  for (const auto& k : cases) {
+    const Drawn d = draw({10, 10}, {25, 19}, 3, k.fc, 0x000001);
+    ASSERT_FALSE(d.plots.empty());
+    bool shaded = false;
+    for (const Plot& p : d.plots) {
+      ASSERT_EQ(p.colour & ~k.set, 0u) << std::hex << k.fc << " " << p;
+      const uint32_t b0 = p.colour & 0xFF, b1 = (p.colour >> 8) & 0xFF, b2 = p.colour >> 16;
+      if (k.set == 0xFFFFFF) {
+        EXPECT_EQ(b0, b2) << p;
+        EXPECT_EQ(b1, std::min(b0 + 4, 255u)) << p;
+      }
+      shaded |= (p.colour & 0xFF00FF) != 0;
+    }
+    if (k.set & 0xFF) EXPECT_TRUE(shaded) << std::hex << k.fc << ": some edge pixel is shaded";
+    EXPECT_FALSE(d.console.empty()) << std::hex << k.fc << ": shades are reported";
+  }
+}
+
+TEST_P(WideLine, ShadesAbove255KeepTheirLowBitsAndCapByte1) {
+  // Width 0 gives wd = 0.5: a main pixel between two rows of the line has a shade past 255.
+  const Drawn d = draw({0, 0}, {9, 4}, 0, 0xFFFFFF, 0);
+  bool above = false;
+  for (const Plot& p : d.plots) {
+    const uint32_t b0 = p.colour & 0xFF, b1 = (p.colour >> 8) & 0xFF;
+    if (b1 == 255 && b0 < 251) above = true;  // byte 1 capped while byte 0 wrapped
+    EXPECT_EQ(b0, p.colour >> 16);
+  }
+  EXPECT_TRUE(above);
+}
+
+MXR_ON_EVERY_ENGINE(WideLine);
+
+}  // namespace
+}  // namespace mxr::test
