@@ -30,6 +30,19 @@ void set_reg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
 
 constexpr int kArgRegs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
 
+// MIPS32 loads and stores by major opcode: lb lh lwl lw lbu lhu lwr, sb sh swl sw swr, ll sc.
+bool is_load_or_store(uint32_t word) {
+  const uint32_t op = word >> 26;
+  return (op >= 0x20 && op <= 0x26) || (op >= 0x28 && op <= 0x2B) || op == 0x2E || op == 0x30 ||
+         op == 0x38;
+}
+
+// The address a load or store instruction reaches with the current registers.
+uint32_t effective_address(uc_engine* uc, uint32_t word) {
+  const uint32_t base = reg(uc, UC_MIPS_REG_0 + static_cast<int>((word >> 21) & 31));
+  return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
+}
+
 // A range of memory the running call may touch, and how.
 struct Grant {
   uint32_t base, end;
@@ -37,10 +50,12 @@ struct Grant {
 };
 
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
+constexpr uint32_t kAddressErrorLoad = 12;
+constexpr uint32_t kAddressErrorStore = 13;
 std::string exception_kind(uint32_t intno) {
   switch (intno) {
-    case 12: return "address error on load";   // unaligned or kernel-only address
-    case 13: return "address error on store";
+    case kAddressErrorLoad: return "address error on load";  // an unaligned address
+    case kAddressErrorStore: return "address error on store";
     case 17: return "syscall";
     case 18: return "break";
     case 19: return "coprocessor unusable";
@@ -70,7 +85,12 @@ struct EmulatedEngine::Run {
   uint32_t block_address = 0;
   uint32_t block_end = 0;
   uint32_t previous_block_end = 0;
+  uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
   uint64_t synced = 0;        // instructions the chip clock has been advanced for
+  // The bytes a refused store overwrote (the emulator reports a store before making it
+  // and cannot cancel it), put back when the call has stopped.
+  uint32_t undo_address = 0;
+  std::vector<uint8_t> undo_bytes;
   std::exception_ptr error;   // the first failure seen inside a callback
 
   std::string where() const {
@@ -119,6 +139,26 @@ struct EmulatedEngine::Run {
       synced = at;
     }
   }
+  // The emulator's program counter is only exact at block starts. Blocks are straight
+  // line code, so the n-th data access of a block is made by its n-th load or store.
+  uint32_t access_pc() const {
+    if (!in_code(block_address, block_end - block_address)) return block_address;
+    auto words = bench.memory().bytes(block_address, block_end - block_address);
+    uint32_t seen = 0;
+    for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
+      uint32_t word;
+      std::memcpy(&word, words.data() + offset, 4);
+      if (is_load_or_store(word) && seen++ == accesses_in_block) return block_address + offset;
+    }
+    return block_address;
+  }
+  // The pc of the access being made now; counts it.
+  uint32_t next_access_pc() {
+    const uint32_t pc = access_pc();
+    ++accesses_in_block;
+    return pc;
+  }
+
   uint64_t retired_before(uint32_t pc) const {
     if (pc >= block_address && pc < block_end) return block_start + (pc - block_address) / 4;
     return block_start;
@@ -167,6 +207,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.block_address = address;
   r.block_end = address + size;
   r.retired += size / 4;
+  r.accesses_in_block = 0;
   const uint32_t from = r.previous_block_end >= 8 ? r.previous_block_end - 8 : 0;
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
@@ -187,12 +228,19 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.stop(uc, "fetch outside routine", address, from);
 }
 
-void on_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const bool write = type == UC_MEM_WRITE;
-  if (r.granted(static_cast<uint32_t>(address), static_cast<uint32_t>(size), write)) return;
-  r.stop(uc, write ? "write outside fence" : "read outside fence", static_cast<uint32_t>(address),
-         reg(uc, UC_MIPS_REG_PC), std::to_string(size) + "-byte access");
+  const auto address = static_cast<uint32_t>(address64);
+  const uint32_t pc = r.next_access_pc();
+  if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+  if (write && !r.error) {
+    const auto old = r.bench.memory().bytes(address, static_cast<uint32_t>(size));
+    r.undo_address = address;
+    r.undo_bytes.assign(old.begin(), old.end());
+  }
+  r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
+         std::to_string(size) + "-byte access");
 }
 
 bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
@@ -206,32 +254,32 @@ bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int
       break;
     case UC_MEM_WRITE_UNMAPPED:
     case UC_MEM_WRITE_PROT:
-      r.stop(uc, "write outside fence", a, reg(uc, UC_MIPS_REG_PC),
+      r.stop(uc, "write outside fence", a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
       break;
     default:
-      r.stop(uc, "read outside fence", a, reg(uc, UC_MIPS_REG_PC),
+      r.stop(uc, "read outside fence", a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
   }
   return false;
 }
 
+// An address error is raised by the block's next load or store, at the address it
+// reaches; other exceptions end their block, so they come from its last instruction.
 void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
+  if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
+    const uint32_t pc = r.access_pc();
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.bench.memory().read32(pc)), pc);
+    return;
+  }
+  const uint32_t pc = r.block_end - 4;
   r.stop(uc, exception_kind(intno), pc, pc);
-}
-
-bool on_invalid_instruction(uc_engine* uc, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
-  r.stop(uc, "invalid instruction", pc, pc);
-  return false;
 }
 
 uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
+  const uint32_t pc = r.next_access_pc();
   try {
     r.sync(r.retired_before(pc));
     return r.bench.memory().read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
@@ -243,7 +291,7 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
 
 void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
+  const uint32_t pc = r.next_access_pc();
   try {
     r.sync(r.retired_before(pc));
     r.bench.memory().write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
@@ -291,9 +339,6 @@ void EmulatedEngine::attach(Memory& memory) {
   check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
         "hook");
   check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
-  check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid_instruction),
-                    user, 1, 0),
-        "hook");
   attached_ = &memory;
   last_size_ = 0;
 }
@@ -364,6 +409,9 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   run_ = &r;
   const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   run_ = nullptr;
+  if (!r.undo_bytes.empty())
+    std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
+                r.undo_bytes.data(), r.undo_bytes.size());
   if (r.error) std::rethrow_exception(r.error);
   const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
