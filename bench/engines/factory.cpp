@@ -5,9 +5,13 @@
 
 namespace mxr::bench {
 
-std::unique_ptr<Engine> make_engine(const std::string& name) {
+std::unique_ptr<Engine> make_engine(const std::string& name, const std::string& package_dir) {
   if (name == "native") return std::make_unique<NativeEngine>();
-  if (name == "emulated") return std::make_unique<EmulatedEngine>();
+  if (name == "emulated") {
+    EmulatedOptions options;
+    options.package_dir = package_dir;
+    return std::make_unique<EmulatedEngine>(options);
+  }
   return nullptr;
 }
 
