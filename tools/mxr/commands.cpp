@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "bench.hpp"
 #include "catalog.hpp"
@@ -87,23 +88,29 @@ std::vector<HostValue> place_args(Bench& b, const catalog::Routine& routine,
   return values;
 }
 
+// The package, or nothing after saying why it cannot be read.
+std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
+  try {
+    return bench::RoutinePackage::load(dir);
+  } catch (const std::exception& e) {
+    bad_arguments(e.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
-  bench::RoutinePackage package;
-  try {
-    package = bench::RoutinePackage::load(package_dir);
-  } catch (const std::exception& e) {
-    return bad_arguments(e.what());
-  }
+  const auto package = open_package(package_dir);
+  if (!package) return 2;
   std::printf("%-18s %6s  %-8s %s\n", "routine", "bytes", "result", "parameters");
-  for (const auto& r : package.routines()) {
+  for (const auto& r : package->routines()) {
     std::string params;
     for (const auto& p : r.params) params += (params.empty() ? "" : ", ") + p.name + " " + p.kind;
     std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size,
                 r.result_signed ? "signed" : "unsigned", params.empty() ? "-" : params.c_str());
   }
-  std::printf("%zu routines in %s\n", package.routines().size(), package.dir().c_str());
+  std::printf("%zu routines in %s\n", package->routines().size(), package->dir().c_str());
   return 0;
 }
 
@@ -152,15 +159,11 @@ int call_routine(const CallOptions& options) {
 }
 
 int cost_table(const std::string& package_dir) {
-  bench::RoutinePackage package;
-  try {
-    package = bench::RoutinePackage::load(package_dir);
-  } catch (const std::exception& e) {
-    return bad_arguments(e.what());
-  }
+  const auto package = open_package(package_dir);
+  if (!package) return 2;
   int status = 0;
   std::printf("%-18s %6s %12s %8s  %s\n", "routine", "bytes", "instructions", "cycles", "call");
-  for (const auto& packaged : package.routines()) {
+  for (const auto& packaged : package->routines()) {
     const CostCase* c = nullptr;
     for (const CostCase& candidate : kCostCases)
       if (candidate.routine == packaged.name) c = &candidate;
