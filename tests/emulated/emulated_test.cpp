@@ -100,6 +100,13 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
   }
 }
 
+TEST_P(Emulated, HostServicesAddTheirOwnTimeToTheInstructions) {
+  const uint64_t start = b().clock().now();
+  const RunResult r = run("delay_ten", {b().new_int(0)});
+  EXPECT_GT(r.instructions, 0u);
+  EXPECT_EQ(b().clock().now() - start, r.instructions + 10 * 40);  // 10 us at 40 MHz
+}
+
 TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
   engine().options().instruction_limit = 100'000;
   const HostValue value = b().new_int(0x1122334455667788);

@@ -25,3 +25,8 @@ extern "C" long long int alloc_and_write(long long int* out) {
   store_unsigned(out, block);
   return 0;
 }
+
+extern "C" long long int delay_ten(long long int*) {
+  DelayUs(10);
+  return 0;
+}
