@@ -12,14 +12,28 @@ constexpr uint32_t kLongestRun = 255;
 
 // One column of a display, both words, as the scan reads it.
 struct Column {
-  uint32_t lo;
-  uint32_t hi;
+  uint32_t lo;  // rows 0 to 3
+  uint32_t hi;  // rows 4 to 7
   MXR_INLINE static Column at(const long long unsigned int* columns, uint32_t c) {
     const uint32_t* w = reinterpret_cast<const uint32_t*>(columns + c);
     return Column{w[0], w[1]};
   }
-  MXR_INLINE uint32_t row(uint32_t r) const {
-    return ((r < 4 ? lo : hi) >> (8 * (r & 3))) & 0xFF;
+};
+
+// The lowest and highest changed column of every row, -1 while the row has none.
+struct ChangedRuns {
+  int32_t first[kRowsPerColumn];
+  int32_t last[kRowsPerColumn];
+
+  // Notes column c's changed cells among rows base to base + 3 below `rows`: byte k of
+  // `changed` is nonzero when row base + k differs.
+  MXR_INLINE void note(uint32_t changed, uint32_t base, uint32_t rows, uint32_t c) {
+    for (uint32_t r = base; changed != 0 && r < rows; ++r, changed >>= 8) {
+      if ((changed & 0xFF) != 0) {
+        if (first[r] < 0) first[r] = static_cast<int32_t>(c);
+        last[r] = static_cast<int32_t>(c);
+      }
+    }
   }
 };
 
@@ -42,31 +56,28 @@ extern "C" long long int Ngetnextupdate(unsigned char* outchar, unsigned int* st
   const uint32_t cols = at_most(low_unsigned(maxcols), kLongestRun);
   const uint32_t rows = at_most(low_unsigned(maxrows), kRowsPerColumn);
 
-  int32_t first[kRowsPerColumn];
-  int32_t last[kRowsPerColumn];
-  for (uint32_t r = 0; r < rows; ++r) first[r] = last[r] = -1;
-
+  ChangedRuns runs;
+  for (uint32_t r = 0; r < rows; ++r) runs.first[r] = runs.last[r] = -1;
   for (uint32_t c = 0; c < cols; ++c) {
     const Column in = Column::at(screen, c);
     const Column out = Column::at(displayed, c);
-    if (in.lo == out.lo && in.hi == out.hi) continue;
-    for (uint32_t r = 0; r < rows; ++r) {
-      if (in.row(r) != out.row(r)) {
-        if (first[r] < 0) first[r] = static_cast<int32_t>(c);
-        last[r] = static_cast<int32_t>(c);
-      }
-    }
+    const uint32_t changed_lo = in.lo ^ out.lo;
+    const uint32_t changed_hi = in.hi ^ out.hi;
+    if ((changed_lo | changed_hi) == 0) continue;
+    runs.note(changed_lo, 0, rows, c);
+    runs.note(changed_hi, 4, rows, c);
   }
 
   int32_t myreturn = -1;
   for (uint32_t r = rows; r-- > 0;) {
-    if (first[r] >= 0) myreturn = static_cast<int32_t>(r);
+    if (runs.first[r] >= 0) myreturn = static_cast<int32_t>(r);
   }
   if (myreturn < 0) return 0;
 
+  // Every cell of the run is copied, the unchanged ones between its ends included.
   const uint32_t row = static_cast<uint32_t>(myreturn);
-  const uint32_t start = static_cast<uint32_t>(first[row]);
-  const uint32_t end = static_cast<uint32_t>(last[row]);
+  const uint32_t start = static_cast<uint32_t>(runs.first[row]);
+  const uint32_t end = static_cast<uint32_t>(runs.last[row]);
   *startcol = start;
   uint32_t count = 0;
   for (uint32_t c = start; c <= end; ++c) {
