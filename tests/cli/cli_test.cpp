@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <regex>
 #include <cstdio>
 #include <string>
 
@@ -45,6 +46,26 @@ TEST(Cli, CallPrintsTheResultAndChangedValues) {
 
   r = mxr("call npins --pin44");
   EXPECT_NE(r.out.find("result: 44 "), std::string::npos) << r.out;
+}
+
+TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
+  CliRun r = mxr("call intconv x:0102 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("cost: [1-9][0-9]* instructions, [1-9][0-9]* cycles")))
+      << r.out;
+
+  r = mxr("call intconv x:0102 0 --engine native");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 258 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
+}
+
+TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
+  const CliRun r = mxr("cost");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nnpins +[0-9]+ +[1-9][0-9]* "))) << r.out;
 }
 
 TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {

@@ -14,12 +14,16 @@ int main(int argc, char** argv) {
 
   auto* list = app.add_subcommand("list", "print each packaged routine with its size and parameters");
 
+  auto* cost = app.add_subcommand(
+      "cost", "print each packaged routine's size and the cost of a representative call");
+
   mxr::cli::CallOptions call;
   auto* call_cmd = app.add_subcommand("call", "call a routine on the bench and print what it did");
   call_cmd->footer(mxr::cli::kValueSyntaxHelp);
   call_cmd->add_option("routine", call.routine, "the routine's name")->required();
   call_cmd->add_option("args", call.args, "one host value per parameter");
-  call_cmd->add_option("--engine", call.engine, "native")->capture_default_str();
+  call_cmd->add_option("--engine", call.engine, "emulated (the package's machine code) or native")
+      ->capture_default_str();
   call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
 
   try {
@@ -32,5 +36,6 @@ int main(int argc, char** argv) {
   }
   call.package_dir = package_dir;
   if (*list) return mxr::cli::list_routines(package_dir);
+  if (*cost) return mxr::cli::cost_table(package_dir);
   return mxr::cli::call_routine(call);
 }
