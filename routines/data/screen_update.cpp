@@ -41,7 +41,9 @@ MXR_INLINE unsigned char* cell(long long unsigned int* columns, uint32_t c, uint
   return reinterpret_cast<unsigned char*>(columns + c) + r;
 }
 
-MXR_INLINE uint32_t at_most(uint32_t value, uint32_t limit) { return value < limit ? value : limit; }
+MXR_INLINE uint32_t at_most(uint32_t value, uint32_t limit) {
+  return value < limit ? value : limit;
+}
 
 }  // namespace
 

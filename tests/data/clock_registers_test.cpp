@@ -32,8 +32,11 @@ class ClockRegisters : public OnEngine {
     EXPECT_TRUE(after_t.untouched());
     EXPECT_TRUE(after_d.untouched());
     EXPECT_EQ(b().bytes_of(i2c), image);
+    // Both texts have fixed lengths: the length byte, then the text.
     const Bytes time = b().bytes_of(t), date = b().bytes_of(d);
-    return {std::string(time.begin(), time.end()), std::string(date.begin(), date.end())};
+    EXPECT_EQ(time[0], 8);
+    EXPECT_EQ(date[0], 10);
+    return {std::string(time.begin() + 1, time.end()), std::string(date.begin() + 1, date.end())};
   }
 
   // The whole 18-byte image the host writes to the chip.
@@ -49,18 +52,18 @@ class ClockRegisters : public OnEngine {
 TEST_P(ClockRegisters, RegistersBecomeTimeAndDateTexts) {
   for (uint8_t weekday : {1, 7, 0xFF}) {  // the weekday is not read
     const Texts t = get({0x45, 0x30, 0x23, weekday, 0x31, 0x12, 0x24});
-    EXPECT_EQ(t.time, "\x08" "23:30:45");
-    EXPECT_EQ(t.date, "\x0A" "31-12-2024");
+    EXPECT_EQ(t.time, "23:30:45");
+    EXPECT_EQ(t.date, "31-12-2024");
   }
-  EXPECT_EQ(get({0x00, 0x00, 0x00, 1, 0x01, 0x01, 0x00}).date, "\x0A" "01-01-2000");
+  EXPECT_EQ(get({0x00, 0x00, 0x00, 1, 0x01, 0x01, 0x00}).date, "01-01-2000");
 }
 
 TEST_P(ClockRegisters, FlagBitsShowAsCharacters) {
   // Nothing is masked: a set oscillator flag (seconds bit 7), 12-hour mode flags in the
   // hours and out-of-range nibbles all come through the formula.
   const Texts t = get({0x80, 0xA5, 0x72, 1, 0x3F, 0x92, 0x99});
-  EXPECT_EQ(t.time, "\x08" "72::5:80");
-  EXPECT_EQ(t.date, "\x0A" "3?-92-2099");
+  EXPECT_EQ(t.time, "72::5:80");
+  EXPECT_EQ(t.date, "3?-92-2099");
 }
 
 TEST_P(ClockRegisters, TextsBecomeTheWriteImage) {
@@ -76,15 +79,15 @@ TEST_P(ClockRegisters, WrittenRegistersReadBackAsTheSameTexts) {
            {"00:00:00", "01-01-2000"}, {"23:59:59", "31-12-2099"}, {"12:34:56", "29-02-2024"}}) {
     const Bytes image = set(time, date);
     const Texts t = get(Bytes(image.begin() + 2, image.begin() + 9));
-    EXPECT_EQ(t.time, "\x08" + time);
-    EXPECT_EQ(t.date, "\x0A" + date);
+    EXPECT_EQ(t.time, time);
+    EXPECT_EQ(t.date, date);
   }
 }
 
 TEST_P(ClockRegisters, CenturyIsAlways20OnReadBack) {
   const Bytes image = set("10:00:00", "31-12-1999");
   EXPECT_EQ(image[8], 0x99);
-  EXPECT_EQ(get(Bytes(image.begin() + 2, image.begin() + 9)).date, "\x0A" "31-12-2099");
+  EXPECT_EQ(get(Bytes(image.begin() + 2, image.begin() + 9)).date, "31-12-2099");
 }
 
 MXR_ON_EVERY_ENGINE(ClockRegisters);

@@ -55,9 +55,12 @@ class ScreenUpdate : public OnEngine {
 
   Host host(const Display& screen, const Display& displayed, int64_t maxcols, int64_t maxrows,
             uint32_t outchar_size = 256) {
-    return Host{b().new_zeroed(outchar_size),     b().new_int(kHighMarker | 0xFFFF),
-                b().new_int(kHighMarker | 0xFFFF), b().new_int(maxcols),
-                b().new_int(maxrows),              b().new_ints(screen.columns),
+    return Host{b().new_zeroed(outchar_size),
+                b().new_int(kHighMarker | 0xFFFF),
+                b().new_int(kHighMarker | 0xFFFF),
+                b().new_int(maxcols),
+                b().new_int(maxrows),
+                b().new_ints(screen.columns),
                 b().new_ints(displayed.columns)};
   }
   int64_t next(const Host& h) {
@@ -184,7 +187,9 @@ TEST_P(ScreenUpdate, SizesBeyondTheDisplayModelAreClamped) {
   Display screen = old;
   screen.set(0, 7, 'a');
   screen.set(254, 7, 'z');
-  for (auto [maxcols, maxrows] : {std::pair<int64_t, int64_t>{255, 8}, {256, 9}, {1000, 0xFFFFFFFF},
+  for (auto [maxcols, maxrows] : {std::pair<int64_t, int64_t>{255, 8},
+                                  {256, 9},
+                                  {1000, 0xFFFFFFFF},
                                   {(int64_t{1} << 32) | 255, (int64_t{3} << 32) | 8}}) {
     const Host h = host(screen, old, maxcols, maxrows);
     const PastTheEnd after_screen(b(), h.screen);

@@ -42,8 +42,9 @@ class StringSort : public OnEngine {
     const HostValue sarray = b().new_bytes(string_array(strings, maxlength));
     const PastTheEnd after(b(), sarray);
     const int64_t n = static_cast<int64_t>(strings.size());
-    Sorted r{b().call("stringsort", {sarray, b().new_int(n), b().new_int(maxlength)}).signed_value(),
-             {}};
+    Sorted r{
+        b().call("stringsort", {sarray, b().new_int(n), b().new_int(maxlength)}).signed_value(),
+        {}};
     EXPECT_TRUE(after.untouched());
     const Bytes area = b().bytes_of(sarray);
     for (size_t k = 0; k < strings.size(); ++k) {
@@ -118,8 +119,8 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
 
 TEST_P(StringSort, FewerThanTwoStringsLeaveTheArrayAloneAndReturnZero) {
   const Bytes area = string_array({bytes("B"), bytes("A")}, 2, 0xEE);
-  for (int64_t nstring : {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{0xFFFFFFFF},
-                          int64_t{(int64_t{7} << 32) | 1}})
+  for (int64_t nstring :
+       {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{0xFFFFFFFF}, int64_t{(int64_t{7} << 32) | 1}})
     EXPECT_EQ(call_on(area, nstring, 2, 0), area) << nstring;
   // The count is the low word only: high word 1, low word 2 sorts both.
   EXPECT_EQ(call_on(area, (int64_t{1} << 32) | 2, 2, -1),
