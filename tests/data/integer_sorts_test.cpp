@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/past_the_end.hpp"
+#include "engines/emulated.hpp"
 #include "support/engines.hpp"
 
 namespace mxr::test {
@@ -113,19 +114,21 @@ TEST_P(IntegerSorts, CountIsTheLowWordOnly) {
 // elements 0 and d exchanged, a pass with gap d repairs it with one exchange and leaves
 // the other passes nothing to do, so those distances cost the fewest extra instructions.
 // Any other distance takes more exchanges (and for combsort, distance 1 costs one more
-// gap-1 pass). Needs an engine that counts instructions.
-class SortGaps : public IntegerSorts {
+// gap-1 pass). Instruction counts come from the emulated engine.
+class SortGaps : public ::testing::Test {
  protected:
+  bench::Bench b_{bench::Package::Pin28, std::make_unique<bench::EmulatedEngine>()};
+
   std::set<int> gaps(const std::string& routine, int n) {
-    const HostValue a = b().new_zeroed(8 * n);
-    const HostValue count = b().new_int(n);
+    const HostValue a = b_.new_zeroed(8 * n);
+    const HostValue count = b_.new_int(n);
     auto cost = [&](int d) {
-      for (int i = 0; i < n; ++i) b().set_int(a, 10 * i, i);
+      for (int i = 0; i < n; ++i) b_.set_int(a, 10 * i, i);
       if (d > 0) {
-        b().set_int(a, 10 * d, 0);
-        b().set_int(a, 0, d);
+        b_.set_int(a, 10 * d, 0);
+        b_.set_int(a, 0, d);
       }
-      return b().call(routine, {a, count}).instructions;
+      return b_.call(routine, {a, count}).instructions;
     };
     const uint64_t in_order = cost(0);
     std::vector<uint64_t> extra(n);
@@ -138,23 +141,18 @@ class SortGaps : public IntegerSorts {
   }
 };
 
-TEST_P(SortGaps, CombsortShrinksByTenThirteenthsAndSkipsNineAndTen) {
-  if (b().call("combsort", {b().new_ints({}), b().new_int(0)}).instructions == 0)
-    GTEST_SKIP() << GetParam().name << " does not count instructions";
+TEST_F(SortGaps, CombsortShrinksByTenThirteenthsAndSkipsNineAndTen) {
   EXPECT_EQ(gaps("combsort", 100), (std::set<int>{76, 58, 44, 33, 25, 19, 14, 11, 8, 6, 4, 3, 2}));
   EXPECT_EQ(gaps("combsort", 12), (std::set<int>{11, 8, 6, 4, 3, 2}));
   EXPECT_EQ(gaps("combsort", 15), (std::set<int>{11, 8, 6, 4, 3, 2}));
 }
 
-TEST_P(SortGaps, ShellsortHalvesTheGap) {
-  if (b().call("shellsort", {b().new_ints({}), b().new_int(0)}).instructions == 0)
-    GTEST_SKIP() << GetParam().name << " does not count instructions";
+TEST_F(SortGaps, ShellsortHalvesTheGap) {
   EXPECT_EQ(gaps("shellsort", 100), (std::set<int>{50, 25, 12, 6, 3, 1}));
   EXPECT_EQ(gaps("shellsort", 10), (std::set<int>{5, 2, 1}));
 }
 
 MXR_ON_EVERY_ENGINE(IntegerSorts);
-MXR_ON_EVERY_ENGINE(SortGaps);
 
 }  // namespace
 }  // namespace mxr::test
