@@ -3,3 +3,4 @@
 #pragma once
 
 #include "frame/frame.h"
+#include "data/data.h"

@@ -1,4 +1,8 @@
 # The routine units of every family. A new family adds its sources here.
 set(MXR_ROUTINE_SOURCES
   frame/frame.cpp
+  data/integer_sorts.cpp
+  data/string_sort.cpp
+  data/screen_update.cpp
+  data/clock_registers.cpp
 )
