@@ -1,6 +1,9 @@
 // mxr: inspect the routine package and call routines on the bench.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "host_value_syntax.hpp"
@@ -26,8 +29,14 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
 
+  // The parser would split "[3,1,2]" into three values; an integer array travels as
+  // "3,1,2" instead, which the host value syntax reads alike.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::string& a : args)
+    if (a.size() >= 2 && a.front() == '[' && a.back() == ']') a = a.substr(1, a.size() - 2);
+  std::reverse(args.begin(), args.end());  // the parser takes them last first
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
