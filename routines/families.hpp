@@ -4,3 +4,4 @@
 
 #include "frame/frame.h"
 #include "graphics/graphics.h"
+#include "data/data.h"

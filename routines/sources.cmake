@@ -5,4 +5,8 @@ set(MXR_ROUTINE_SOURCES
   graphics/ellipse.cpp
   graphics/bezier.cpp
   graphics/wide_line.cpp
+  data/integer_sorts.cpp
+  data/string_sort.cpp
+  data/screen_update.cpp
+  data/clock_registers.cpp
 )

@@ -4,24 +4,6 @@
 
 using namespace mxr;
 
-namespace {
-
-// A 64-bit value assembled byte by byte: byte k holds bits 8k to 8k+7.
-struct Bytes64 {
-  uint32_t lo = 0;
-  uint32_t hi = 0;
-  MXR_INLINE void put(uint32_t k, uint32_t byte) {
-    const uint32_t shift = 8 * (k & 3);
-    if (k < 4)
-      lo |= byte << shift;
-    else
-      hi |= byte << shift;
-  }
-  MXR_INLINE UResult value() const { return (static_cast<UResult>(hi) << 32) | lo; }
-};
-
-}  // namespace
-
 extern "C" long long int autorun() { return result_signed(OptionsPtr()->Autorun); }
 
 extern "C" long long int npins() {
@@ -56,28 +38,27 @@ extern "C" long long int floattestmulby2(float* val) {
   return 0;
 }
 
-// The text is a big-endian number: the last text byte is the least significant. Only
-// the last eight bytes fit the result; longer texts keep those (the value modulo 2^64).
+// The text is a big-endian number: the last text byte is the least significant. Each
+// byte shifts in from the right, so only the last eight bytes stay (a longer text gives
+// the number modulo 2^64). A negative number in signed mode starts from all ones, which
+// leaves bytes n to 7 at 0xFF; an empty text has no sign to take and gives 0.
 extern "C" long long unsigned int intconv(unsigned char* innumber, unsigned int* signednum) {
   const CountedString text{innumber};
   const uint32_t n = text.length();
-  Bytes64 result;
-  for (uint32_t i = 1; i <= n; ++i) {
-    const uint32_t k = n - i;
-    if (k < 8) result.put(k, text.byte(i));
-  }
-  // Sign extension needs a first text byte to take the sign from: an empty text is 0.
-  if (low_unsigned(signednum) != 0 && n > 0 && n < 8 && (text.byte(1) & 0x80) != 0) {
-    for (uint32_t k = n; k < 8; ++k) result.put(k, 0xFF);
-  }
-  return result.value();
+  const bool negative = low_unsigned(signednum) != 0 && n > 0 && (text.byte(1) & 0x80) != 0;
+  UResult result = negative ? ~UResult{0} : 0;
+  for (uint32_t i = 1; i <= n; ++i) result = (result << 8) | text.byte(i);
+  return result;
 }
 
 // 2 to the power p for p from 0 to 63; 0 for larger powers (nothing is set outside the
 // eight result bytes).
 extern "C" long long unsigned int powerof2(unsigned int* power) {
   const uint32_t p = low_unsigned(power);
-  Bytes64 result;
-  if (p < 64) result.put(p / 8, 1u << (p % 8));
-  return result.value();
+  uint32_t lo = 0, hi = 0;
+  if (p < 32)
+    lo = 1u << p;
+  else if (p < 64)
+    hi = 1u << (p - 32);
+  return (static_cast<UResult>(hi) << 32) | lo;
 }

@@ -124,7 +124,7 @@ void expect_on_the_ellipse(const std::vector<Plot>& plotted, Pixel centre, doubl
 
 TEST_P(EllipseTest, LargeSemiAxesUseExactErrorTerms) {
   // 717 is the largest circle whose terms fit 32 bits; the others need 64.
-  for (const auto [a, bl] : {std::pair{717, 717}, std::pair{2000, 1500}, std::pair{300, 5000}}) {
+  for (const auto& [a, bl] : {std::pair{717, 717}, std::pair{2000, 1500}, std::pair{300, 5000}}) {
     expect_on_the_ellipse(draw(0, 0, a, bl, 1, -1), {0, 0}, a, bl);
   }
 }

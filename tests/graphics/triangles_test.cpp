@@ -143,9 +143,10 @@ TEST_P(Triangles, TheFillRoutineIsLookedUpThroughSlot18BeforeEveryRun) {
     };
   };
   const uint32_t second = b().host().add_service("SecondFill", 5, serve(2));
-  const bench::HostValue variable = b().new_int(second);
+  const uint32_t variable = bench::layout::kHostVarsEnd - 4;  // a spare host variable
+  b().memory().write32(variable, second);
   const uint32_t first = b().host().add_service("FirstFill", 5, [&](const bench::CallArgs& a) {
-    b().memory().write32(0x9D000000 + 4 * 18, variable.address);
+    b().memory().write32(bench::layout::kHostTable + 4 * 18, variable);
     return serve(1)(a);
   });
   b().host().set_fill_routine(first);

@@ -152,7 +152,9 @@ TEST_P(WideLine, TheColourRuleSetsOnlyTheBytesAtFullStrengthInFc) {
       }
       shaded |= (p.colour & 0xFF00FF) != 0;
     }
-    if (k.set & 0xFF) EXPECT_TRUE(shaded) << std::hex << k.fc << ": some edge pixel is shaded";
+    if (k.set & 0xFF) {
+      EXPECT_TRUE(shaded) << std::hex << k.fc << ": some edge pixel is shaded";
+    }
     EXPECT_FALSE(d.console.empty()) << std::hex << k.fc << ": shades are reported";
   }
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "bench.hpp"
@@ -80,12 +79,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mxr-gallery FILE.png\n");
     return 2;
   }
+  // The shipped code: the package's machine code on the emulated engine.
   auto engine = mxr::bench::make_engine("emulated");
-  std::string engine_name = "emulated";
-  if (!engine) {
-    engine = mxr::bench::make_engine("native");
-    engine_name = "native (the emulated engine is not available yet)";
-  }
   try {
     Bench b(mxr::bench::Package::Pin28, std::move(engine));
     b.host().set_resolution(480, 320);
@@ -96,6 +91,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mxr-gallery: %s\n", e.what());
     return 1;
   }
-  std::printf("gallery: %s, drawn on the %s engine\n", argv[1], engine_name.c_str());
+  std::printf("gallery: %s, drawn on the emulated engine\n", argv[1]);
   return 0;
 }
