@@ -1,10 +1,11 @@
 // The mxr command line as a user runs it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
-#include <regex>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace {
@@ -46,7 +47,8 @@ TEST(Cli, CallPrintsTheResultAndChangedValues) {
 
   r = mxr("call combsort '[3,-1,2]' 3");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("a: [-1 (0xFFFFFFFFFFFFFFFF), 2 (0x0000000000000002), 3 ("), std::string::npos)
+  EXPECT_NE(r.out.find("a: [-1 (0xFFFFFFFFFFFFFFFF), 2 (0x0000000000000002), 3 ("),
+            std::string::npos)
       << r.out;
 
   r = mxr("call npins --pin44");
@@ -56,7 +58,8 @@ TEST(Cli, CallPrintsTheResultAndChangedValues) {
 TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
   CliRun r = mxr("call intconv x:0102 0");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("cost: [1-9][0-9]* instructions, [1-9][0-9]* cycles")))
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("cost: [1-9][0-9]* instructions, [1-9][0-9]* cycles")))
       << r.out;
 
   r = mxr("call intconv x:0102 0 --engine native");
@@ -68,7 +71,8 @@ TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
 TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
   const CliRun r = mxr("cost");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nnpins +[0-9]+ +[1-9][0-9]* "))) << r.out;
 }
@@ -81,6 +85,23 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_NE(r.out.find("mxr"), std::string::npos) << args << ": " << r.out;
   }
+}
+
+TEST(Cli, PngSavesTheDisplayAfterTheCall) {
+  const std::string path = testing::TempDir() + "cli_test_" + std::to_string(getpid()) + ".png";
+  CliRun r = mxr("call Ellipse 20 20 10 5 0xFF0000 0x00FF00 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::array<unsigned char, 8> magic{};
+  EXPECT_EQ(std::fread(magic.data(), 1, magic.size(), f), magic.size());
+  std::fclose(f);
+  std::remove(path.c_str());
+  EXPECT_EQ(magic, (std::array<unsigned char, 8>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+
+  r = mxr("call Ellipse 20 20 10 5 1 2 --png /nonexistent-dir/x.png");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("mxr: cannot write /nonexistent-dir/x.png"), std::string::npos) << r.out;
 }
 
 }  // namespace
