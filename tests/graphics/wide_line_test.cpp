@@ -55,6 +55,37 @@ TEST_P(WideLine, ASinglePointPaintsOnePixel) {
   EXPECT_EQ(error_scale(), 1.0f);
 }
 
+TEST_P(WideLine, ShadesAndRunTestsCallTheFloatServicesInTheStatedOrder) {
+  draw({5, 6}, {5, 6}, 3, 0xFFFFFF, 0);
+  const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+  using Call = std::pair<std::string, std::vector<uint32_t>>;
+  const std::vector<Call> expected{
+      // wd = (3 + 1) / 2; ed = 1 for a single point.
+      {"IntToFloat", {3, 0}},
+      {"IntToFloat", {1, 0}},
+      {"FloatAdd", {f(3), f(1)}},
+      {"IntToFloat", {2, 0}},
+      {"FloatDiv", {f(4), f(2)}},
+      {"IntToFloat", {1, 0}},
+      // The main pixel's shade for m = 0: 255 x ((0 / ed + 1) - wd) = -255, so 0.
+      {"IntToFloat", {0, 0}},
+      {"FloatDiv", {f(0), f(1)}},
+      {"IntToFloat", {1, 0}},
+      {"FloatAdd", {f(0), f(1)}},
+      {"FloatSub", {f(1), f(2)}},
+      {"IntToFloat", {255, 0}},
+      {"FloatMul", {f(255), f(-1)}},
+      {"FloatToInt", {f(-255)}},
+      {"FillRectangle", {5, 6, 5, 6, 0x000400}},
+      // The x-step run test: e2 = 0 against ed x wd.
+      {"IntToFloat", {0, 0}},
+      {"FloatMul", {f(1), f(2)}},
+      {"FloatCompare", {f(0), f(2)}}};
+  std::vector<Call> actual;
+  for (const auto& c : b().host().calls()) actual.push_back({c.name, c.args});
+  EXPECT_THAT(actual, ElementsAreArray(expected));
+}
+
 TEST_P(WideLine, OneColourPaintsEveryPixelInItAndReportsNothing) {
   const Drawn d = draw({10, 10}, {30, 17}, 4, 0x00FF00, 0x00FF00, 12345, -5);
   ASSERT_GT(d.plots.size(), 21u * 3);
