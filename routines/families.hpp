@@ -3,3 +3,5 @@
 #pragma once
 
 #include "frame/frame.h"
+#include "analog/analog.h"
+#include "clock/clock.h"

@@ -1,4 +1,7 @@
 # The routine units of every family. A new family adds its sources here.
 set(MXR_ROUTINE_SOURCES
   frame/frame.cpp
+  analog/adc.cpp
+  analog/internal.cpp
+  clock/clock.cpp
 )

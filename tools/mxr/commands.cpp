@@ -2,7 +2,9 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "bench.hpp"
 #include "catalog.hpp"
@@ -70,6 +72,26 @@ std::string show(Bench& b, const HostValue& value, const ValueSpec& spec) {
   return {};
 }
 
+// Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V.
+void apply_volts(Bench& b, const std::string& setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
+  const std::string key = setting.substr(0, eq);
+  const std::string number = setting.substr(eq + 1);
+  char* end = nullptr;
+  const double volts = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0') throw std::invalid_argument("'" + number + "' is no voltage");
+  if (key == "avdd") {
+    b.chip().conditions().avdd_volts = volts;
+  } else if (key.rfind("in", 0) == 0) {
+    b.chip().adc().set_internal_input(std::stoi(key.substr(2)), [volts](uint64_t) { return volts; });
+  } else {
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+      throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+    b.add_analog_source(std::stoi(key), volts);
+  }
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
@@ -100,6 +122,13 @@ int call_routine(const CallOptions& options) {
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
   Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
+  for (const auto& setting : options.volts) {
+    try {
+      apply_volts(b, setting);
+    } catch (const std::exception& e) {
+      return bad_arguments("--volt " + setting + ": " + e.what());
+    }
+  }
   std::vector<ValueSpec> specs;
   std::vector<HostValue> values;
   try {

@@ -13,6 +13,7 @@ struct CallOptions {
   std::string engine = "native";
   std::string package_dir;
   bool pin44 = false;
+  std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
 };
 
 int list_routines(const std::string& package_dir);
