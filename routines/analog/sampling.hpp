@@ -17,7 +17,7 @@ inline constexpr uint32_t kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
 
 // The sum of conversions 2 to 9 of the input in `chs` (an AD1CHS value), converted with
 // AD1CON2 = `con2`, waiting `delay_us` after every conversion. The ADC interrupt is
-// disabled and the converter left off.
+// disabled, its flag cleared and the converter left off.
 MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t delay_us) {
   IEC0::clr(kAD1Interrupt);
   AD1CON1::clr(AD1CON1::ON);
@@ -40,6 +40,9 @@ MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t d
   }
   IEC0::clr(kAD1Interrupt);
   AD1CON1::clr(AD1CON1::ON);
+  // The converter kept running through the last wait and raised the flag again; clear it
+  // now that it is off, so that no stale ADC interrupt is left pending for the host.
+  IFS0::clr(kAD1Interrupt);
   return val;
 }
 
