@@ -35,7 +35,8 @@ HostValue Bench::new_int(int64_t v) { return new_ints({v}); }
 
 HostValue Bench::new_ints(const std::vector<int64_t>& values) {
   std::vector<uint8_t> bytes(values.size() * 8);
-  std::memcpy(bytes.data(), values.data(), bytes.size());  // little-endian, low word first
+  if (!values.empty())  // an empty vector's data() may be null, which memcpy may not take
+    std::memcpy(bytes.data(), values.data(), bytes.size());  // little-endian, low word first
   return place(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 

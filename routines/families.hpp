@@ -5,3 +5,4 @@
 #include "frame/frame.h"
 #include "analog/analog.h"
 #include "clock/clock.h"
+#include "data/data.h"

@@ -4,4 +4,8 @@ set(MXR_ROUTINE_SOURCES
   analog/adc.cpp
   analog/internal.cpp
   clock/clock.cpp
+  data/integer_sorts.cpp
+  data/string_sort.cpp
+  data/screen_update.cpp
+  data/clock_registers.cpp
 )

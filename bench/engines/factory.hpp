@@ -9,8 +9,9 @@
 
 namespace mxr::bench {
 
-// The engine of that name, or nullptr when there is none.
-std::unique_ptr<Engine> make_engine(const std::string& name);
+// The engine of that name, or nullptr when there is none. The emulated engine reads the
+// package in package_dir (empty: the one the build wrote).
+std::unique_ptr<Engine> make_engine(const std::string& name, const std::string& package_dir = {});
 std::vector<std::string> engine_names();
 
 }  // namespace mxr::bench

@@ -33,25 +33,32 @@ const std::map<std::string, Invoker> kInvokers{
 };
 #undef MXR_ROUTINE
 
-// The bench the running native call belongs to.
+// The bench the running native call belongs to, and the SFR accesses the call has left.
 thread_local Bench* current = nullptr;
+thread_local uint64_t sfr_accesses_left = 0;
 
 Bench& active_bench() {
   if (current == nullptr) throw std::logic_error("platform access outside a native call");
   return *current;
 }
 
-bool in_sfr(HostAddr a) { return Memory::kSfr.contains(a); }
+// Charges an SFR access its chip time; a call past its access limit is a hang.
+void count_sfr_access(HostAddr a) {
+  if (!Memory::kSfr.contains(a)) return;
+  if (sfr_accesses_left == 0) raise_fault("hang", a, "SFR access limit reached");
+  --sfr_accesses_left;
+  active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+}
 
 template <class T>
 T load(HostAddr a) {
-  if (in_sfr(a)) active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+  count_sfr_access(a);
   return static_cast<T>(active_bench().memory().read(a, sizeof(T)));
 }
 
 template <class T>
 void store(HostAddr a, T v) {
-  if (in_sfr(a)) active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+  count_sfr_access(a);
   active_bench().memory().write(a, sizeof(T), v);
 }
 
@@ -67,12 +74,15 @@ RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<cons
     pointers.push_back(v.address == 0 ? nullptr : b.memory().bytes(v.address, 1).data());
   struct Scope {
     Bench* previous;
-    explicit Scope(Bench* b) : previous(std::exchange(current, b)) {}
+    uint64_t previous_left;
+    Scope(Bench* b, uint64_t limit)
+        : previous(std::exchange(current, b)), previous_left(std::exchange(sfr_accesses_left, limit)) {}
     ~Scope() {
       current->memory().clear_windows();
       current = previous;
+      sfr_accesses_left = previous_left;
     }
-  } scope(&b);
+  } scope(&b, sfr_access_limit_);
   return RunResult{it->second(pointers.data()), 0};
 }
 

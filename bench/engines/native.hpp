@@ -1,6 +1,8 @@
 // The native engine: the routines compiled for this computer against the bench back-end
 // of the platform layer. Fast, and usable under sanitizers and a debugger. Each SFR
 // access costs kSfrAccessCycles of chip time so that polling loops make progress.
+// A call that makes more SFR accesses than its limit is stopped as a hang (a routine
+// polling a flag that never sets); a loop that touches no SFR is not guarded here.
 #pragma once
 
 #include "engine.hpp"
@@ -10,10 +12,19 @@ namespace mxr::bench {
 class NativeEngine : public Engine {
  public:
   static constexpr uint64_t kSfrAccessCycles = 4;
+  static constexpr uint64_t kDefaultSfrAccessLimit = 10'000'000;  // 1 s of chip time
+
+  explicit NativeEngine(uint64_t sfr_access_limit = kDefaultSfrAccessLimit)
+      : sfr_access_limit_(sfr_access_limit) {}
+  uint64_t sfr_access_limit() const { return sfr_access_limit_; }
+  void set_sfr_access_limit(uint64_t limit) { sfr_access_limit_ = limit; }
 
   std::string name() const override { return "native"; }
   RunResult run(Bench& bench, const std::string& routine,
                 std::span<const HostValue> args) override;
+
+ private:
+  uint64_t sfr_access_limit_;
 };
 
 // True when the native build carries the routine.

@@ -77,7 +77,11 @@ void Host::install_services() {
     format_integer(a.word(0), static_cast<int64_t>(a.dword(2)), a.int32(4));
     return 0;
   });
-  install(15, "AllocateMemory", 1, [this](const CallArgs& a) { return allocate(a.word(0)); });
+  install(15, "AllocateMemory", 1, [this](const CallArgs& a) {
+    const uint32_t address = allocate(a.word(0));
+    if (address != 0) service_blocks_.push_back({address, a.word(0)});
+    return address;
+  });
   install_data_slot(18, layout::kFillRoutineVar);
   install(20, "DrawLine", 6, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Line, a.int32(0), a.int32(1), a.int32(2), a.int32(3),

@@ -72,6 +72,9 @@ class Host {
   // Host memory.
   uint32_t allocate(uint32_t size);  // 0 when the heap is exhausted
   const std::vector<Block>& heap_blocks() const { return blocks_; }
+  // The blocks the AllocateMemory service handed to routines (a subset of heap_blocks,
+  // which also holds the bench's own host values).
+  const std::vector<Block>& service_blocks() const { return service_blocks_; }
 
   // Host variables, living in chip RAM.
   option_s& options();
@@ -107,6 +110,7 @@ class Host {
   uint32_t next_custom_id_ = kFillRectangle + 1;
   uint32_t heap_next_ = layout::kHeapBase;
   std::vector<Block> blocks_;
+  std::vector<Block> service_blocks_;
   std::string console_;
   std::vector<PinRequest> pin_requests_;
   std::vector<ServiceCall> calls_;

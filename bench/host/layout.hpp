@@ -11,6 +11,10 @@ inline constexpr uint32_t kHostTableSlots = 64;
 inline constexpr uint32_t kTrampolines = 0x9D000100;
 inline constexpr uint32_t kTrampolineSize = 8;
 inline constexpr uint32_t kMaxServices = 64;
+inline constexpr uint32_t kTrampolinesEnd = kTrampolines + kTrampolineSize * kMaxServices;
+// Where a called routine returns to: engines stop when the program counter gets here.
+// No code lives there.
+inline constexpr uint32_t kReturnSentinel = kTrampolinesEnd;
 // Flash where engines may place a routine's code.
 inline constexpr uint32_t kCodeBase = 0x9D010000;
 inline constexpr uint32_t kCodeEnd = 0x9D040000;

@@ -42,6 +42,26 @@ MXR_INLINE void store_unsigned(long long int* v, uint32_t value) {
   w[1] = 0;
 }
 
+// A whole host integer held in registers: both words, for comparing and moving
+// without 64-bit library arithmetic.
+struct HostInt {
+  uint32_t lo;
+  int32_t hi;
+};
+MXR_INLINE HostInt load_int(const long long int* v) {
+  const uint32_t* w = reinterpret_cast<const uint32_t*>(v);
+  return HostInt{w[0], static_cast<int32_t>(w[1])};
+}
+MXR_INLINE void store_int(long long int* v, HostInt x) {
+  uint32_t* w = reinterpret_cast<uint32_t*>(v);
+  w[0] = x.lo;
+  w[1] = static_cast<uint32_t>(x.hi);
+}
+// Signed 64-bit order: high words as signed numbers, then low words as unsigned ones.
+MXR_INLINE bool less_signed(HostInt a, HostInt b) {
+  return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+
 // Forming results.
 MXR_INLINE Result result_signed(int32_t value) { return value; }
 MXR_INLINE Result result_unsigned(uint32_t value) { return static_cast<Result>(value); }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <regex>
 #include <cstdio>
 #include <string>
 
@@ -43,14 +44,39 @@ TEST(Cli, CallPrintsTheResultAndChangedValues) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("result: -1 "), std::string::npos) << r.out;
 
+  r = mxr("call combsort '[3,-1,2]' 3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("a: [-1 (0xFFFFFFFFFFFFFFFF), 2 (0x0000000000000002), 3 ("), std::string::npos)
+      << r.out;
+
   r = mxr("call npins --pin44");
   EXPECT_NE(r.out.find("result: 44 "), std::string::npos) << r.out;
+}
+
+TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
+  CliRun r = mxr("call intconv x:0102 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("cost: [1-9][0-9]* instructions, [1-9][0-9]* cycles")))
+      << r.out;
+
+  r = mxr("call intconv x:0102 0 --engine native");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 258 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
+}
+
+TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
+  const CliRun r = mxr("cost");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nnpins +[0-9]+ +[1-9][0-9]* "))) << r.out;
 }
 
 TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {
   for (const char* args : {"call nosuch", "call powerof2", "call powerof2 1 2", "call powerof2 abc",
                            "call floatconv x:1", "call intconv q:12 0", "call intconv x:123 0",
-                           "call npins --engine warp", "frobnicate"}) {
+                           "call npins --engine warp", "call combsort [1,,2] 3", "frobnicate"}) {
     const CliRun r = mxr(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_NE(r.out.find("mxr"), std::string::npos) << args << ": " << r.out;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "bench.hpp"
 #include "catalog.hpp"
+#include "cost_cases.hpp"
 #include "core/fault.hpp"
 #include "engines/factory.hpp"
 #include "host_value_syntax.hpp"
@@ -92,23 +94,45 @@ void apply_volts(Bench& b, const std::string& setting) {
   }
 }
 
+// The routine's arguments placed on the bench; throws SyntaxError naming the parameter.
+std::vector<HostValue> place_args(Bench& b, const catalog::Routine& routine,
+                                  const std::vector<std::string>& args,
+                                  std::vector<ValueSpec>& specs) {
+  std::vector<HostValue> values;
+  for (size_t i = 0; i < args.size(); ++i) {
+    try {
+      specs.push_back(parse_value(args[i], routine.params[i].kind));
+      values.push_back(place(b, specs.back()));
+    } catch (const std::exception& e) {
+      throw SyntaxError(routine.params[i].name + ": " + e.what());
+    }
+  }
+  return values;
+}
+
+// The package, or nothing after saying why it cannot be read.
+std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
+  try {
+    return bench::RoutinePackage::load(dir);
+  } catch (const std::exception& e) {
+    bad_arguments(e.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
-  bench::RoutinePackage package;
-  try {
-    package = bench::RoutinePackage::load(package_dir);
-  } catch (const std::exception& e) {
-    return bad_arguments(e.what());
-  }
+  const auto package = open_package(package_dir);
+  if (!package) return 2;
   std::printf("%-18s %6s  %-8s %s\n", "routine", "bytes", "result", "parameters");
-  for (const auto& r : package.routines()) {
+  for (const auto& r : package->routines()) {
     std::string params;
     for (const auto& p : r.params) params += (params.empty() ? "" : ", ") + p.name + " " + p.kind;
     std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size,
                 r.result_signed ? "signed" : "unsigned", params.empty() ? "-" : params.c_str());
   }
-  std::printf("%zu routines in %s\n", package.routines().size(), package.dir().c_str());
+  std::printf("%zu routines in %s\n", package->routines().size(), package->dir().c_str());
   return 0;
 }
 
@@ -118,7 +142,7 @@ int call_routine(const CallOptions& options) {
   if (options.args.size() != routine->params.size())
     return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
                          " arguments, " + std::to_string(options.args.size()) + " given");
-  auto engine = bench::make_engine(options.engine);
+  auto engine = bench::make_engine(options.engine, options.package_dir);
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
   Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
@@ -132,12 +156,9 @@ int call_routine(const CallOptions& options) {
   std::vector<ValueSpec> specs;
   std::vector<HostValue> values;
   try {
-    for (size_t i = 0; i < options.args.size(); ++i) {
-      specs.push_back(parse_value(options.args[i], routine->params[i].kind));
-      values.push_back(place(b, specs.back()));
-    }
+    values = place_args(b, *routine, options.args, specs);
   } catch (const std::exception& e) {
-    return bad_arguments(routine->params[specs.size()].name + ": " + e.what());
+    return bad_arguments(e.what());
   }
 
   std::vector<std::vector<uint8_t>> before;
@@ -148,6 +169,8 @@ int call_routine(const CallOptions& options) {
   } catch (const bench::FaultError& e) {
     std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
     return 1;
+  } catch (const std::exception& e) {  // no package, or a routine missing from it
+    return bad_arguments(e.what());
   }
 
   std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
@@ -155,9 +178,44 @@ int call_routine(const CallOptions& options) {
     if (b.bytes_of(values[i]) != before[i])
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
-  std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
-              b.clock().microseconds(result.cycles));
+  if (result.instructions != 0)
+    std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
+                result.instructions, result.cycles, b.clock().microseconds(result.cycles));
+  else
+    std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
+                b.clock().microseconds(result.cycles));
   return 0;
+}
+
+int cost_table(const std::string& package_dir) {
+  const auto package = open_package(package_dir);
+  if (!package) return 2;
+  int status = 0;
+  std::printf("%-18s %6s %12s %8s  %s\n", "routine", "bytes", "instructions", "cycles", "call");
+  for (const auto& packaged : package->routines()) {
+    const CostCase* c = nullptr;
+    for (const CostCase& candidate : kCostCases)
+      if (candidate.routine == packaged.name) c = &candidate;
+    const catalog::Routine* routine = catalog::find(packaged.name);
+    if (c == nullptr || routine == nullptr || routine->params.size() != c->args.size()) {
+      std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
+      continue;
+    }
+    std::string call = packaged.name;
+    for (const auto& a : c->args) call += " " + a;
+    try {
+      Bench b(bench::Package::Pin28, bench::make_engine("emulated", package_dir));
+      std::vector<ValueSpec> specs;
+      const auto result = b.call(packaged.name, place_args(b, *routine, c->args, specs));
+      std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,
+                  result.instructions, result.cycles, call.c_str());
+    } catch (const std::exception& e) {
+      std::printf("%-18s %6u %12s %8s  %s: %s\n", packaged.name.c_str(), packaged.size, "stopped",
+                  "-", call.c_str(), e.what());
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace mxr::cli

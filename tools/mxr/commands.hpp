@@ -10,7 +10,7 @@ namespace mxr::cli {
 struct CallOptions {
   std::string routine;
   std::vector<std::string> args;
-  std::string engine = "native";
+  std::string engine = "emulated";
   std::string package_dir;
   bool pin44 = false;
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
@@ -18,5 +18,7 @@ struct CallOptions {
 
 int list_routines(const std::string& package_dir);
 int call_routine(const CallOptions& options);
+// Each packaged routine's size and the cost of its representative call (cost_cases.cpp).
+int cost_table(const std::string& package_dir);
 
 }  // namespace mxr::cli

@@ -9,7 +9,7 @@ namespace mxr::cli {
 const char* const kValueSyntaxHelp =
     "Host values, one per parameter, by the parameter's kind:\n"
     "  int, uint, uword   42  -7  0x1F  4294967301   one integer (64-bit)\n"
-    "                     [3,1,2]                    an integer array (element 0 is passed)\n"
+    "                     [3,1,2] or 3,1,2           an integer array (element 0 is passed)\n"
     "  float              1.5  -0.0  3e-2\n"
     "  bytes              s:TEXT     a counted string holding TEXT\n"
     "                     x:0102FF   a counted string of those bytes (hex)\n"
@@ -44,22 +44,18 @@ std::vector<uint8_t> parse_hex(const std::string& hex) {
   return bytes;
 }
 
+// One integer, or an integer array written [3,1,2] or 3,1,2.
 ValueSpec parse_ints(const std::string& text) {
   ValueSpec v{ValueSpec::Form::Ints, {}, 0, {}};
-  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-    const std::string body = text.substr(1, text.size() - 2);
-    size_t start = 0;
-    while (start <= body.size() && !body.empty()) {
-      const size_t comma = body.find(',', start);
-      v.ints.push_back(parse_integer(body.substr(start, comma - start)));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    if (v.ints.empty()) throw SyntaxError("an integer array needs at least one element");
-  } else {
-    v.ints.push_back(parse_integer(text));
+  std::string body = text;
+  if (body.size() >= 2 && body.front() == '[' && body.back() == ']') body = body.substr(1, body.size() - 2);
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = body.find(',', start);
+    v.ints.push_back(parse_integer(body.substr(start, comma - start)));
+    if (comma == std::string::npos) return v;
+    start = comma + 1;
   }
-  return v;
 }
 
 ValueSpec parse_float(const std::string& text) {

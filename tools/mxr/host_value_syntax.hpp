@@ -1,7 +1,7 @@
 // The command line's syntax for host values, checked against the parameter's kind.
 //
 //   int, uint, uword:  42  -7  0x1F  4294967301      one integer
-//                      [3,1,2]                      an integer array (element 0 is passed)
+//                      [3,1,2] or 3,1,2             an integer array (element 0 is passed)
 //   float:             1.5  -0.0  3e-2
 //   bytes:             s:TEXT                       a counted string holding TEXT
 //                      x:0102FF                     a counted string of those bytes (hex)

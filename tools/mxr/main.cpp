@@ -1,6 +1,9 @@
 // mxr: inspect the routine package and call routines on the bench.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "host_value_syntax.hpp"
@@ -14,19 +17,29 @@ int main(int argc, char** argv) {
 
   auto* list = app.add_subcommand("list", "print each packaged routine with its size and parameters");
 
+  auto* cost = app.add_subcommand(
+      "cost", "print each packaged routine's size and the cost of a representative call");
+
   mxr::cli::CallOptions call;
   auto* call_cmd = app.add_subcommand("call", "call a routine on the bench and print what it did");
   call_cmd->footer(mxr::cli::kValueSyntaxHelp);
   call_cmd->add_option("routine", call.routine, "the routine's name")->required();
   call_cmd->add_option("args", call.args, "one host value per parameter");
-  call_cmd->add_option("--engine", call.engine, "native")->capture_default_str();
+  call_cmd->add_option("--engine", call.engine, "emulated (the package's machine code) or native")
+      ->capture_default_str();
   call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
   call_cmd->add_option("--volt", call.volts,
                        "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal "
                        "ADC input's voltage; avdd=V: the analog supply (repeatable)");
 
+  // The parser would split "[3,1,2]" into three values; an integer array travels as
+  // "3,1,2" instead, which the host value syntax reads alike.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::string& a : args)
+    if (a.size() >= 2 && a.front() == '[' && a.back() == ']') a = a.substr(1, a.size() - 2);
+  std::reverse(args.begin(), args.end());  // the parser takes them last first
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
@@ -35,5 +48,6 @@ int main(int argc, char** argv) {
   }
   call.package_dir = package_dir;
   if (*list) return mxr::cli::list_routines(package_dir);
+  if (*cost) return mxr::cli::cost_table(package_dir);
   return mxr::cli::call_routine(call);
 }

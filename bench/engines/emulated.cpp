@@ -1,0 +1,430 @@
+#include "emulated.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "bench.hpp"
+#include "core/fault.hpp"
+#include "host/layout.hpp"
+
+namespace mxr::bench {
+
+namespace {
+
+void check(uc_err err, const char* what) {
+  if (err != UC_ERR_OK)
+    throw std::runtime_error(std::string("emulator: ") + what + ": " + uc_strerror(err));
+}
+
+uint32_t reg(uc_engine* uc, int id) {
+  uint32_t v = 0;
+  uc_reg_read(uc, id, &v);
+  return v;
+}
+
+void set_reg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
+
+constexpr int kArgRegs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
+
+// MIPS32 loads and stores by major opcode: lb lh lwl lw lbu lhu lwr, sb sh swl sw swr, ll sc.
+bool is_load_or_store(uint32_t word) {
+  const uint32_t op = word >> 26;
+  return (op >= 0x20 && op <= 0x26) || (op >= 0x28 && op <= 0x2B) || op == 0x2E || op == 0x30 ||
+         op == 0x38;
+}
+
+// The address a load or store instruction reaches with the current registers.
+uint32_t effective_address(uc_engine* uc, uint32_t word) {
+  const uint32_t base = reg(uc, UC_MIPS_REG_0 + static_cast<int>((word >> 21) & 31));
+  return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
+}
+
+// A range of memory the running call may touch, and how.
+struct Grant {
+  uint32_t base, end;
+  bool write;
+};
+
+// The CPU exception numbers of the emulator's MIPS core that a routine can raise.
+constexpr uint32_t kAddressErrorLoad = 12;
+constexpr uint32_t kAddressErrorStore = 13;
+std::string exception_kind(uint32_t intno) {
+  switch (intno) {
+    case kAddressErrorLoad: return "address error on load";  // an unaligned address
+    case kAddressErrorStore: return "address error on store";
+    case 17: return "syscall";
+    case 18: return "break";
+    case 19: return "coprocessor unusable";
+    case 20: return "invalid instruction";
+    case 21: return "integer overflow";
+    case 22: return "trap";
+    default: return "cpu exception " + std::to_string(intno);
+  }
+}
+
+}  // namespace
+
+struct EmulatedEngine::Run {
+  Run(Bench& b, const EmulatedOptions& o, std::string name, uint32_t base, uint32_t end)
+      : bench(b), options(o), routine(std::move(name)), code_base(base), code_end(end),
+        service_blocks_before(b.host().service_blocks().size()) {}
+
+  Bench& bench;
+  const EmulatedOptions& options;
+  std::string routine;
+  uint32_t code_base, code_end;
+  std::vector<Grant> grants;
+  size_t service_blocks_before;
+
+  uint64_t retired = 0;       // instructions through the end of the current block
+  uint64_t block_start = 0;   // instructions retired before the current block
+  uint32_t block_address = 0;
+  uint32_t block_end = 0;
+  uint32_t previous_block_end = 0;
+  uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
+  uint64_t synced = 0;        // instructions the chip clock has been advanced for
+  // The bytes a refused store overwrote (the emulator reports a store before making it
+  // and cannot cancel it), put back when the call has stopped.
+  uint32_t undo_address = 0;
+  std::vector<uint8_t> undo_bytes;
+  std::exception_ptr error;   // the first failure seen inside a callback
+
+  std::string where() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "seed %llu, loaded at 0x%08X",
+                  static_cast<unsigned long long>(options.seed), code_base);
+    return text;
+  }
+
+  // Records the fault (the first one wins) and asks the emulator to stop.
+  void stop(uc_engine* uc, std::string kind, uint32_t address, uint32_t pc, std::string detail = {}) {
+    if (!error) {
+      Fault f;
+      f.kind = std::move(kind);
+      f.address = address;
+      f.pc = pc;
+      f.routine = routine;
+      f.detail = detail.empty() ? where() : detail + "; " + where();
+      error = std::make_exception_ptr(FaultError(std::move(f)));
+    }
+    uc_emu_stop(uc);
+  }
+
+  // A failure thrown by the bench (a host service, a peripheral): keep it, add the place.
+  void stop_with_current_exception(uc_engine* uc, uint32_t pc) {
+    if (!error) {
+      try {
+        throw;
+      } catch (FaultError& e) {
+        Fault f = e.fault();
+        if (f.routine.empty()) f.routine = routine;
+        if (f.pc == 0) f.pc = pc;
+        f.detail = f.detail.empty() ? where() : f.detail + "; " + where();
+        error = std::make_exception_ptr(FaultError(std::move(f)));
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    uc_emu_stop(uc);
+  }
+
+  // Brings chip time up to the given retired count.
+  void sync(uint64_t at) {
+    if (at > synced) {
+      bench.clock().advance((at - synced) * options.cycles_per_instruction);
+      synced = at;
+    }
+  }
+  // The emulator's program counter is only exact at block starts. Blocks are straight
+  // line code, so the n-th data access of a block is made by its n-th load or store.
+  uint32_t access_pc() const {
+    if (!in_code(block_address, block_end - block_address)) return block_address;
+    auto words = bench.memory().bytes(block_address, block_end - block_address);
+    uint32_t seen = 0;
+    for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
+      uint32_t word;
+      std::memcpy(&word, words.data() + offset, 4);
+      if (is_load_or_store(word) && seen++ == accesses_in_block) return block_address + offset;
+    }
+    return block_address;
+  }
+  // The pc of the access being made now; counts it.
+  uint32_t next_access_pc() {
+    const uint32_t pc = access_pc();
+    ++accesses_in_block;
+    return pc;
+  }
+
+  uint64_t retired_before(uint32_t pc) const {
+    if (pc >= block_address && pc < block_end) return block_start + (pc - block_address) / 4;
+    return block_start;
+  }
+
+  bool granted(uint32_t address, uint32_t size, bool write) const {
+    const uint64_t end = uint64_t{address} + size;
+    for (const Grant& g : grants)
+      if (address >= g.base && end <= g.end && (g.write || !write)) return true;
+    const auto& blocks = bench.host().service_blocks();
+    for (size_t i = service_blocks_before; i < blocks.size(); ++i)
+      if (address >= blocks[i].address && end <= uint64_t{blocks[i].address} + blocks[i].size)
+        return true;
+    return false;
+  }
+  bool in_code(uint32_t address, uint32_t size) const {
+    return address >= code_base && uint64_t{address} + size <= code_end;
+  }
+
+  void serve_host_call(uc_engine* uc, uint32_t trampoline) {
+    sync(block_start);
+    const uint32_t sp = reg(uc, UC_MIPS_REG_SP);
+    uint32_t words[4];
+    for (int i = 0; i < 4; ++i) words[i] = reg(uc, kArgRegs[i]);
+    Memory& memory = bench.memory();
+    const CallArgs args([&](unsigned i) {
+      return i < 4 ? words[i] : memory.read32(sp + 16 + 4 * (i - 4));
+    });
+    const uint64_t result = bench.host().call(trampoline, args);
+    set_reg(uc, UC_MIPS_REG_V0, static_cast<uint32_t>(result));
+    set_reg(uc, UC_MIPS_REG_V1, static_cast<uint32_t>(result >> 32));
+  }
+};
+
+namespace {
+
+using Run = EmulatedEngine::Run;
+
+// Every callback catches everything: no exception may unwind through the emulator.
+
+void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const auto address = static_cast<uint32_t>(address64);
+  if (address == layout::kReturnSentinel) return;
+  r.block_start = r.retired;
+  r.block_address = address;
+  r.block_end = address + size;
+  r.retired += size / 4;
+  r.accesses_in_block = 0;
+  const uint32_t from = r.previous_block_end >= 8 ? r.previous_block_end - 8 : 0;
+  r.previous_block_end = r.block_end;
+  if (r.retired > r.options.instruction_limit) {
+    r.stop(uc, "hang", address, address,
+           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
+    return;
+  }
+  if (r.in_code(address, size)) return;
+  try {
+    if (r.bench.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+      r.serve_host_call(uc, address);
+      return;
+    }
+  } catch (...) {
+    r.stop_with_current_exception(uc, address);
+    return;
+  }
+  r.stop(uc, "fetch outside routine", address, from);
+}
+
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const bool write = type == UC_MEM_WRITE;
+  const auto address = static_cast<uint32_t>(address64);
+  const uint32_t pc = r.next_access_pc();
+  if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+  if (write && !r.error) {
+    const auto old = r.bench.memory().bytes(address, static_cast<uint32_t>(size));
+    r.undo_address = address;
+    r.undo_bytes.assign(old.begin(), old.end());
+  }
+  r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
+         std::to_string(size) + "-byte access");
+}
+
+bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const auto a = static_cast<uint32_t>(address);
+  switch (type) {
+    case UC_MEM_FETCH_UNMAPPED:
+    case UC_MEM_FETCH_PROT:
+      r.stop(uc, "fetch outside routine", a,
+             r.previous_block_end >= 8 ? r.previous_block_end - 8 : 0);
+      break;
+    case UC_MEM_WRITE_UNMAPPED:
+    case UC_MEM_WRITE_PROT:
+      r.stop(uc, "write outside fence", a, r.next_access_pc(),
+             std::to_string(size) + "-byte access to unmapped memory");
+      break;
+    default:
+      r.stop(uc, "read outside fence", a, r.next_access_pc(),
+             std::to_string(size) + "-byte access to unmapped memory");
+  }
+  return false;
+}
+
+// An address error is raised by the block's next load or store, at the address it
+// reaches; other exceptions end their block, so they come from its last instruction.
+void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
+    const uint32_t pc = r.access_pc();
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.bench.memory().read32(pc)), pc);
+    return;
+  }
+  const uint32_t pc = r.block_end - 4;
+  r.stop(uc, exception_kind(intno), pc, pc);
+}
+
+uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.sync(r.retired_before(pc));
+    return r.bench.memory().read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+    return 0;
+  }
+}
+
+void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.sync(r.retired_before(pc));
+    r.bench.memory().write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
+                           static_cast<uint32_t>(value));
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+  }
+}
+
+}  // namespace
+
+EmulatedEngine::EmulatedEngine(EmulatedOptions options)
+    : options_(std::move(options)), random_(options_.seed) {}
+
+EmulatedEngine::~EmulatedEngine() { close(); }
+
+void EmulatedEngine::close() {
+  if (uc_ != nullptr) uc_close(uc_);
+  uc_ = nullptr;
+  attached_ = nullptr;
+}
+
+// One emulator per bench memory: flash and RAM are the bench's own buffers, so what the
+// host writes the routine sees and the other way round.
+void EmulatedEngine::attach(Memory& memory) {
+  if (attached_ == &memory) return;
+  close();
+  check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_),
+        "open");
+  check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
+  check(uc_mem_map_ptr(uc_, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL,
+                       memory.flash().data()),
+        "map flash");
+  check(uc_mem_map_ptr(uc_, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
+                       memory.ram().data()),
+        "map RAM");
+  void* user = &run_;
+  check(uc_mmio_map(uc_, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+        "map SFRs");
+  uc_hook h;
+  check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
+  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
+                    user, uint64_t{Memory::kFlash.base}, uint64_t{Memory::kRam.base} + Memory::kRam.size - 1),
+        "hook");
+  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
+        "hook");
+  check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+  attached_ = &memory;
+  last_size_ = 0;
+}
+
+uint32_t EmulatedEngine::pick_address(uint32_t size) {
+  const uint32_t span = layout::kCodeEnd - layout::kCodeBase;
+  if (size > span) throw std::runtime_error("routine larger than the code area");
+  std::uniform_int_distribution<uint32_t> word(0, (span - size) / 4);
+  return layout::kCodeBase + 4 * word(random_);
+}
+
+RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
+                              std::span<const HostValue> args) {
+  if (!package_)
+    package_ = RoutinePackage::load(options_.package_dir.empty() ? RoutinePackage::default_dir()
+                                                                 : options_.package_dir);
+  const PackagedRoutine* r = package_->find(routine);
+  if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + package_->dir());
+  return execute(bench, routine, package_->code(*r), r->entry, args);
+}
+
+RunResult EmulatedEngine::run_code(Bench& bench, const std::string& name,
+                                   const std::vector<uint8_t>& code, std::span<const HostValue> args) {
+  return execute(bench, name, code, 0, args);
+}
+
+RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
+                                  const std::vector<uint8_t>& code, uint32_t entry,
+                                  std::span<const HostValue> args) {
+  if (code.empty() || code.size() % 4 != 0 || entry >= code.size())
+    throw std::invalid_argument(name + ": code is not a whole number of instructions");
+  Memory& memory = bench.memory();
+  attach(memory);
+
+  // The routine's bytes alone in the code area: the previous call's bytes go.
+  const auto size = static_cast<uint32_t>(code.size());
+  if (last_size_ != 0) {
+    std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
+    uc_ctl_remove_cache(uc_, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
+  }
+  const uint32_t base = pick_address(size);
+  std::memcpy(memory.bytes(base, size).data(), code.data(), size);
+  uc_ctl_remove_cache(uc_, uint64_t{base}, uint64_t{base} + size);
+  last_load_ = base;
+  last_size_ = size;
+
+  Run r(bench, options_, name, base, base + size);
+  r.grants = {
+      {base, base + size, false},
+      {layout::kHostTable, layout::kTrampolinesEnd, false},
+      {layout::kOptions, layout::kHostVarsEnd, true},
+      {layout::kStackBase, layout::kStackTop, true},
+  };
+  for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
+
+  // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
+  // 16-byte save area the callee may use.
+  const auto stack_words = static_cast<uint32_t>(args.size() > 4 ? args.size() - 4 : 0);
+  const uint32_t sp = layout::kStackTop - ((16 + 4 * stack_words + 7) & ~7u);
+  for (uint32_t i = 0; i < 4; ++i)
+    set_reg(uc_, kArgRegs[i], i < args.size() ? args[i].address : 0);
+  for (uint32_t i = 0; i < stack_words; ++i) memory.write32(sp + 16 + 4 * i, args[4 + i].address);
+  set_reg(uc_, UC_MIPS_REG_SP, sp);
+  set_reg(uc_, UC_MIPS_REG_RA, layout::kReturnSentinel);
+  set_reg(uc_, UC_MIPS_REG_V0, 0);
+  set_reg(uc_, UC_MIPS_REG_V1, 0);
+
+  run_ = &r;
+  const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
+  run_ = nullptr;
+  if (!r.undo_bytes.empty())
+    std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
+                r.undo_bytes.data(), r.undo_bytes.size());
+  if (r.error) std::rethrow_exception(r.error);
+  const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
+  if (err != UC_ERR_OK) {
+    r.stop(uc_, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
+    std::rethrow_exception(r.error);
+  }
+  if (pc != layout::kReturnSentinel) {
+    r.stop(uc_, "stopped before returning", pc, pc);
+    std::rethrow_exception(r.error);
+  }
+  r.sync(r.retired);
+  const uint64_t value = reg(uc_, UC_MIPS_REG_V0) | (uint64_t{reg(uc_, UC_MIPS_REG_V1)} << 32);
+  return RunResult{value, r.retired};
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,78 @@
+// The emulated engine: runs the package's machine code, byte for byte, on an emulated
+// MIPS32r2 core (little-endian, O32). Each call copies the routine's bytes alone to a
+// word-aligned address in the flash code area, chosen per call from a seeded generator,
+// and runs it behind a memory fence until it returns to a sentinel address.
+//
+// Timing: chip time advances by retired instructions x cycles_per_instruction, plus what
+// host services and peripherals add (DelayUs moves the clock itself). The clock is
+// brought up to date before every SFR access, before every host call and at the end of
+// the call, so a peripheral sees the exact instruction count of the access.
+//
+// Fence: a call may fetch only its own bytes (and the host's trampolines), read its own
+// bytes, the host table and trampolines, and read and write its stack, the host values it
+// was given, the host variables the data slots point at, memory the AllocateMemory
+// service handed out during the call, and the SFR window. Anything else, a CPU exception
+// or reaching the instruction limit stops the call with a FaultError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine.hpp"
+#include "package/routine_package.hpp"
+
+struct uc_struct;
+
+namespace mxr::bench {
+
+class Memory;
+
+struct EmulatedOptions {
+  static constexpr uint64_t kDefaultInstructionLimit = 100'000'000;  // 2.5 s at 40 MHz
+
+  uint64_t seed = 1;
+  uint64_t instruction_limit = kDefaultInstructionLimit;
+  uint64_t cycles_per_instruction = 1;
+  std::string package_dir;  // empty: the package the build wrote
+};
+
+class EmulatedEngine : public Engine {
+ public:
+  explicit EmulatedEngine(EmulatedOptions options = {});
+  ~EmulatedEngine() override;
+
+  std::string name() const override { return "emulated"; }
+  RunResult run(Bench& bench, const std::string& routine,
+                std::span<const HostValue> args) override;
+  // Runs code that is not in the package (test-only code) the same way, entry at its
+  // first byte.
+  RunResult run_code(Bench& bench, const std::string& name, const std::vector<uint8_t>& code,
+                     std::span<const HostValue> args);
+
+  EmulatedOptions& options() { return options_; }
+  uint32_t last_load_address() const { return last_load_; }
+
+  struct Run;  // the state of one call, seen by the emulator's callbacks
+
+ private:
+  RunResult execute(Bench& bench, const std::string& name, const std::vector<uint8_t>& code,
+                    uint32_t entry, std::span<const HostValue> args);
+  uint32_t pick_address(uint32_t size);
+  void attach(Memory& memory);
+  void close();
+
+  EmulatedOptions options_;
+  std::mt19937_64 random_;
+  std::optional<RoutinePackage> package_;
+  uc_struct* uc_ = nullptr;
+  Memory* attached_ = nullptr;
+  Run* run_ = nullptr;
+  uint32_t last_load_ = 0;
+  uint32_t last_size_ = 0;
+};
+
+}  // namespace mxr::bench

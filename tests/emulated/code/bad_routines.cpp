@@ -1,0 +1,43 @@
+// Routines that break the memory fence on purpose, one way each, built for the tests only.
+// Each is its own section so the tests can run its bytes alone.
+#include <stdint.h>
+
+extern "C" {
+
+// Reads a RAM word in the heap that nobody handed to it.
+long long int read_unowned(long long int*) { return *reinterpret_cast<volatile uint32_t*>(0xA0008000); }
+
+// Writes the word just past the 8-byte host value it was given.
+long long int write_past(long long int* value) {
+  reinterpret_cast<volatile uint32_t*>(value)[2] = 5;
+  return 0;
+}
+
+// Jumps to where the firmware image was linked, outside its own bytes.
+long long int jump_absolute(long long int*) {
+  reinterpret_cast<void (*)()>(0x9D001000)();
+  return 0;
+}
+
+// Never returns.
+long long int loop_forever(long long int*) {
+  for (;;) asm volatile("");
+}
+
+// An instruction word no MIPS32r2 core decodes (a 64-bit-only load).
+long long int invalid_instruction(long long int*) {
+  asm volatile(".word 0x6C000000");
+  return 0;
+}
+
+// A word load from an address that is not word-aligned.
+long long int unaligned_load(long long int* value) {
+  return *reinterpret_cast<volatile uint32_t*>(reinterpret_cast<uintptr_t>(value) + 2);
+}
+
+// Reads the SFR at the address in *where and returns it (a fence-legal reach for SFRs).
+long long int read_sfr(long long int* where) {
+  return *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(*where));
+}
+
+}

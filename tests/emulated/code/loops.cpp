@@ -1,0 +1,23 @@
+// Long-running loops for measuring the emulated engine's speed, built for the tests only.
+#include <stdint.h>
+
+extern "C" {
+
+// Counts *n down to 0 in a tight loop; returns the number of turns.
+long long int spin(long long int* n) {
+  uint32_t turns = static_cast<uint32_t>(*n), done = 0;
+  while (turns-- != 0) {
+    ++done;
+    asm volatile("");
+  }
+  return done;
+}
+
+// Reads DEVID once per turn of a short loop, as a routine waiting on a status bit does.
+long long int poll_devid(long long int* n) {
+  uint32_t turns = static_cast<uint32_t>(*n), acc = 0;
+  while (turns-- != 0) acc += *reinterpret_cast<volatile uint32_t*>(0xBF80F220) & 1;
+  return acc;
+}
+
+}

@@ -1,0 +1,220 @@
+// What only the emulated engine can show: where the code runs, exact costs, the memory
+// fence, and host calls made by real O32 machine code. Each test runs at two seeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "bench.hpp"
+#include "core/fault.hpp"
+#include "engines/emulated.hpp"
+#include "engines/native.hpp"
+#include "host/layout.hpp"
+#include "test_code.hpp"
+
+namespace mxr::test {
+namespace {
+
+using namespace bench;
+
+class Emulated : public ::testing::TestWithParam<uint64_t> {
+ protected:
+  Bench bench_{Package::Pin28, make_engine(GetParam())};
+  Bench& b() { return bench_; }
+  EmulatedEngine& engine() { return static_cast<EmulatedEngine&>(b().engine()); }
+
+  static std::unique_ptr<Engine> make_engine(uint64_t seed) {
+    EmulatedOptions options;
+    options.seed = seed;
+    return std::make_unique<EmulatedEngine>(options);
+  }
+  RunResult run(const std::string& function, const std::vector<HostValue>& args = {}) {
+    return engine().run_code(b(), function, test_code(function), args);
+  }
+  // The address of an offset into the code of the last call.
+  uint32_t at(uint32_t offset) { return engine().last_load_address() + offset; }
+
+  Fault fault_of(const std::string& function, const std::vector<HostValue>& args) {
+    try {
+      run(function, args);
+    } catch (const FaultError& e) {
+      return e.fault();
+    }
+    ADD_FAILURE() << function << " was not stopped";
+    return {};
+  }
+};
+
+TEST_P(Emulated, EachCallLoadsTheBytesAloneAtAFreshWordAlignedAddress) {
+  std::vector<uint32_t> addresses;
+  for (const char* routine : {"intconv", "npins", "autorun"}) {
+    const std::vector<HostValue> args =
+        std::string(routine) == "intconv" ? std::vector{b().new_counted({1}), b().new_int(0)}
+                                          : std::vector<HostValue>{};
+    b().call(routine, args);
+    const uint32_t a = engine().last_load_address();
+    EXPECT_EQ(a % 4, 0u);
+    EXPECT_GE(a, layout::kCodeBase);
+    EXPECT_LE(a + 20, layout::kCodeEnd);
+    EXPECT_NE(a, 0x9D001000u);  // where the image was linked
+    addresses.push_back(a);
+  }
+  std::sort(addresses.begin(), addresses.end());
+  EXPECT_EQ(std::unique(addresses.begin(), addresses.end()), addresses.end());
+
+  // Only the last routine's 20 bytes are left in the code area.
+  auto area = b().memory().bytes(layout::kCodeBase, layout::kCodeEnd - layout::kCodeBase);
+  const uint32_t last = engine().last_load_address() - layout::kCodeBase;
+  EXPECT_TRUE(std::all_of(area.begin(), area.begin() + last, [](uint8_t c) { return c == 0; }));
+  EXPECT_TRUE(std::all_of(area.begin() + last + 20, area.end(), [](uint8_t c) { return c == 0; }));
+}
+
+TEST_P(Emulated, DifferentSeedsLoadAtDifferentAddresses) {
+  b().call("autorun");
+  Bench other(Package::Pin28, make_engine(GetParam() + 100));
+  other.call("autorun");
+  EXPECT_NE(engine().last_load_address(),
+            static_cast<EmulatedEngine&>(other.engine()).last_load_address());
+}
+
+TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
+  // autorun is five straight-line instructions.
+  const CallResult r = b().call("autorun");
+  EXPECT_EQ(r.instructions, 5u);
+  EXPECT_EQ(r.cycles, 5u);
+
+  uint64_t seen = 0;
+  b().chip().sfr().add(Register{"PROBE", 0xBF800000, false, [&] {
+                                  seen = b().clock().now();
+                                  return 0x5Au;
+                                }, {}});
+  for (uint64_t cpi : {1u, 3u}) {
+    engine().options().cycles_per_instruction = cpi;
+    const uint64_t start = b().clock().now();
+    // read_sfr: lw, move, then the SFR load as the third instruction; five in all.
+    const RunResult run_result = run("read_sfr", {b().new_int(0xBF800000)});
+    EXPECT_EQ(run_result.value, 0x5Au);
+    EXPECT_EQ(run_result.instructions, 5u);
+    EXPECT_EQ(seen - start, 2 * cpi);
+    EXPECT_EQ(b().clock().now() - start, 5 * cpi);
+  }
+}
+
+TEST_P(Emulated, HostServicesAddTheirOwnTimeToTheInstructions) {
+  const uint64_t start = b().clock().now();
+  const RunResult r = run("delay_ten", {b().new_int(0)});
+  EXPECT_GT(r.instructions, 0u);
+  EXPECT_EQ(b().clock().now() - start, r.instructions + 10 * 40);  // 10 us at 40 MHz
+}
+
+TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
+  engine().options().instruction_limit = 100'000;
+  const HostValue value = b().new_int(0x1122334455667788);
+  const HostValue neighbour = b().new_int(-1);  // the next host value, not handed over
+  const uint32_t past = value.address + 8;
+
+  struct Expected {
+    const char* routine;
+    std::string kind;
+    uint32_t address;   // 0: the faulting pc
+    uint32_t pc_offset;
+  };
+  const std::vector<Expected> cases{
+      {"read_unowned", "read outside fence", 0xA0008000, 8},
+      {"write_past", "write outside fence", past, 4},
+      {"jump_absolute", "fetch outside routine", 0x9D001000, 0x10},
+      {"loop_forever", "hang", 0, 0},
+      {"invalid_instruction", "invalid instruction", 0, 0},
+      {"unaligned_load", "address error on load", value.address + 2, 0},
+  };
+  for (const Expected& c : cases) {
+    const Fault f = fault_of(c.routine, {value});
+    SCOPED_TRACE(f.report());
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.routine, c.routine);
+    EXPECT_EQ(f.pc, at(c.pc_offset));
+    EXPECT_EQ(f.address, c.address ? c.address : f.pc);
+    char where[64];
+    std::snprintf(where, sizeof where, "seed %llu, loaded at 0x%08X",
+                  static_cast<unsigned long long>(GetParam()), at(0));
+    EXPECT_NE(f.report().find(where), std::string::npos);
+  }
+  // The refused store left nothing behind.
+  EXPECT_EQ(b().word_at(past), 0u);
+  EXPECT_EQ(b().int_at(neighbour), -1);
+  EXPECT_EQ(b().int_at(value), 0x1122334455667788);
+}
+
+TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
+  const HostValue mine = b().new_int(0xBF800000);
+  const HostValue other = b().new_int(7);
+  const Fault f = fault_of("read_sfr", {b().new_int(other.address)});
+  EXPECT_EQ(f.kind, "read outside fence");
+  EXPECT_EQ(f.address, other.address);
+  // An SFR nobody modelled is the chip model's fault, reported with the pc.
+  const Fault g = fault_of("read_sfr", {mine});
+  EXPECT_EQ(g.address, 0xBF800000u);
+  EXPECT_EQ(g.pc, at(8));
+}
+
+TEST_P(Emulated, FillGoesThroughTheVariableSlot18PointsAt) {
+  const HostValue colour = b().new_int(0xF800);
+  run("fill_box", {colour});
+  ASSERT_EQ(b().host().surface().log().size(), 1u);
+  const DrawCall& c = b().host().surface().log()[0];
+  EXPECT_EQ(std::vector<int32_t>({c.x1, c.y1, c.x2, c.y2}), std::vector<int32_t>({1, 2, 3, 4}));
+  EXPECT_EQ(c.colour, 0xF800u);  // the fifth argument, from the caller's stack
+
+  std::vector<uint32_t> seen;
+  b().host().set_fill_routine(b().host().add_service("MyFill", 5, [&](const CallArgs& a) {
+    for (unsigned i = 0; i < 5; ++i) seen.push_back(a.word(i));
+    return 0;
+  }));
+  run("fill_box", {colour});
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 0xF800}));
+  EXPECT_EQ(b().host().surface().log().size(), 1u);
+
+  b().host().set_fill_routine(0x9D001000);  // no host routine there
+  EXPECT_EQ(fault_of("fill_box", {colour}).kind, "fetch outside routine");
+}
+
+TEST_P(Emulated, A64BitArgumentTakesAnAlignedRegisterPair) {
+  const HostValue buffer = b().new_zeroed(16);
+  run("format_number", {buffer, b().new_int(-9876543210)});
+  char text[16] = {};
+  std::memcpy(text, b().bytes_of(buffer).data(), 15);
+  EXPECT_STREQ(text, "-9876543210");
+}
+
+TEST_P(Emulated, MemoryTheAllocateServiceHandsOutIsTheCallsOwn) {
+  const HostValue out = b().new_int(0);
+  run("alloc_and_write", {out});
+  const auto block = static_cast<uint32_t>(b().int_at(out));
+  ASSERT_EQ(b().host().service_blocks().size(), 1u);
+  EXPECT_EQ(b().host().service_blocks()[0].address, block);
+  EXPECT_EQ(b().word_at(block + 12), 0x600Du);
+  // A block handed out during an earlier call is not this call's.
+  const Fault f = fault_of("read_sfr", {b().new_int(block)});
+  EXPECT_EQ(f.kind, "read outside fence");
+  EXPECT_EQ(f.address, block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Emulated, ::testing::Values(1u, 2u));
+
+TEST(NativeHangGuard, ACallPastItsSfrAccessLimitIsAHang) {
+  Bench ok(Package::Pin28, std::make_unique<NativeEngine>(1));
+  EXPECT_EQ(ok.call("npins").value, 28u);  // one DEVID read
+
+  Bench stuck(Package::Pin28, std::make_unique<NativeEngine>(0));
+  try {
+    stuck.call("npins");
+    FAIL() << "not stopped";
+  } catch (const FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().address, 0xBF80F220u);
+    EXPECT_EQ(e.fault().routine, "npins");
+  }
+}
+
+}  // namespace
+}  // namespace mxr::test

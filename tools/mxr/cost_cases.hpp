@@ -1,0 +1,16 @@
+// The representative call of each routine that `mxr cost` measures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mxr::cli {
+
+struct CostCase {
+  std::string routine;
+  std::vector<std::string> args;  // host values in the CLI's syntax (host_value_syntax.hpp)
+};
+
+extern const std::vector<CostCase> kCostCases;
+
+}  // namespace mxr::cli
