@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analog/analog_support.hpp"
+#include "core/fault.hpp"
 #include "support/engines.hpp"
 #include "support/sfr_log.hpp"
 
@@ -147,6 +148,17 @@ TEST_P(ReadAdc, EachSampleRewritesTheConverterThenWaits100Us) {
   for (const auto& c : calls) {
     EXPECT_EQ(c.name, "DelayUs");
     EXPECT_EQ(c.args, std::vector<uint32_t>{100});
+  }
+}
+
+TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
+  b().chip().adc().set_stalled(true);
+  try {
+    read_adc(23, 0);
+    FAIL() << "the wait for AD1IF ended";
+  } catch (const bench::FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().routine, "readADC");
   }
 }
 
