@@ -62,6 +62,18 @@ TEST_P(ReadAdc, PinsOutsideThePackageColumnSelectInput14) {
   }
 }
 
+TEST_P(ReadAdc, PackageComesFromTheIdentifierBits) {
+  // On 44-pin silicon, pin 23 is RB2 (AN4) and pin 10 RB12 (AN12).
+  use_package(Package::Pin44);
+  b().add_analog_source(23, 2.0);
+  b().add_analog_source(10, 1.0);
+  for (const auto& [devid, volts] : std::vector<std::pair<uint32_t, double>>{
+           {0x2661A053, 2.0}, {0x06610053, 1.0}, {0x16600053, 1.0}, {0x06610052, 2.0}, {0, 2.0}}) {
+    b().chip().system().set_devid(devid);
+    EXPECT_EQ(read_adc(23, 0), reading(volts, 3.3)) << std::hex << devid;
+  }
+}
+
 TEST_P(ReadAdc, ModeSelectsTheReferencesFromItsLowWord) {
   // VREF+ on AN0 (pin 2), VREF- on AN1 (pin 3), the input on pin 23 (AN12).
   struct ModeCase {

@@ -83,7 +83,7 @@ TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {
   }
 }
 
-TEST(Cli, VoltGivesAPinOrAnInternalInputItsVoltage) {
+TEST(Cli, VoltDrivesAnInputAndPinRequestsAndClocksAreShown) {
   CliRun r = mxr("call readADC 23 0 --volt 23=1.65");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("result: 512 "), std::string::npos) << r.out;  // floor(1024 * 1.65 / 3.3)
@@ -93,6 +93,10 @@ TEST(Cli, VoltGivesAPinOrAnInternalInputItsVoltage) {
 
   r = mxr("call readref 0 --volt in13=1.2");
   EXPECT_NE(r.out.find("result: 372 "), std::string::npos) << r.out;
+
+  r = mxr("call clockon 0x18005 --pin44");
+  EXPECT_NE(r.out.find("ConfigurePin: pin 42, mode 8, option 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pin 42: a 4000000 Hz clock"), std::string::npos) << r.out;
 
   for (const char* bad : {"--volt 23", "--volt 23=x", "--volt q=1", "--volt in3=1", "--volt 13=1"}) {
     r = mxr(std::string("call readADC 23 0 ") + bad);

@@ -120,6 +120,19 @@ std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
   }
 }
 
+// What the call asked of the host's pins, and any clock a peripheral drives onto a pin.
+void show_pins(Bench& b) {
+  for (const auto& r : b.host().pin_requests())
+    std::printf("ConfigurePin: pin %d, mode %d, option %d\n", r.pin, r.mode, r.option);
+  for (int pin = 1; pin <= 44; ++pin) {
+    const auto hz = b.chip().pps().clock_on_pin_hz(pin);
+    if (!hz)
+      std::printf("pin %d: a clock of unknown frequency\n", pin);
+    else if (*hz != 0)
+      std::printf("pin %d: a %.9g Hz clock\n", pin, *hz);
+  }
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
@@ -178,6 +191,7 @@ int call_routine(const CallOptions& options) {
     if (b.bytes_of(values[i]) != before[i])
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
+  show_pins(b);
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
