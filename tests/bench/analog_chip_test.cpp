@@ -130,6 +130,18 @@ TEST(Ctmu, DiodeFollowsTemperatureAndCurrentRange) {
   EXPECT_FALSE(ctmu.diode_volts());
 }
 
+TEST(Comparator, ResetValueAndTheBandGapSelection) {
+  Chip chip;
+  Comparator& c = chip.comparator1();
+  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x00C3u);
+  EXPECT_FALSE(c.on());
+  chip.memory().write32(Comparator::kCM1CON, 0x8113);  // COUT (bit 8) is read-only
+  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x8013u);
+  EXPECT_TRUE(c.on() && c.band_gap_selected() && c.cvref_selected());
+  chip.memory().write32(Comparator::kCM1CON + 4, 0x0001);  // CCH = 10: C1IND
+  EXPECT_FALSE(c.band_gap_selected());
+}
+
 TEST(RefClock, FrequencyFromSourceDividerAndTrim) {
   Chip chip;
   auto& m = chip.memory();
