@@ -51,7 +51,6 @@ class Adc {
       const Conditions& conditions);
 
   bool on() const { return (con1_ & kON) != 0; }
-  uint32_t buffer(unsigned slot) const { return buffer_[slot & 0xF]; }
   // TAD when the converter runs on its internal RC clock.
   void set_rc_tad_ns(double ns) { rc_tad_ns_ = ns; }
   // A stalled converter never finishes a conversion (a fault to test waits against).

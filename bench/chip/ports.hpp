@@ -25,7 +25,6 @@ class Pin {
 
   void drive_analog(AnalogDrive drive) { analog_ = std::move(drive); }
   void release_analog() { analog_ = nullptr; }
-  bool analog_driven() const { return static_cast<bool>(analog_); }
   // The pin's voltage at a cycle; an undriven pin reads 0 V.
   double volts(uint64_t cycle) const { return analog_ ? analog_(cycle) : 0.0; }
 

@@ -22,7 +22,6 @@ class AnalogSource {
   AnalogSource& operator=(const AnalogSource&) = delete;
 
   void set_volts(double volts);
-  Pin& pin() { return pin_; }
 
  private:
   Pin& pin_;

@@ -41,6 +41,9 @@ TEST_F(AdcModel, AConversionTakesSamcPlus12TadThenRaisesAD1IF) {
   EXPECT_FALSE(flag());
   b.clock().advance(1);
   EXPECT_TRUE(flag());
+  EXPECT_FALSE(b.chip().interrupts().pending(irq::kAD1));  // AD1IE is clear
+  write(0xBF881068, kAD1);                                  // IEC0SET
+  EXPECT_TRUE(b.chip().interrupts().pending(irq::kAD1));
   EXPECT_EQ(read(kADC1BUF0), 310u);  // floor(1024 * 1.0 / 3.3)
   EXPECT_EQ(read(kAD1CON1) & 0x1, 0x1u);  // DONE
 }
