@@ -19,6 +19,18 @@ HostValue Bench::place(const uint8_t* data, uint32_t size) {
   return HostValue{a, size};
 }
 
+AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform) {
+  Pin* p = chip_.ports().at(pin);
+  if (p == nullptr)
+    throw std::invalid_argument("the " + std::string(package_name(chip_.package())) +
+                                " package has no port pin " + std::to_string(pin));
+  return add_device<AnalogSource>(*p, clock(), std::move(waveform));
+}
+
+AnalogSource& Bench::add_analog_source(int pin, double volts) {
+  return add_analog_source(pin, [volts](double) { return volts; });
+}
+
 HostValue Bench::new_int(int64_t v) { return new_ints({v}); }
 
 HostValue Bench::new_ints(const std::vector<int64_t>& values) {

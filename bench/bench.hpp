@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chip/chip.hpp"
+#include "devices/analog_source.hpp"
 #include "engines/engine.hpp"
 #include "host/host.hpp"
 
@@ -34,6 +35,17 @@ class Bench {
   Host& host() { return host_; }
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
+
+  // Devices wired to the chip, living as long as the bench.
+  template <class D, class... A>
+  D& add_device(A&&... args) {
+    auto device = std::make_shared<D>(std::forward<A>(args)...);
+    devices_.push_back(device);
+    return *device;
+  }
+  // A voltage source on a physical pin of the package; a fault if the package lacks it.
+  AnalogSource& add_analog_source(int pin, AnalogSource::Waveform waveform);
+  AnalogSource& add_analog_source(int pin, double volts);
 
   // Host values, allocated on the host heap.
   HostValue new_int(int64_t v);
@@ -61,6 +73,7 @@ class Bench {
   Chip chip_;
   Host host_;
   std::unique_ptr<Engine> engine_;
+  std::vector<std::shared_ptr<void>> devices_;  // after the chip: they go first
 };
 
 }  // namespace mxr::bench

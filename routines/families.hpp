@@ -4,4 +4,6 @@
 
 #include "frame/frame.h"
 #include "graphics/graphics.h"
+#include "analog/analog.h"
+#include "clock/clock.h"
 #include "data/data.h"

@@ -5,6 +5,9 @@ set(MXR_ROUTINE_SOURCES
   graphics/ellipse.cpp
   graphics/bezier.cpp
   graphics/wide_line.cpp
+  analog/adc.cpp
+  analog/internal.cpp
+  clock/clock.cpp
   data/integer_sorts.cpp
   data/string_sort.cpp
   data/screen_update.cpp

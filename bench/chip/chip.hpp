@@ -2,9 +2,17 @@
 // per on-chip peripheral. The package variant decides DEVID and which pins exist.
 #pragma once
 
+#include "adc.hpp"
+#include "comparator.hpp"
+#include "conditions.hpp"
 #include "core/clock.hpp"
 #include "core/memory.hpp"
+#include "ctmu.hpp"
+#include "interrupts.hpp"
 #include "package.hpp"
+#include "ports.hpp"
+#include "pps.hpp"
+#include "refclock.hpp"
 #include "sfr_bus.hpp"
 #include "system.hpp"
 
@@ -21,6 +29,14 @@ class Chip {
   SfrBus& sfr() { return sfr_; }
   Memory& memory() { return memory_; }
   SystemConfig& system() { return system_; }
+  Conditions& conditions() { return conditions_; }
+  Ports& ports() { return ports_; }
+  InterruptController& interrupts() { return interrupts_; }
+  Ctmu& ctmu() { return ctmu_; }
+  Comparator& comparator1() { return comparator1_; }
+  Adc& adc() { return adc_; }
+  RefClock& refclock() { return refclock_; }
+  Pps& pps() { return pps_; }
 
  private:
   Package package_;
@@ -28,6 +44,14 @@ class Chip {
   SfrBus sfr_;
   Memory memory_;
   SystemConfig system_;
+  Conditions conditions_;
+  Ports ports_;
+  InterruptController interrupts_;
+  Ctmu ctmu_;
+  Comparator comparator1_;
+  Adc adc_;
+  RefClock refclock_;
+  Pps pps_;
 };
 
 }  // namespace mxr::bench

@@ -22,6 +22,7 @@ class Clock {
   void set_sysclk_hz(uint32_t hz) { sysclk_hz_ = hz; }
   uint64_t cycles_per_us() const { return sysclk_hz_ / 1'000'000; }
   double microseconds(uint64_t cycles) const { return cycles * 1e6 / sysclk_hz_; }
+  double seconds(uint64_t cycles) const { return static_cast<double>(cycles) / sysclk_hz_; }
 
   // Moves time forward, running every event that falls due on the way, in order.
   void advance(uint64_t cycles) { advance_to(now_ + cycles); }

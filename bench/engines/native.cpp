@@ -70,7 +70,8 @@ RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<cons
   auto it = kInvokers.find(routine);
   if (it == kInvokers.end()) throw std::invalid_argument("no native routine " + routine);
   std::vector<void*> pointers;
-  for (const HostValue& v : args) pointers.push_back(b.memory().bytes(v.address, 1).data());
+  for (const HostValue& v : args)  // address 0 is a null pointer, as on the chip
+    pointers.push_back(v.address == 0 ? nullptr : b.memory().bytes(v.address, 1).data());
   struct Scope {
     Bench* previous;
     uint64_t previous_left;

@@ -7,4 +7,5 @@
 #include "host_services.hpp"
 #include "host_values.hpp"
 #include "option_s.hpp"
+#include "package.hpp"
 #include "registers.hpp"

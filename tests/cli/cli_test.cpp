@@ -104,4 +104,26 @@ TEST(Cli, PngSavesTheDisplayAfterTheCall) {
   EXPECT_NE(r.out.find("mxr: cannot write /nonexistent-dir/x.png"), std::string::npos) << r.out;
 }
 
+TEST(Cli, VoltDrivesAnInputAndPinRequestsAndClocksAreShown) {
+  CliRun r = mxr("call readADC 23 0 --volt 23=1.65");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 512 "), std::string::npos) << r.out;  // floor(1024 * 1.65 / 3.3)
+
+  r = mxr("call readADC 23 0 --volt 23=1.65 --volt avdd=3.0 --pin44");
+  EXPECT_NE(r.out.find("result: 563 "), std::string::npos) << r.out;
+
+  r = mxr("call readref 0 --volt in13=1.2");
+  EXPECT_NE(r.out.find("result: 372 "), std::string::npos) << r.out;
+
+  r = mxr("call clockon 0x18005 --pin44");
+  EXPECT_NE(r.out.find("ConfigurePin: pin 42, mode 8, option 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pin 42: a 4000000 Hz clock"), std::string::npos) << r.out;
+
+  for (const char* bad : {"--volt 23", "--volt 23=x", "--volt q=1", "--volt in3=1", "--volt 13=1"}) {
+    r = mxr(std::string("call readADC 23 0 ") + bad);
+    EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
+    EXPECT_NE(r.out.find("mxr: --volt"), std::string::npos) << bad << ": " << r.out;
+  }
+}
+
 }  // namespace

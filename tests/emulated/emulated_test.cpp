@@ -84,7 +84,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
   EXPECT_EQ(r.cycles, 5u);
 
   uint64_t seen = 0;
-  b().chip().sfr().add(Register{"PROBE", 0xBF809000, false, [&] {
+  b().chip().sfr().add(Register{"PROBE", 0xBF800000, false, [&] {
                                   seen = b().clock().now();
                                   return 0x5Au;
                                 }, {}});
@@ -92,7 +92,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
     engine().options().cycles_per_instruction = cpi;
     const uint64_t start = b().clock().now();
     // read_sfr: lw, move, then the SFR load as the third instruction; five in all.
-    const RunResult run_result = run("read_sfr", {b().new_int(0xBF809000)});
+    const RunResult run_result = run("read_sfr", {b().new_int(0xBF800000)});
     EXPECT_EQ(run_result.value, 0x5Au);
     EXPECT_EQ(run_result.instructions, 5u);
     EXPECT_EQ(seen - start, 2 * cpi);
@@ -146,14 +146,14 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
 }
 
 TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
-  const HostValue mine = b().new_int(0xBF809000);
+  const HostValue mine = b().new_int(0xBF800000);
   const HostValue other = b().new_int(7);
   const Fault f = fault_of("read_sfr", {b().new_int(other.address)});
   EXPECT_EQ(f.kind, "read outside fence");
   EXPECT_EQ(f.address, other.address);
   // An SFR nobody modelled is the chip model's fault, reported with the pc.
   const Fault g = fault_of("read_sfr", {mine});
-  EXPECT_EQ(g.address, 0xBF809000u);
+  EXPECT_EQ(g.address, 0xBF800000u);
   EXPECT_EQ(g.pc, at(8));
 }
 

@@ -2,8 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "bench.hpp"
 #include "catalog.hpp"
@@ -73,6 +75,26 @@ std::string show(Bench& b, const HostValue& value, const ValueSpec& spec) {
   return {};
 }
 
+// Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V.
+void apply_volts(Bench& b, const std::string& setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
+  const std::string key = setting.substr(0, eq);
+  const std::string number = setting.substr(eq + 1);
+  char* end = nullptr;
+  const double volts = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0') throw std::invalid_argument("'" + number + "' is no voltage");
+  if (key == "avdd") {
+    b.chip().conditions().avdd_volts = volts;
+  } else if (key.rfind("in", 0) == 0) {
+    b.chip().adc().set_internal_input(std::stoi(key.substr(2)), [volts](uint64_t) { return volts; });
+  } else {
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+      throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+    b.add_analog_source(std::stoi(key), volts);
+  }
+}
+
 // The routine's arguments placed on the bench; throws SyntaxError naming the parameter.
 std::vector<HostValue> place_args(Bench& b, const catalog::Routine& routine,
                                   const std::vector<std::string>& args,
@@ -96,6 +118,19 @@ std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
   } catch (const std::exception& e) {
     bad_arguments(e.what());
     return std::nullopt;
+  }
+}
+
+// What the call asked of the host's pins, and any clock a peripheral drives onto a pin.
+void show_pins(Bench& b) {
+  for (const auto& r : b.host().pin_requests())
+    std::printf("ConfigurePin: pin %d, mode %d, option %d\n", r.pin, r.mode, r.option);
+  for (int pin = 1; pin <= 44; ++pin) {
+    const auto hz = b.chip().pps().clock_on_pin_hz(pin);
+    if (!hz)
+      std::printf("pin %d: a clock of unknown frequency\n", pin);
+    else if (*hz != 0)
+      std::printf("pin %d: a %.9g Hz clock\n", pin, *hz);
   }
 }
 
@@ -125,6 +160,13 @@ int call_routine(const CallOptions& options) {
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
   Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
+  for (const auto& setting : options.volts) {
+    try {
+      apply_volts(b, setting);
+    } catch (const std::exception& e) {
+      return bad_arguments("--volt " + setting + ": " + e.what());
+    }
+  }
   std::vector<ValueSpec> specs;
   std::vector<HostValue> values;
   try {
@@ -150,6 +192,7 @@ int call_routine(const CallOptions& options) {
     if (b.bytes_of(values[i]) != before[i])
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
+  show_pins(b);
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));

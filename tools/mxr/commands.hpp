@@ -14,6 +14,7 @@ struct CallOptions {
   std::string package_dir;
   bool pin44 = false;
   std::string png;  // where to save the display after the call, when set
+  std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
 };
 
 int list_routines(const std::string& package_dir);

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
   call_cmd->add_option("--png", call.png, "save the display after the call as a PNG image");
+  call_cmd->add_option("--volt", call.volts,
+                       "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal "
+                       "ADC input's voltage; avdd=V: the analog supply (repeatable)");
 
   // The parser would split "[3,1,2]" into three values; an integer array travels as
   // "3,1,2" instead, which the host value syntax reads alike.

@@ -1,0 +1,122 @@
+// The 10-bit ADC (datasheet section 17): AD1CON1-3, AD1CHS, AD1CSSL, ADC1BUF0-F.
+//
+// Modelled: the ON bit; automatic sampling with the internal counter ending it (SSRC =
+// 111), either restarting by itself (ASAM = 1, CLRASAM clearing ASAM at the first
+// interrupt) or started by setting SAMP (ASAM = 0); sample time SAMC TAD (0 counts as 1)
+// then 12 TAD of conversion; TAD from the internal RC clock (ADRC = 1; a bench setting) or
+// 2 * TPB * (ADCS + 1); the input sampled at the end of its sample time; MUX A / MUX B
+// alternation (ALTS) with positive inputs CH0SA / CH0SB and negative inputs VREF- or AN1
+// (CH0NA / CH0NB); references chosen by VCFG (AVDD/AVSS or the VREF+ / VREF- pins, AN0 /
+// AN1); unsigned 10-bit results, floor(1024 * (Vin+ - Vin-) / (Vref+ - Vref-)) held to
+// 0..1023, in the output format FORM; the buffer slots that SMPI, BUFM and BUFS imply;
+// DONE; AD1IF in IFS0 after every SMPI + 1 conversions. Switching ON off aborts a
+// conversion; switching it on starts again at MUX A and the first buffer slot.
+// Inputs 0 to 12 are the ANx pins of the package (0 V where the package lacks the pin),
+// 13 the CTMU temperature diode (0 V while its current source is off), 14 the band-gap
+// reference IVREF, 15 open (0 V). Each internal input's voltage can be set instead.
+// Not modelled: other trigger sources (SSRC other than 111 stops the call with a fault),
+// scanning (CSCNA), offset calibration, the 2 us start-up time, sample-and-hold
+// charging, conversion in sleep.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "conditions.hpp"
+#include "core/clock.hpp"
+#include "ctmu.hpp"
+#include "interrupts.hpp"
+#include "ports.hpp"
+#include "sfr_bus.hpp"
+
+namespace mxr::bench {
+
+class Adc {
+ public:
+  static constexpr uint32_t kAD1CON1 = 0xBF809000;
+  static constexpr uint32_t kAD1CON2 = 0xBF809010;
+  static constexpr uint32_t kAD1CON3 = 0xBF809020;
+  static constexpr uint32_t kAD1CHS = 0xBF809040;
+  static constexpr uint32_t kAD1CSSL = 0xBF809050;
+  static constexpr uint32_t kADC1BUF0 = 0xBF809070;  // 16 words, 0x10 apart
+  static constexpr int kTemperatureInput = 13;
+  static constexpr int kBandGapInput = 14;
+  static constexpr uint32_t kConversionTad = 12;
+  static constexpr double kDefaultRcTadNs = 125.0;  // bench setting: the datasheet gives none
+
+  using Source = std::function<double(uint64_t cycle)>;
+
+  Adc(SfrBus& bus, Clock& clock, InterruptController& irq, Ports& ports, const Ctmu& ctmu,
+      const Conditions& conditions);
+
+  bool on() const { return (con1_ & kON) != 0; }
+  // TAD when the converter runs on its internal RC clock.
+  void set_rc_tad_ns(double ns) { rc_tad_ns_ = ns; }
+  // A stalled converter never finishes a conversion (a fault to test waits against).
+  void set_stalled(bool stalled) { stalled_ = stalled; }
+  // Sets the voltage an internal input (13 to 15) presents, replacing its model; an
+  // empty source gives the model back.
+  void set_internal_input(int input, Source source);
+  // The voltage at an input (CH0SA / CH0SB code) at a cycle.
+  double input_volts(int input, uint64_t cycle) const;
+  // The conversion time of one result, (SAMC + 12) TAD, in cycles, at the current settings.
+  double conversion_cycles() const;
+
+ private:
+  // AD1CON1
+  static constexpr uint32_t kON = 1u << 15;
+  static constexpr unsigned kFORM = 8;  // 10:8
+  static constexpr unsigned kSSRC = 5;  // 7:5
+  static constexpr uint32_t kCLRASAM = 1u << 4;
+  static constexpr uint32_t kASAM = 1u << 2;
+  static constexpr uint32_t kSAMP = 1u << 1;
+  static constexpr uint32_t kDONE = 1u << 0;
+  static constexpr uint32_t kCon1Writable = 0xA7F7;
+  // AD1CON2
+  static constexpr unsigned kVCFG = 13;  // 15:13
+  static constexpr uint32_t kBUFS = 1u << 7;
+  static constexpr unsigned kSMPI = 2;  // 5:2
+  static constexpr uint32_t kBUFM = 1u << 1;
+  static constexpr uint32_t kALTS = 1u << 0;
+  static constexpr uint32_t kCon2Writable = 0xF43F;  // VCFG, OFFCAL, CSCNA, SMPI, BUFM, ALTS
+  // AD1CON3
+  static constexpr uint32_t kADRC = 1u << 15;
+  static constexpr unsigned kSAMC = 8;  // 12:8
+  static constexpr uint32_t kCon3Writable = 0x9FFF;
+  // AD1CHS: CH0NB 31, CH0SB 27:24, CH0NA 23, CH0SA 19:16
+  static constexpr uint32_t kChsWritable = 0x8F8F0000;
+  static constexpr uint32_t kCsslWritable = 0x0000FFFF;
+
+  void write_con1(uint32_t v);
+  void start_sequence();
+  void finish_conversion(uint64_t now);
+  uint32_t convert(bool mux_b, uint64_t sampled_at) const;
+  uint32_t formatted(uint32_t code) const;
+  double tad_cycles() const;
+  uint32_t per_interrupt() const { return ((con2_ >> kSMPI) & 0xF) + 1; }
+  uint32_t con1_read() const;
+  uint32_t con2_read() const;
+
+  Clock& clock_;
+  InterruptController& irq_;
+  Ports& ports_;
+  const Ctmu& ctmu_;
+  const Conditions& conditions_;
+  std::array<Source, 3> internal_{};  // inputs 13, 14, 15 when set
+  double rc_tad_ns_ = kDefaultRcTadNs;
+  bool stalled_ = false;
+
+  uint32_t con1_ = 0, con2_ = 0, con3_ = 0, chs_ = 0, cssl_ = 0;  // reset values
+  std::array<uint32_t, 16> buffer_{};
+  // The running sequence: when it started, the conversions it has done, their period,
+  // and a generation that retires the pending completion when ON or sampling changes.
+  uint64_t count_ = 0;  // conversions since ON was set: MUX and buffer position
+  uint64_t start_ = 0;
+  uint64_t done_ = 0;
+  double period_ = 0;
+  uint64_t generation_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace mxr::bench

@@ -1,0 +1,29 @@
+#include "ctmu.hpp"
+
+#include <cmath>
+
+namespace mxr::bench {
+
+Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) {
+  bus.add(plain_register("CTMUCON", kCTMUCON, ctmucon_, kWritable));
+}
+
+bool Ctmu::current_source_on() const {
+  const bool edges_differ = ((ctmucon_ & kEDG1STAT) != 0) != ((ctmucon_ & kEDG2STAT) != 0);
+  return (ctmucon_ & kON) != 0 && edges_differ;
+}
+
+double Ctmu::current_ua() const {
+  const uint32_t range = ctmucon_ & kIRNG;
+  const double scale = range == 0 ? 1000.0 : std::pow(10.0, range - 1);
+  const int trim = static_cast<int8_t>(((ctmucon_ >> kITRIM) & 0x3F) << 2) >> 2;  // sign-extend 6 bits
+  return kBaseCurrentUa * scale * (1.0 + 0.02 * trim);
+}
+
+std::optional<double> Ctmu::diode_volts() const {
+  if (!current_source_on()) return std::nullopt;
+  return diode_.volts_at_25c + diode_.volts_per_c * (conditions_.temperature_c - 25.0) +
+         diode_.volts_per_decade * std::log10(current_ua() / kBaseCurrentUa);
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,14 @@
+#include "interrupts.hpp"
+
+#include <string>
+
+namespace mxr::bench {
+
+InterruptController::InterruptController(SfrBus& bus) {
+  for (uint32_t n = 0; n < flags_.size(); ++n) {
+    bus.add(plain_register("IFS" + std::to_string(n), kIFS0 + kStride * n, flags_[n]));
+    bus.add(plain_register("IEC" + std::to_string(n), kIEC0 + kStride * n, enables_[n]));
+  }
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,36 @@
+// Peripheral pin select outputs (datasheet section 11.3): which peripheral output drives
+// a remappable pin. Modelled: RPB6R (bits 3:0; no companions), writes ignored while
+// CFGCON.IOLOCK is set, and the frequency of a clock output (REFCLKO) on its pin. Other
+// RPnR registers join the table when a routine uses them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "package.hpp"
+#include "refclock.hpp"
+#include "sfr_bus.hpp"
+#include "system.hpp"
+
+namespace mxr::bench {
+
+class Pps {
+ public:
+  static constexpr uint32_t kRPB6R = 0xBF80FB44;
+  static constexpr uint32_t kRefclko = 7;  // output group 3 code
+
+  Pps(SfrBus& bus, const SystemConfig& system, const RefClock& refclock, Package package);
+
+  uint32_t rpb6r() const { return rpb6r_; }
+  // The clock a peripheral output puts on a physical pin: 0 when none, nothing when the
+  // source's frequency is unknown.
+  std::optional<double> clock_on_pin_hz(int physical_pin) const;
+
+ private:
+  const SystemConfig& system_;
+  const RefClock& refclock_;
+  int rb6_pin_;
+  uint32_t rpb6r_ = 0;  // reset value
+};
+
+}  // namespace mxr::bench

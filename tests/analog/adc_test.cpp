@@ -1,0 +1,180 @@
+// ADC sampling of a pin: the pin maps of both packages, the reference modes, the nine
+// reprogrammed conversions with the first discarded, and the state left behind.
+#include <gtest/gtest.h>
+
+#include "analog/analog_support.hpp"
+#include "core/fault.hpp"
+#include "support/engines.hpp"
+#include "support/sfr_log.hpp"
+
+namespace mxr::test {
+namespace {
+
+using namespace sfr;
+using bench::Package;
+
+
+class ReadAdc : public OnEngine {
+ protected:
+  uint64_t read_adc(int64_t chan, int64_t mode) {
+    return b().call("readADC", {b().new_int(chan), b().new_int(mode)}).value;
+  }
+  uint32_t sfr(uint32_t address) { return b().memory().read32(address); }
+};
+
+struct PinCase {
+  Package package;
+  int64_t pin;
+  uint32_t input;  // CH0SA
+};
+
+TEST_P(ReadAdc, EachPinOfEitherPackageReadsItsOwnInput) {
+  const std::vector<PinCase> cases{
+      {Package::Pin28, 2, 0},   {Package::Pin28, 3, 1},   {Package::Pin28, 4, 2},
+      {Package::Pin28, 5, 3},   {Package::Pin28, 6, 4},   {Package::Pin28, 7, 5},
+      {Package::Pin28, 26, 9},  {Package::Pin28, 25, 10}, {Package::Pin28, 24, 11},
+      {Package::Pin28, 23, 12}, {Package::Pin44, 19, 0},  {Package::Pin44, 20, 1},
+      {Package::Pin44, 21, 2},  {Package::Pin44, 22, 3},  {Package::Pin44, 23, 4},
+      {Package::Pin44, 24, 5},  {Package::Pin44, 25, 6},  {Package::Pin44, 26, 7},
+      {Package::Pin44, 27, 8},  {Package::Pin44, 15, 9},  {Package::Pin44, 14, 10},
+      {Package::Pin44, 11, 11}, {Package::Pin44, 10, 12},
+      {Package::Pin28, (int64_t{1} << 32) + 23, 12},  // the pin is the low word only
+  };
+  for (const auto& c : cases) {
+    use_package(c.package);
+    const double volts = 0.1 + 0.2 * c.input;
+    b().add_analog_source(static_cast<int>(c.pin & 0xFFFFFFFF), volts);
+    EXPECT_EQ(read_adc(c.pin, 0), reading(volts, 3.3)) << bench::package_name(c.package) << " pin " << c.pin;
+    EXPECT_EQ(sfr(kAD1CHS), c.input << 16) << c.pin;
+  }
+}
+
+TEST_P(ReadAdc, PinsOutsideThePackageColumnSelectInput14) {
+  const std::vector<std::pair<Package, int64_t>> cases{
+      {Package::Pin28, 19}, {Package::Pin28, 0},  {Package::Pin28, 10}, {Package::Pin28, 27},
+      {Package::Pin44, 0},  {Package::Pin44, 2},  {Package::Pin44, 28}, {Package::Pin44, 12},
+      {Package::Pin28, -1}, {Package::Pin44, 4294967296}};
+  for (const auto& [package, pin] : cases) {
+    use_package(package);
+    b().chip().conditions().band_gap_volts = 1.2;
+    EXPECT_EQ(read_adc(pin, 0), reading(1.2, 3.3)) << bench::package_name(package) << " pin " << pin;
+    EXPECT_EQ(sfr(kAD1CHS), 14u << 16);
+  }
+}
+
+TEST_P(ReadAdc, PackageComesFromTheIdentifierBits) {
+  // On 44-pin silicon, pin 23 is RB2 (AN4) and pin 10 RB12 (AN12).
+  use_package(Package::Pin44);
+  b().add_analog_source(23, 2.0);
+  b().add_analog_source(10, 1.0);
+  for (const auto& [devid, volts] : std::vector<std::pair<uint32_t, double>>{
+           {0x2661A053, 2.0}, {0x06610053, 1.0}, {0x16600053, 1.0}, {0x06610052, 2.0}, {0, 2.0}}) {
+    b().chip().system().set_devid(devid);
+    EXPECT_EQ(read_adc(23, 0), reading(volts, 3.3)) << std::hex << devid;
+  }
+}
+
+TEST_P(ReadAdc, ModeSelectsTheReferencesFromItsLowWord) {
+  // VREF+ on AN0 (pin 2), VREF- on AN1 (pin 3), the input on pin 23 (AN12).
+  struct ModeCase {
+    int64_t mode;
+    uint32_t vcfg;
+    double vref_minus, vref_plus;
+  };
+  const std::vector<ModeCase> cases{
+      {0, 0, 0.0, 3.3}, {1, 1, 0.0, 2.0}, {2, 2, 0.5, 3.3}, {3, 3, 0.5, 2.0},
+      {4, 0, 0.0, 3.3}, {-1, 0, 0.0, 3.3}, {(int64_t{7} << 32) + 2, 2, 0.5, 3.3},
+      {int64_t{1} << 32, 0, 0.0, 3.3}};
+  b().add_analog_source(2, 2.0);
+  b().add_analog_source(3, 0.5);
+  b().add_analog_source(23, 1.25);
+  for (const auto& c : cases) {
+    const uint32_t expected = reading(1.25 - c.vref_minus, c.vref_plus - c.vref_minus);
+    EXPECT_EQ(read_adc(23, c.mode), expected) << "mode " << c.mode;
+    EXPECT_EQ(sfr(kAD1CON2) & ~0x80u, (c.vcfg << 13) | 3) << "mode " << c.mode;  // BUFS aside
+  }
+}
+
+TEST_P(ReadAdc, FullScaleReads1023WithAZeroUpperWord) {
+  auto& source = b().add_analog_source(23, 3.3);
+  EXPECT_EQ(read_adc(23, 0), 1023u);
+  source.set_volts(5.0);  // above the reference: held at full scale
+  EXPECT_EQ(read_adc(23, 0), 1023u);
+  source.set_volts(-0.3);
+  EXPECT_EQ(read_adc(23, 0), 0u);
+}
+
+TEST_P(ReadAdc, MeanOfEightKeptSamplesRoundsDown) {
+  // Readings 100..107 in the waits after the conversions: the mean 103.5 reads 103.
+  b().add_analog_source(23, [start = b().clock().now()](double s) {
+    const double since_us = s * 1e6 - static_cast<double>(start) / 40;
+    const long k = std::lround(since_us / 100.0);  // kept sample k converts near k * 100 us
+    return k < 1 ? 3.3 : volts_for(99 + static_cast<uint32_t>(std::min(k, 8L)), 3.3);
+  });
+  EXPECT_EQ(read_adc(23, 0), 103u);
+}
+
+TEST_P(ReadAdc, StaleFlagEndsOnlyTheDiscardedWait) {
+  auto& source = b().add_analog_source(23, 3.3);
+  ASSERT_EQ(read_adc(23, 0), 1023u);  // leaves 1023 in ADC1BUF0
+  source.set_volts(0.5);
+  b().memory().write32(kIFS0 + 8, kAD1);  // AD1IF left set before the call
+  EXPECT_EQ(read_adc(23, 0), reading(0.5, 3.3));
+}
+
+TEST_P(ReadAdc, LeavesTheInterruptDisabledTheFlagClearAndTheConverterOff) {
+  b().add_analog_source(23, 1.0);
+  b().memory().write32(kIEC0, kAD1 | kT4);
+  read_adc(23, 0);
+  EXPECT_EQ(sfr(kIEC0), kT4);  // only AD1IE cleared
+  EXPECT_EQ(sfr(kIFS0) & kAD1, 0u);
+  EXPECT_EQ(sfr(kAD1CON1) & ~1u, 0x00E4u);  // off (DONE aside)
+  EXPECT_EQ(sfr(kAD1CON3), 0x8F00u);
+  EXPECT_EQ(sfr(kAD1CSSL), 0u);  // bits 31:16 are not implemented
+  EXPECT_FALSE(b().chip().adc().on());
+}
+
+TEST_P(ReadAdc, EachSampleRewritesTheConverterThenWaits100Us) {
+  b().add_analog_source(23, 1.0);
+  SfrWriteLog log(b());
+  read_adc(23, 0);
+
+  std::vector<std::string> expected{"IEC0", "AD1CON1"};
+  for (int i = 0; i < 9; ++i)
+    expected.insert(expected.end(), {"AD1CHS", "AD1CSSL", "AD1CON3", "AD1CON2", "AD1CON1", "AD1CON1", "IFS0"});
+  expected.insert(expected.end(), {"IEC0", "AD1CON1", "IFS0"});
+  ASSERT_EQ(log.names(), expected);
+
+  const auto& w = log.writes();
+  for (int i = 0; i < 9; ++i) {
+    const size_t at = 2 + 7 * i;
+    EXPECT_EQ(w[at].state, 12u << 16);
+    EXPECT_EQ(w[at + 3].state & ~0x80u, 3u);
+    EXPECT_EQ(w[at + 4].state & 0xFFFC, 0x00E4u);  // off, then on (SAMP, DONE aside)
+    EXPECT_EQ(w[at + 5].state & 0xFFFC, 0x80E4u);
+    EXPECT_EQ(w[at + 6].calls_before, static_cast<size_t>(i));  // flag cleared, then the delay
+    EXPECT_EQ(w[at].calls_before, static_cast<size_t>(i));
+  }
+  const auto& calls = b().host().calls();
+  ASSERT_EQ(calls.size(), 9u);
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.name, "DelayUs");
+    EXPECT_EQ(c.args, std::vector<uint32_t>{100});
+  }
+}
+
+TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
+  b().chip().adc().set_stalled(true);
+  try {
+    read_adc(23, 0);
+    FAIL() << "the wait for AD1IF ended";
+  } catch (const bench::FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().routine, "readADC");
+  }
+}
+
+MXR_ON_EVERY_ENGINE(ReadAdc);
+
+}  // namespace
+}  // namespace mxr::test

@@ -1,0 +1,56 @@
+// What the analog suites share: the bench's converter transfer function and inputs that
+// present chosen readings to the kept samples of a call.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "bench.hpp"
+
+namespace mxr::test {
+
+// Registers the analog routines leave behind (KSEG1 addresses) and the ADC interrupt bit.
+namespace sfr {
+inline constexpr uint32_t kAD1CON1 = 0xBF809000;
+inline constexpr uint32_t kAD1CON2 = 0xBF809010;
+inline constexpr uint32_t kAD1CON3 = 0xBF809020;
+inline constexpr uint32_t kAD1CHS = 0xBF809040;
+inline constexpr uint32_t kAD1CSSL = 0xBF809050;
+inline constexpr uint32_t kCM1CON = 0xBF80A000;
+inline constexpr uint32_t kCTMUCON = 0xBF80A200;
+inline constexpr uint32_t kIFS0 = 0xBF881030;
+inline constexpr uint32_t kIEC0 = 0xBF881060;
+inline constexpr uint32_t kAD1 = 1u << 28;
+inline constexpr uint32_t kT4 = 1u << 19;
+}  // namespace sfr
+
+// The reading the bench's converter gives for vin against [0, vref].
+inline uint32_t reading(double vin, double vref) {
+  return static_cast<uint32_t>(std::clamp(std::floor(1024.0 * vin / vref), 0.0, 1023.0));
+}
+
+// The voltage in the middle of a reading's step.
+inline double volts_for(uint32_t r, double vref) { return (r + 0.5) * vref / 1024.0; }
+
+// An input for a call whose sampling starts at cycle `start` and waits 1 ms after each
+// conversion: kept sample k (1 to 8) is the last conversion of the wait before it, about
+// k ms after the start, and reads readings[k - 1]. Everything sampled before (the
+// discarded first sample) reads full scale.
+inline bench::Adc::Source per_sample_ms(std::vector<uint32_t> readings, double vref, uint64_t start,
+                                        uint64_t cycles_per_ms) {
+  return [=](uint64_t cycle) {
+    const long ms = std::lround(static_cast<double>(cycle - start) / cycles_per_ms);
+    if (ms < 1) return vref;
+    return volts_for(readings[std::min<long>(ms, 8) - 1], vref);
+  };
+}
+
+// Eight readings with the given sum, as even as possible.
+inline std::vector<uint32_t> readings_with_sum(uint32_t sum) {
+  std::vector<uint32_t> r(8, sum / 8);
+  for (uint32_t k = 0; k < sum % 8; ++k) ++r[k];
+  return r;
+}
+
+}  // namespace mxr::test

@@ -1,0 +1,177 @@
+// The chip models behind the analog and clock routines, driven through their registers:
+// ADC timing, multiplexer alternation, buffer halves, references and formats; the CTMU
+// diode; the reference clock and the pin select.
+#include <gtest/gtest.h>
+
+#include "bench.hpp"
+#include "core/fault.hpp"
+
+namespace mxr::bench {
+namespace {
+
+constexpr uint32_t kAD1CON1 = 0xBF809000, kAD1CON2 = 0xBF809010, kAD1CON3 = 0xBF809020;
+constexpr uint32_t kAD1CHS = 0xBF809040, kADC1BUF0 = 0xBF809070, kADC1BUF8 = 0xBF8090F0;
+constexpr uint32_t kIFS0 = 0xBF881030;
+constexpr uint32_t kAD1 = 1u << 28;
+
+class AdcModel : public ::testing::Test {
+ protected:
+  Bench b;
+  void write(uint32_t a, uint32_t v) { b.memory().write32(a, v); }
+  uint32_t read(uint32_t a) { return b.memory().read32(a); }
+  bool flag() { return (read(kIFS0) & kAD1) != 0; }
+  // RC clock, SAMC = 15; auto-sampling with the counter ending it; then ON.
+  void start(uint32_t con2, uint32_t chs, uint32_t form = 0) {
+    write(kAD1CHS, chs);
+    write(kAD1CON3, 0x8F00);
+    write(kAD1CON2, con2);
+    write(kAD1CON1, 0x00E4 | (form << 8));
+    write(kAD1CON1 + 8, 0x8000);
+  }
+  static constexpr uint64_t kConversion = 27 * 5;  // (15 + 12) TAD of 125 ns at 40 MHz
+};
+
+TEST_F(AdcModel, AConversionTakesSamcPlus12TadThenRaisesAD1IF) {
+  b.add_analog_source(23, 1.0);  // AN12
+  start(0, 12u << 16);
+  b.clock().advance(15 * 5 - 1);
+  EXPECT_EQ(read(kAD1CON1) & 0x2, 0x2u);  // SAMP: still sampling
+  b.clock().advance(12 * 5);
+  EXPECT_EQ(read(kAD1CON1) & 0x3, 0x0u);  // converting
+  EXPECT_FALSE(flag());
+  b.clock().advance(1);
+  EXPECT_TRUE(flag());
+  EXPECT_FALSE(b.chip().interrupts().pending(irq::kAD1));  // AD1IE is clear
+  write(0xBF881068, kAD1);                                  // IEC0SET
+  EXPECT_TRUE(b.chip().interrupts().pending(irq::kAD1));
+  EXPECT_EQ(read(kADC1BUF0), 310u);  // floor(1024 * 1.0 / 3.3)
+  EXPECT_EQ(read(kAD1CON1) & 0x1, 0x1u);  // DONE
+}
+
+TEST_F(AdcModel, AlternatingInputsFillTheTwoBufferHalves) {
+  b.add_analog_source(23, 1.0);  // AN12 on MUX A
+  b.add_analog_source(2, 2.0);   // AN0 on MUX B
+  start(0x0003, (12u << 16) | (0u << 24));
+  b.clock().advance(4 * kConversion);
+  EXPECT_EQ(read(kADC1BUF0), 310u);
+  EXPECT_EQ(read(kADC1BUF8), 620u);
+  // Without ALTS and BUFM every result lands in ADC1BUF0.
+  write(kAD1CON1 + 4, 0x8000);
+  start(0, 0);
+  b.clock().advance(3 * kConversion);
+  EXPECT_EQ(read(kADC1BUF0), 620u);
+  EXPECT_EQ(read(kADC1BUF8), 620u);  // untouched since
+}
+
+TEST_F(AdcModel, SwitchingOffAbortsTheConversion) {
+  b.add_analog_source(23, 1.0);
+  start(0, 12u << 16);
+  b.clock().advance(kConversion - 10);
+  write(kAD1CON1 + 4, 0x8000);
+  b.clock().advance(1000);
+  EXPECT_FALSE(flag());
+  EXPECT_EQ(read(kADC1BUF0), 0u);
+}
+
+TEST_F(AdcModel, ReferencesNegativeInputAndFormats) {
+  b.add_analog_source(23, 1.5);
+  b.add_analog_source(3, 0.5);  // AN1 / VREF-
+  const std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> cases{
+      // AD1CON2, AD1CHS, FORM, result
+      {0x0000, 12u << 16, 0, 465},                 // AVDD/AVSS
+      {0x4000, 12u << 16, 0, 365},                 // AVDD/VREF-: 1024 * 1.0 / 2.8
+      {0x0000, (12u << 16) | (1u << 23), 0, 310},  // CH0NA: AN1 as the negative input
+      {0x8000, 12u << 16, 0, 465},                 // VCFG 1xx: AVDD/AVSS
+      {0x0000, 12u << 16, 1, 0xFFD1},              // 16-bit signed integer: 465 - 512
+      {0x0000, 12u << 16, 2, 465u << 6},           // 16-bit fractional
+      {0x0000, 12u << 16, 5, 0xFFFFFFD1},          // 32-bit signed integer
+  };
+  for (const auto& [con2, chs, form, expected] : cases) {
+    write(kAD1CON1, 0);
+    start(con2, chs, form);
+    b.clock().advance(kConversion);
+    EXPECT_EQ(read(kADC1BUF0), expected) << std::hex << con2 << " " << chs << " " << form;
+  }
+}
+
+TEST_F(AdcModel, InternalInputsAndStalls) {
+  b.chip().conditions().band_gap_volts = 1.25;
+  start(0, 14u << 16);
+  b.clock().advance(kConversion);
+  EXPECT_EQ(read(kADC1BUF0), 387u);  // IVREF
+  write(kAD1CON1, 0);
+  b.chip().adc().set_internal_input(15, [](uint64_t) { return 3.0; });
+  start(0, 15u << 16);
+  b.clock().advance(kConversion);
+  EXPECT_EQ(read(kADC1BUF0), 930u);
+  write(kAD1CON1, 0);
+  write(kIFS0, 0);
+  b.chip().adc().set_stalled(true);
+  start(0, 14u << 16);
+  b.clock().advance(1'000'000);
+  EXPECT_FALSE(flag());
+}
+
+TEST_F(AdcModel, UnmodelledTriggerSourceIsAFault) {
+  write(kAD1CON3, 0x8F00);
+  write(kAD1CON1, 0x0044);  // SSRC = 010, Timer 3
+  EXPECT_THROW(write(kAD1CON1 + 8, 0x8000), FaultError);
+}
+
+TEST(Ctmu, DiodeFollowsTemperatureAndCurrentRange) {
+  Chip chip;
+  Ctmu& ctmu = chip.ctmu();
+  EXPECT_FALSE(ctmu.diode_volts());
+  chip.memory().write32(Ctmu::kCTMUCON, 0x02008001);
+  ASSERT_TRUE(ctmu.diode_volts());
+  EXPECT_DOUBLE_EQ(*ctmu.diode_volts(), 0.598);
+  chip.conditions().temperature_c = 35;
+  EXPECT_NEAR(*ctmu.diode_volts(), 0.598 - 0.0192, 1e-9);
+  chip.memory().write32(Ctmu::kCTMUCON, 0x02008003);  // 100 x the base current
+  EXPECT_NEAR(*ctmu.diode_volts(), 0.598 - 0.0192 + 0.120, 1e-9);
+  chip.memory().write32(Ctmu::kCTMUCON, 0x03008001);  // both edge states set: no current
+  EXPECT_FALSE(ctmu.diode_volts());
+}
+
+TEST(Comparator, ResetValueAndTheBandGapSelection) {
+  Chip chip;
+  Comparator& c = chip.comparator1();
+  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x00C3u);
+  EXPECT_FALSE(c.on());
+  chip.memory().write32(Comparator::kCM1CON, 0x8113);  // COUT (bit 8) is read-only
+  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x8013u);
+  EXPECT_TRUE(c.on() && c.band_gap_selected() && c.cvref_selected());
+  chip.memory().write32(Comparator::kCM1CON + 4, 0x0001);  // CCH = 10: C1IND
+  EXPECT_FALSE(c.band_gap_selected());
+}
+
+TEST(RefClock, FrequencyFromSourceDividerAndTrim) {
+  Chip chip;
+  auto& m = chip.memory();
+  m.write32(RefClock::kREFOCON, 0x00049003);  // FRC / (2 * 4), ON, OE
+  EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 1e6);
+  EXPECT_EQ(m.read32(RefClock::kREFOCON), 0x00049103u);  // ACTIVE follows ON
+  m.write32(RefClock::kREFOTRIM, 256u << 23);           // + 0.5 to the divider
+  EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 8e6 / 9);
+  m.write32(RefClock::kREFOCON, 0x00049008);  // REFCLKI: a source the bench lacks
+  EXPECT_FALSE(chip.refclock().output_hz());
+  m.write32(RefClock::kREFOCON, 0x00048007);  // OE clear: no output
+  EXPECT_EQ(*chip.refclock().output_hz(), 0.0);
+}
+
+TEST(Pps, RB6CarriesREFCLKOOnlyWhenSelectedAndUnlocked) {
+  Chip chip(Package::Pin44);
+  auto& m = chip.memory();
+  m.write32(RefClock::kREFOCON, 0x00019007);
+  EXPECT_EQ(*chip.pps().clock_on_pin_hz(42), 0.0);
+  m.write32(Pps::kRPB6R, 0xF7);
+  EXPECT_EQ(m.read32(Pps::kRPB6R), 7u);
+  EXPECT_EQ(*chip.pps().clock_on_pin_hz(42), 20e6);
+  EXPECT_EQ(*chip.pps().clock_on_pin_hz(15), 0.0);
+  m.write32(SystemConfig::kCFGCON, 0x200B);  // IOLOCK
+  m.write32(Pps::kRPB6R, 0);
+  EXPECT_EQ(m.read32(Pps::kRPB6R), 7u);
+}
+
+}  // namespace
+}  // namespace mxr::bench

@@ -1,0 +1,127 @@
+// The reference clock output on RB6 and the Timer 4 interrupt mask.
+#include <gtest/gtest.h>
+
+#include "support/engines.hpp"
+#include "support/sfr_log.hpp"
+
+namespace mxr::test {
+namespace {
+
+using bench::Package;
+
+constexpr uint32_t kIEC0 = 0xBF881060;
+constexpr uint32_t kT4 = 1u << 19;
+
+class RefClockOut : public OnEngine {
+ protected:
+  void call(const char* routine, int64_t div) { b().call(routine, {b().new_int(div)}); }
+  double hz_on(int pin) { return b().chip().pps().clock_on_pin_hz(pin).value(); }
+  const bench::RefClock& refclock() { return b().chip().refclock(); }
+};
+
+TEST_P(RefClockOut, ClockonAsksForThePinFirstThenRoutesTheDividedPllToRB6) {
+  for (const auto& [package, pin] : {std::pair{Package::Pin28, 15}, std::pair{Package::Pin44, 42}}) {
+    use_package(package);
+    SfrWriteLog log(b());
+    call("clockon", 1);
+
+    ASSERT_EQ(b().host().pin_requests().size(), 1u);
+    const auto& request = b().host().pin_requests()[0];
+    EXPECT_EQ((std::vector<int32_t>{request.pin, request.mode, request.option}), (std::vector<int32_t>{pin, 8, 0}));
+    // One read-modify-write per field, in this order, all after the pin request.
+    const std::vector<std::pair<std::string, uint32_t>> expected{
+        {"RPB6R", 7},           {"REFOCON", 0x00000000}, {"REFOCON", 0x00000007},
+        {"REFOCON", 0x00010007}, {"REFOCON", 0x00018107}, {"REFOCON", 0x00019107}};
+    ASSERT_EQ(log.writes().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(log.writes()[i].reg, expected[i].first) << i;
+      EXPECT_EQ(log.writes()[i].state, expected[i].second) << i;  // bit 8 is ACTIVE, following ON
+      EXPECT_EQ(log.writes()[i].calls_before, 1u) << i;
+    }
+    EXPECT_EQ(hz_on(pin), 20e6);  // 40 MHz / (2 * 1)
+    EXPECT_EQ(hz_on(pin == 15 ? 42 : 15), 0.0);
+  }
+}
+
+TEST_P(RefClockOut, DividerIsTheLow15BitsOfTheLow16Bits) {
+  const std::vector<std::tuple<int64_t, uint32_t, double>> cases{
+      {1, 1, 20e6},   {0x8000, 0, 40e6}, {0x18005, 5, 4e6}, {0, 0, 40e6},
+      {0x7FFF, 0x7FFF, 40e6 / 65534},   {-1, 0x7FFF, 40e6 / 65534}, {(int64_t{3} << 32) | 2, 2, 10e6}};
+  for (const auto& [div, rodiv, hz] : cases) {
+    call("clockon", div);
+    EXPECT_EQ(refclock().rodiv(), rodiv) << div;
+    EXPECT_EQ(refclock().rosel(), 7u);
+    EXPECT_DOUBLE_EQ(hz_on(15), hz) << div;
+  }
+}
+
+TEST_P(RefClockOut, PackageComesFromTheIdentifierBits) {
+  const std::vector<std::pair<uint32_t, int32_t>> cases{
+      {0x06610053, 15}, {0x26610053, 15}, {0xF6600053, 15}, {0x0661A053, 42}, {0x0580A053, 42},
+      {0x00000000, 42}, {0x06610054, 42}};
+  for (const auto& [devid, pin] : cases) {
+    b().chip().system().set_devid(devid);
+    call("clockon", 1);
+    call("clockoff", 1);
+    const auto& r = b().host().pin_requests();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2].pin, pin) << std::hex << devid;
+    EXPECT_EQ(r.back().pin, pin) << std::hex << devid;
+    EXPECT_EQ(r.back().mode, 0);
+  }
+}
+
+TEST_P(RefClockOut, ClockoffReleasesThePinAfterStoppingTheOutput) {
+  for (const bool running : {true, false}) {  // also without a clockon before
+    use_package(Package::Pin44);
+    if (running) call("clockon", 5);
+    SfrWriteLog log(b());
+    const size_t before = b().host().pin_requests().size();
+    const size_t calls = b().host().calls().size();
+    call("clockoff", 99);
+
+    ASSERT_EQ(b().host().pin_requests().size(), before + 1);
+    const auto& request = b().host().pin_requests().back();
+    EXPECT_EQ((std::vector<int32_t>{request.pin, request.mode, request.option}), (std::vector<int32_t>{42, 0, 0}));
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"RPB6R", "REFOCON"}));
+    for (const auto& w : log.writes()) EXPECT_EQ(w.calls_before, calls);
+    EXPECT_EQ(b().chip().pps().rpb6r(), 0u);
+    EXPECT_FALSE(refclock().on());
+    // OE, ROSEL and RODIV keep their values.
+    EXPECT_EQ(refclock().output_enabled(), running);
+    EXPECT_EQ(refclock().rodiv(), running ? 5u : 0u);
+    EXPECT_EQ(hz_on(42), 0.0);
+  }
+}
+
+TEST_P(RefClockOut, ClockonAgainReprogramsTheRunningClock) {
+  call("clockon", 1);
+  call("clockon", 10);
+  EXPECT_EQ(hz_on(15), 2e6);
+  EXPECT_TRUE(refclock().on());
+}
+
+MXR_ON_EVERY_ENGINE(RefClockOut);
+
+class TickMask : public OnEngine {};
+
+TEST_P(TickMask, StopAndStartChangeOnlyT4IEAndRepeatHarmlessly) {
+  const uint32_t others = 0x10000011;  // AD1IE, T1IE and bit 0 stay as they are
+  for (const uint32_t initial : {others, others | kT4, 0u, kT4}) {
+    b().memory().write32(kIEC0, initial);
+    b().call("stopclock");
+    EXPECT_EQ(b().memory().read32(kIEC0), initial & ~kT4);
+    b().call("stopclock");
+    EXPECT_EQ(b().memory().read32(kIEC0), initial & ~kT4);
+    b().call("startclock");
+    EXPECT_EQ(b().memory().read32(kIEC0), initial | kT4);
+    b().call("startclock");
+    EXPECT_EQ(b().memory().read32(kIEC0), initial | kT4);
+    EXPECT_TRUE(b().chip().interrupts().enabled(bench::irq::kT4));
+  }
+}
+
+MXR_ON_EVERY_ENGINE(TickMask);
+
+}  // namespace
+}  // namespace mxr::test
