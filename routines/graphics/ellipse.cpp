@@ -55,14 +55,18 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
 }  // namespace
 
 // Without a fill (fc is -1) the one ring al, bl in c; with one, rings 0 to al - 1 in fc
-// from the narrowest outward and the outer ring in c. A semi-axis beyond 2^20 - 1, or an
-// al beyond the signed 32-bit range, draws nothing.
+// from the narrowest outward and the outer ring in c. Each ring reads the host values
+// afresh. A semi-axis beyond 2^20 - 1, or an al beyond the signed 32-bit range, draws
+// nothing.
 extern "C" long long int Ellipse(long long int* xml, long long int* yml, long long int* al,
                                  long long int* bl, long long int* c, long long int* fc) {
-  const int32_t outer = low_signed(al), b = low_signed(bl);
-  if (!fits_signed32(al) || !within_exact_terms(outer) || !within_exact_terms(b)) return 0;
-  const int32_t xm = low_signed(xml), ym = low_signed(yml);
-  for (int32_t i = is_minus_one(fc) ? outer : 0; i <= outer; ++i)
-    ring(xm, ym, i, b, i == outer ? low_unsigned(c) : low_unsigned(fc));
+  if (!fits_signed32(al) || !within_exact_terms(low_signed(al))) return 0;
+  for (int32_t i = is_minus_one(fc) ? low_signed(al) : 0;
+       i <= kMaxSemiAxis && static_cast<long long int>(i) <= *al; ++i) {
+    const int32_t b = low_signed(bl);
+    if (!within_exact_terms(b)) break;
+    const bool outer = static_cast<long long int>(i) == *al;
+    ring(low_signed(xml), low_signed(yml), i, b, outer ? low_unsigned(c) : low_unsigned(fc));
+  }
   return 0;
 }

@@ -106,6 +106,28 @@ TEST_P(EllipseTest, AOneColourFillIsSolid) {
   EXPECT_EQ(rows[50].size(), 25u);
 }
 
+TEST_P(EllipseTest, EachRingReadsTheHostValuesAfresh) {
+  // A fill routine that moves the centre once the first pixel is painted: ring 0 stays
+  // where it started, rings 1 and 2 follow the new centre.
+  const auto args = host_ints(b(), {10, 20, 2, 3, 0xAA, 0xBB});
+  bool moved = false;
+  b().host().set_fill_routine(
+      b().host().add_service("MovingFill", 5, [&](const bench::CallArgs& a) {
+        b().host().surface().log().push_back(
+            fill_call(a.int32(0), a.int32(1), a.int32(2), a.int32(3), a.word(4)));
+        if (!moved) b().set_int(args[0], 100);
+        moved = true;
+        return uint64_t{0};
+      }));
+  b().call("Ellipse", args);
+  const std::vector<Plot> p = plots(b().host().surface().log());
+  size_t ring0 = 0;
+  while (ring0 < p.size() && p[ring0].at.x == 10) ++ring0;
+  EXPECT_EQ(ring0, 4u + 2 * 3);  // ring 0: one step of four pixels, then its tips
+  for (size_t k = ring0; k < p.size(); ++k) EXPECT_NEAR(p[k].at.x, 100, 2) << p[k];
+  EXPECT_EQ(p.back().colour, 0xAAu);
+}
+
 // Every pixel within 0.75 pixels of the ideal ellipse, and each ring a chain of neighbours:
 // what a wrapped error term would break.
 void expect_on_the_ellipse(const std::vector<Plot>& plotted, Pixel centre, double a, double b) {
