@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct EngineCase {
 };
 
 const std::vector<EngineCase>& engine_cases();
+
+// Test names and failure messages show the engine case by its name.
+inline void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 // A fixture with a fresh bench on the case's engine (28-pin unless a test asks).
 class OnEngine : public ::testing::TestWithParam<EngineCase> {
