@@ -1,17 +1,17 @@
-# make       builds the firmware image and the package, the bench and the CLI, lists
-#            the package and draws out/gallery.png.
+# make       builds the firmware image and the package, the bench and the CLI, draws
+#            out/gallery.png and ends by listing the package.
 # make test  builds everything and runs every test.
 # Both first install what the build needs (scripts/setup).
 
 PRESET ?= default
-BUILD := build
+BUILD := $(if $(filter asan,$(PRESET)),build-asan,build)
 
 .PHONY: all setup configure build test clean
 
 all: build
-	$(BUILD)/tools/mxr/mxr list
 	@mkdir -p out
 	$(BUILD)/tools/gallery/mxr-gallery out/gallery.png
+	$(BUILD)/tools/mxr/mxr list
 
 setup:
 	@scripts/setup
