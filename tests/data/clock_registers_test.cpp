@@ -74,6 +74,13 @@ TEST_P(ClockRegisters, TextsBecomeTheWriteImage) {
   EXPECT_EQ(set("23x30x45", "31 12 xx24"), expected);
 }
 
+TEST_P(ClockRegisters, NonDigitsGoThroughTheFormula) {
+  // Each pair is ((tens - 0x30) << 4) OR (units - 0x30), low 8 bits: the units term is
+  // ORed in, not added, and a character below "0" sets every bit above its nibble.
+  EXPECT_EQ(set("3A:5?:9/", "9/-3A-20xy"),
+            (Bytes{17, 0, 0xFF, 0x5F, 0x31, 1, 0xFF, 0x31, 0xC9, 0, 0, 0, 0, 0, 0, 4, 0, 0}));
+}
+
 TEST_P(ClockRegisters, WrittenRegistersReadBackAsTheSameTexts) {
   for (const auto& [time, date] : std::vector<std::pair<std::string, std::string>>{
            {"00:00:00", "01-01-2000"}, {"23:59:59", "31-12-2099"}, {"12:34:56", "29-02-2024"}}) {

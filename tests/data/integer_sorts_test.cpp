@@ -147,6 +147,21 @@ TEST_F(SortGaps, CombsortShrinksByTenThirteenthsAndSkipsNineAndTen) {
   EXPECT_EQ(gaps("combsort", 15), (std::set<int>{11, 8, 6, 4, 3, 2}));
 }
 
+// Equal elements are never moved: an array of equal values costs exactly what an
+// ascending one of the same length does, where no comparison finds a smaller element.
+TEST_F(SortGaps, EqualElementsStayWhereTheyAre) {
+  for (const std::string routine : {"combsort", "shellsort"}) {
+    for (int n : {2, 13, 50}) {
+      std::vector<int64_t> ascending(n), equal(n, 7);
+      for (int i = 0; i < n; ++i) ascending[i] = i;
+      auto cost = [&](const std::vector<int64_t>& values) {
+        return b_.call(routine, {b_.new_ints(values), b_.new_int(n)}).instructions;
+      };
+      EXPECT_EQ(cost(equal), cost(ascending)) << routine << " n=" << n;
+    }
+  }
+}
+
 TEST_F(SortGaps, ShellsortHalvesTheGap) {
   EXPECT_EQ(gaps("shellsort", 100), (std::set<int>{50, 25, 12, 6, 3, 1}));
   EXPECT_EQ(gaps("shellsort", 10), (std::set<int>{5, 2, 1}));

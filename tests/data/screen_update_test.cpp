@@ -190,6 +190,8 @@ TEST_P(ScreenUpdate, SizesBeyondTheDisplayModelAreClamped) {
   for (auto [maxcols, maxrows] : {std::pair<int64_t, int64_t>{255, 8},
                                   {256, 9},
                                   {1000, 0xFFFFFFFF},
+                                  {0xFFFFFFFF, 8},
+                                  {0x80000000, 0x80000000},
                                   {(int64_t{1} << 32) | 255, (int64_t{3} << 32) | 8}}) {
     const Host h = host(screen, old, maxcols, maxrows);
     const PastTheEnd after_screen(b(), h.screen);
