@@ -65,11 +65,30 @@ TEST_P(Frame, TvalsPicksTheAxisByTheWhole64BitValue) {
   o.TOUCH_XSCALE = std::bit_cast<uint32_t>(0.25f);
   o.TOUCH_YSCALE = std::bit_cast<uint32_t>(-3.5f);
 
-  const HostValue a = b().new_float(0);
-  EXPECT_EQ(b().call("tvals", {a, b().new_int(int64_t{1} << 32)}).signed_value(), -120);
-  EXPECT_EQ(b().float_at(a), 0.25f);
-  EXPECT_EQ(b().call("tvals", {a, b().new_int(0)}).signed_value(), 345);
-  EXPECT_EQ(b().float_at(a), -3.5f);
+  // Any non-zero word picks X, the high word alone included.
+  const std::vector<std::pair<int64_t, bool>> cases{
+      {int64_t{1} << 32, true}, {1, true}, {-1, true}, {INT64_MIN, true}, {0, false}};
+  for (const auto& [value, x] : cases) {
+    const HostValue a = b().new_float(0);
+    EXPECT_EQ(b().call("tvals", {a, b().new_int(value)}).signed_value(), x ? -120 : 345) << value;
+    EXPECT_EQ(b().float_at(a), x ? 0.25f : -3.5f) << value;
+  }
+}
+
+TEST_P(Frame, MemReadsTheMemoryWordAfterAllocating) {
+  // A host whose memory word moves with each allocation: the word returned is the one
+  // left after the block for newmem was taken.
+  const uint32_t allocate =
+      b().host().add_service("MovingAllocate", 1, [&](const bench::CallArgs& a) {
+        const uint32_t block = b().host().allocate(a.word(0));
+        b().host().set_mem_word(block + a.word(0));
+        return uint64_t{block};
+      });
+  b().memory().write32(0x9D000000 + 4 * 15, allocate);
+  b().host().set_mem_word(1);
+  const HostValue newmem = b().new_int(0);
+  const uint64_t word = b().call("mem", {newmem}).value;
+  EXPECT_EQ(word, static_cast<uint64_t>(b().int_at(newmem)) + 256);
 }
 
 TEST_P(Frame, Floattestmulby2DoublesThroughTheHostWithValFirst) {
