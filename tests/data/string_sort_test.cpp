@@ -114,7 +114,10 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
   // maxlength 4: "CAT" and "A" exchange their length byte and three text bytes; byte 4 of
   // each slot stays where it was.
   const Bytes area{3, 'C', 'A', 'T', 'x', 1, 'A', 'y', 'z', 'w'};
-  EXPECT_EQ(call_on(area, 2, 4, -1), (Bytes{1, 'A', 'y', 'z', 'x', 3, 'C', 'A', 'T', 'w'}));
+  const Bytes expected{1, 'A', 'y', 'z', 'x', 3, 'C', 'A', 'T', 'w'};
+  EXPECT_EQ(call_on(area, 2, 4, -1), expected);
+  // The maximum length is the low word only.
+  EXPECT_EQ(call_on(area, 2, (int64_t{1} << 32) | 4, -1), expected);
 }
 
 TEST_P(StringSort, FewerThanTwoStringsLeaveTheArrayAloneAndReturnZero) {
