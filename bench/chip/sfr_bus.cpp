@@ -38,7 +38,7 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
     case Op::Invert: v = r->read() ^ value; break;
   }
   r->write(v);
-  if (on_write) on_write(*r, v);
+  if (on_write) on_write(*r, address, value, v);
 }
 
 Register plain_register(std::string name, uint32_t address, uint32_t& storage, uint32_t writable,

@@ -30,8 +30,10 @@ class SfrBus : public RegisterWindow {
 
   // The register declared at an address, if any (for tests and diagnostics).
   const Register* find(uint32_t address) const;
-  // Called after every register write with the register's name (the trace hooks here).
-  std::function<void(const Register&, uint32_t value)> on_write;
+  // Called after every register write (the trace hooks here): the register, the address
+  // written (the register's own or one of its CLR/SET/INV companions), the value written
+  // there, and the whole-register value that write came to.
+  std::function<void(const Register&, uint32_t address, uint32_t written, uint32_t value)> on_write;
 
  private:
   enum class Op { Write, Clear, Set, Invert };

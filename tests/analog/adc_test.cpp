@@ -163,6 +163,29 @@ TEST_P(ReadAdc, EachSampleRewritesTheConverterThenWaits100Us) {
   }
 }
 
+TEST_P(ReadAdc, WritesWholeRegistersAndCompanionsWithTheProcedureValues) {
+  // Each write as (register or companion, value written), so that a whole write in place
+  // of a CLR or SET, or a value the register cannot hold (AD1CSSL's upper half), shows.
+  struct WriteCase {
+    Package package;
+    int64_t pin, mode;
+    uint32_t chs, con2;
+  };
+  const std::vector<WriteCase> cases{
+      {Package::Pin28, 23, 0, 12u << 16, 0x0003},
+      {Package::Pin44, 23, 3, 4u << 16, 0x6003},
+      {Package::Pin44, 27, 1, 8u << 16, 0x2003},
+      {Package::Pin28, 0, (int64_t{5} << 32) + 2, 14u << 16, 0x4003},
+  };
+  for (const auto& c : cases) {
+    use_package(c.package);
+    SfrWriteLog log(b());
+    read_adc(c.pin, c.mode);
+    EXPECT_EQ(log.targets(), sampling_writes(c.chs, c.con2))
+        << bench::package_name(c.package) << " pin " << c.pin << " mode " << c.mode;
+  }
+}
+
 TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
   b().chip().adc().set_stalled(true);
   try {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench.hpp"
@@ -44,6 +46,25 @@ inline bench::Adc::Source per_sample_ms(std::vector<uint32_t> readings, double v
     if (ms < 1) return vref;
     return volts_for(readings[std::min<long>(ms, 8) - 1], vref);
   };
+}
+
+// The register writes of the nine-sample procedure, each as (target, value written):
+// AD1IE cleared and the converter off, then for every sample AD1CHS, AD1CSSL, AD1CON3,
+// AD1CON2 and AD1CON1 written whole, ON set, AD1IF cleared after the conversion; at the
+// end AD1IE cleared and the converter off again, and the flag its last wait raised
+// cleared.
+inline std::vector<std::pair<std::string, uint32_t>> sampling_writes(uint32_t chs, uint32_t con2) {
+  std::vector<std::pair<std::string, uint32_t>> w{{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}};
+  for (int i = 1; i <= 9; ++i)
+    w.insert(w.end(), {{"AD1CHS", chs},
+                       {"AD1CSSL", 0xFFFF0000},
+                       {"AD1CON3", 0x8F00},
+                       {"AD1CON2", con2},
+                       {"AD1CON1", 0x00E4},
+                       {"AD1CON1SET", 0x8000},
+                       {"IFS0CLR", sfr::kAD1}});
+  w.insert(w.end(), {{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}, {"IFS0CLR", sfr::kAD1}});
+  return w;
 }
 
 // Eight readings with the given sum, as even as possible.

@@ -138,5 +138,38 @@ TEST_P(ReadRef, CallsTheFloatServicesInOrderAndZeroGoesToFloatDiv) {
 
 MXR_ON_EVERY_ENGINE(ReadRef);
 
+class InternalWrites : public OnEngine {};
+
+TEST_P(InternalWrites, WholeWritesAroundTheProcedureOnInput13) {
+  // Each write as (register or companion, value written): the CTMU or comparator set up
+  // whole before the procedure and cleared whole after it; input 13 against VREF+ or AVDD.
+  using Writes = std::vector<std::pair<std::string, uint32_t>>;
+  struct Case {
+    const char* routine;
+    Writes before;
+    uint32_t con2;
+    Writes after;
+  };
+  const std::vector<Case> cases{
+      {"readinternaltemp", {{"CTMUCON", 0x02008001}}, 0x2003, {{"CTMUCON", 0}}},
+      {"readref", {{"CM1CON", 0x8013}}, 0x0003, {{"CM1CON", 0}}},
+  };
+  for (const auto& c : cases) {
+    b().add_analog_source(2, 3.3);
+    b().memory().write32(kCTMUCON, 0x00000400);  // whatever the host left there is lost
+    b().memory().write32(kCM1CON, 0x00004002);
+    SfrWriteLog log(b());
+    const auto arg = std::string(c.routine) == "readref" ? b().new_float(0) : b().new_int(0);
+    b().call(c.routine, {arg});
+    Writes expected = c.before;
+    const Writes procedure = sampling_writes(0x000D0000, c.con2);
+    expected.insert(expected.end(), procedure.begin(), procedure.end());
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(log.targets(), expected) << c.routine;
+  }
+}
+
+MXR_ON_EVERY_ENGINE(InternalWrites);
+
 }  // namespace
 }  // namespace mxr::test

@@ -101,6 +101,40 @@ TEST_P(RefClockOut, ClockonAgainReprogramsTheRunningClock) {
   EXPECT_TRUE(refclock().on());
 }
 
+TEST_P(RefClockOut, EachStepRewritesItsFieldOnlyAndKeepsTheOthers) {
+  // REFOCON and RPB6R as other code left them: SIDL and RSLP set, another source and
+  // divider, the module running (or its output enabled); every step is a whole write of
+  // what was read with one field changed, never a CLR or SET.
+  constexpr uint32_t kREFOCON = 0xBF80F020, kRPB6R = 0xBF80FB44;
+  struct Case {
+    const char* routine;
+    int64_t div;
+    uint32_t refocon, rpb6r;
+    std::vector<std::pair<std::string, uint32_t>> states;  // (target, state after)
+  };
+  const std::vector<Case> cases{
+      {"clockon", 5, 0x1234A803, 3,
+       {{"RPB6R", 7},
+        {"REFOCON", 0x12342803},   // ON = 0
+        {"REFOCON", 0x12342807},   // ROSEL = 7
+        {"REFOCON", 0x00052807},   // RODIV = 5
+        {"REFOCON", 0x0005A907},   // ON = 1 (ACTIVE follows)
+        {"REFOCON", 0x0005B907}}}, // OE = 1
+      {"clockoff", 5, 0x0005B907 & ~0x100u, 7,
+       {{"RPB6R", 0},
+        {"REFOCON", 0x00053807}}},  // ON = 0; OE, SIDL, RSLP, ROSEL and RODIV stay
+  };
+  for (const auto& c : cases) {
+    b().memory().write32(kREFOCON, c.refocon);
+    b().memory().write32(kRPB6R, c.rpb6r);
+    SfrWriteLog log(b());
+    call(c.routine, c.div);
+    std::vector<std::pair<std::string, uint32_t>> states;
+    for (const auto& w : log.writes()) states.emplace_back(w.target, w.state);
+    EXPECT_EQ(states, c.states) << c.routine;
+  }
+}
+
 MXR_ON_EVERY_ENGINE(RefClockOut);
 
 class TickMask : public OnEngine {};
@@ -118,6 +152,20 @@ TEST_P(TickMask, StopAndStartChangeOnlyT4IEAndRepeatHarmlessly) {
     b().call("startclock");
     EXPECT_EQ(b().memory().read32(kIEC0), initial | kT4);
     EXPECT_TRUE(b().chip().interrupts().enabled(bench::irq::kT4));
+  }
+}
+
+TEST_P(TickMask, MasksThroughTheCompanionsOnly) {
+  // stopclock: IEC0CLR; startclock: IEC0CLR then IEC0SET; never a whole IEC0 write that
+  // could lose an enable another interrupt set meanwhile.
+  const std::vector<std::pair<const char*, std::vector<std::pair<std::string, uint32_t>>>> cases{
+      {"stopclock", {{"IEC0CLR", kT4}}},
+      {"startclock", {{"IEC0CLR", kT4}, {"IEC0SET", kT4}}},
+  };
+  for (const auto& [routine, writes] : cases) {
+    SfrWriteLog log(b());
+    b().call(routine);
+    EXPECT_EQ(log.targets(), writes) << routine;
   }
 }
 
