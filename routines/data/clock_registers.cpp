@@ -50,7 +50,8 @@ extern "C" long long int rtcgetDS(unsigned char* i2c, unsigned char* t, unsigned
 
 // The time and date texts to the image the host writes to the chip from register 0.
 // Digits are taken from fixed positions: separators and the century are not looked at.
-// Registers 7 to 15 get fixed values; register 15, the last the image reaches, is 0.
+// Registers 7 to 14 get fixed values. Only bytes 0 to 16 are written: byte 17, which the
+// length byte also counts (register 15), keeps what the host's string held there.
 extern "C" long long int rtcsetDS(unsigned char* i2c, unsigned char* t, unsigned char* d) {
   i2c[0] = kImageLength;
   i2c[1] = 0;
@@ -64,6 +65,5 @@ extern "C" long long int rtcsetDS(unsigned char* i2c, unsigned char* t, unsigned
   for (uint32_t reg = 7; reg <= 12; ++reg) i2c[image_byte(reg)] = 0;
   i2c[image_byte(13)] = 4;
   i2c[image_byte(14)] = 0;
-  i2c[image_byte(15)] = 0;
   return 0;
 }

@@ -39,9 +39,10 @@ class ClockRegisters : public OnEngine {
     return {std::string(time.begin() + 1, time.end()), std::string(date.begin() + 1, date.end())};
   }
 
-  // The whole 18-byte image the host writes to the chip.
+  // The image the host writes to the chip: bytes 0 to 16, nothing past them. The host's
+  // string may be shorter than its length byte says (byte 17 is never written).
   Bytes set(const std::string& time, const std::string& date) {
-    const HostValue i2c = b().new_bytes(Bytes(18, 0xEE));
+    const HostValue i2c = b().new_bytes(Bytes(17, 0xEE));
     const PastTheEnd after(b(), i2c);
     EXPECT_EQ(b().call("rtcsetDS", {i2c, b().new_string(time), b().new_string(date)}).value, 0u);
     EXPECT_TRUE(after.untouched());
@@ -67,7 +68,7 @@ TEST_P(ClockRegisters, FlagBitsShowAsCharacters) {
 }
 
 TEST_P(ClockRegisters, TextsBecomeTheWriteImage) {
-  const Bytes expected{17, 0, 0x45, 0x30, 0x23, 1, 0x31, 0x12, 0x24, 0, 0, 0, 0, 0, 0, 4, 0, 0};
+  const Bytes expected{17, 0, 0x45, 0x30, 0x23, 1, 0x31, 0x12, 0x24, 0, 0, 0, 0, 0, 0, 4, 0};
   EXPECT_EQ(set("23:30:45", "31-12-2024"), expected);
   // Separators and the century are not looked at.
   EXPECT_EQ(set("23.30.45", "31/12/1924"), expected);
@@ -78,7 +79,7 @@ TEST_P(ClockRegisters, NonDigitsGoThroughTheFormula) {
   // Each pair is ((tens - 0x30) << 4) OR (units - 0x30), low 8 bits: the units term is
   // ORed in, not added, and a character below "0" sets every bit above its nibble.
   EXPECT_EQ(set("3A:5?:9/", "9/-3A-20xy"),
-            (Bytes{17, 0, 0xFF, 0x5F, 0x31, 1, 0xFF, 0x31, 0xC9, 0, 0, 0, 0, 0, 0, 4, 0, 0}));
+            (Bytes{17, 0, 0xFF, 0x5F, 0x31, 1, 0xFF, 0x31, 0xC9, 0, 0, 0, 0, 0, 0, 4, 0}));
 }
 
 TEST_P(ClockRegisters, WrittenRegistersReadBackAsTheSameTexts) {
