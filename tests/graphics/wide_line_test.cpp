@@ -223,6 +223,14 @@ TEST_P(WideLine, ALineOfBothStepsPaintsInWalkOrder) {
   EXPECT_EQ(first_fill, 5u + 13 + 8);
 }
 
+TEST_P(WideLine, TheWidthIsConvertedWhole) {
+  draw({5, 6}, {5, 6}, -(int64_t{1} << 32) + 3, 0xFFFFFF, 0);  // low word 3, high word -1
+  const auto& calls = b().host().calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].name, "IntToFloat");
+  EXPECT_THAT(calls[0].args, ElementsAreArray({3u, 0xFFFFFFFFu}));
+}
+
 TEST_P(WideLine, AShadeWhoseLowWordIsNegativeLiftsByte1ByFour) {
   // Width -2^30 gives wd = -2^29, so the single pixel's shade is 255 (1 + 2^29), the
   // 64-bit 0x1FE0000000: positive, its low word 0xE0000000 a negative 32-bit shade.
