@@ -63,8 +63,8 @@ struct Shader {
     if (one_colour()) return pc = bc;
     a = shade(m);
     const uint32_t level = static_cast<uint32_t>(a);
-    // The shade is a signed word: one whose low word has its top bit set (a shade of
-    // 2^31 or more) is below 256, so byte 1 takes the low 8 bits of a + 4 then.
+    // The shade is a signed word: a conversion whose low word has its top bit set gives a
+    // negative one, which is below 256, so byte 1 takes the low 8 bits of a + 4 then.
     const int32_t lifted = wrap_add(a, 4);
     if (byte_of(fc, 0) == 255) pc = with_byte(pc, 0, level);
     if (byte_of(fc, 1) == 255)
