@@ -32,7 +32,7 @@ struct Weights {
   FloatBits w0, w1, w2, w3;
 };
 
-// The weights in this exact order and grouping: 11 service calls.
+// The weights in this exact order and grouping: 12 service calls, 3.0 made twice.
 MXR_INLINE Weights weights_at(FloatBits t) {
   const FloatBits u = FloatSub(FloatFromBits(kOne), t);
   const FloatBits t2 = FloatMul(t, t);

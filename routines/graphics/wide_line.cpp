@@ -63,8 +63,12 @@ struct Shader {
     if (one_colour()) return pc = bc;
     a = shade(m);
     const uint32_t level = static_cast<uint32_t>(a);
+    // The shade is a signed word: a conversion whose low word has its top bit set gives a
+    // negative one, which is below 256, so byte 1 takes the low 8 bits of a + 4 then.
+    const int32_t lifted = wrap_add(a, 4);
     if (byte_of(fc, 0) == 255) pc = with_byte(pc, 0, level);
-    if (byte_of(fc, 1) == 255) pc = with_byte(pc, 1, level < 252 ? level + 4 : 255);
+    if (byte_of(fc, 1) == 255)
+      pc = with_byte(pc, 1, lifted < 256 ? static_cast<uint32_t>(lifted) : 255);
     if (byte_of(fc, 2) == 255) pc = with_byte(pc, 2, level);
     return pc;
   }

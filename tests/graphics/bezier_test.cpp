@@ -152,8 +152,9 @@ TEST_P(Bezier, FbezierReadsItsPointsAtEachUseAndBezierOnce) {
   EXPECT_EQ(draw("fbezier", {{10.5f, 40, 80, 110}, {2.5f, 20, 20, 100}}).front().at,
             (Pixel{11, 3}));
 
-  // A fill routine that moves P3 once the first pixel is painted: fbezier follows the
-  // host variable from then on, bezier keeps the value it converted.
+  // A fill routine that moves P3 and changes the colour once the first pixel is painted:
+  // fbezier follows the host variable from then on, bezier keeps the value it converted;
+  // both take the colour afresh for each pixel.
   for (const std::string routine : {"fbezier", "bezier"}) {
     const std::vector<Plot> still = draw(routine, kArch);
     const std::vector<bench::HostValue> args = args_for(routine, kArch, 0x0000FF);
@@ -162,14 +163,21 @@ TEST_P(Bezier, FbezierReadsItsPointsAtEachUseAndBezierOnce) {
     const uint32_t fill = b().host().add_service("MovingFill", 5, [&](const bench::CallArgs& a) {
       b().host().surface().log().push_back(
           fill_call(a.int32(0), a.int32(1), a.int32(2), a.int32(3), a.word(4)));
-      if (!moved) b().memory().write32(x3, routine == "bezier" ? 200 : bits(200));
+      if (!moved) {
+        b().memory().write32(x3, routine == "bezier" ? 200 : bits(200));
+        b().set_int(args[8], 0x00FF00);
+      }
       moved = true;
       return uint64_t{0};
     });
     b().host().set_fill_routine(fill);
     const std::vector<Plot> after = draw(routine, args);
+    ASSERT_GT(after.size(), 1u);
+    EXPECT_EQ(after.front().colour, 0x0000FFu) << routine;
+    for (size_t i = 1; i < after.size(); ++i)
+      ASSERT_EQ(after[i].colour, 0x00FF00u) << routine << " pixel " << i;
     if (routine == "bezier")
-      EXPECT_THAT(after, ElementsAreArray(still));
+      EXPECT_THAT(pixels_of(after), ElementsAreArray(pixels_of(still)));
     else
       EXPECT_GT(after.back().at.x, 150) << "the end moved toward x = 200";
     b().host().set_fill_routine(bench::Host::trampoline(bench::Host::kFillRectangle));

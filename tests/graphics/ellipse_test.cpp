@@ -79,11 +79,16 @@ TEST_P(EllipseTest, DegenerateAxesGiveSegments) {
 TEST_P(EllipseTest, ColoursFollowTheRings) {
   // Without a fill the one ring takes c, -1 included; with one, the inner rings take fc.
   for (const Plot& q : draw(30, 30, 4, 3, -1, -1)) EXPECT_EQ(q.colour, 0xFFFFFFFFu);
-  const std::vector<Plot> filled = draw(30, 30, 4, 3, 0xAA, 0xBB);
-  std::vector<uint32_t> colours;
-  for (const Plot& q : filled)
-    if (colours.empty() || colours.back() != q.colour) colours.push_back(q.colour);
-  EXPECT_THAT(colours, ElementsAreArray({0xBBu, 0xAAu}));
+  const auto colour_changes = [](const std::vector<Plot>& plotted) {
+    std::vector<uint32_t> colours;
+    for (const Plot& q : plotted)
+      if (colours.empty() || colours.back() != q.colour) colours.push_back(q.colour);
+    return colours;
+  };
+  EXPECT_THAT(colour_changes(draw(30, 30, 4, 3, 0xAA, 0xBB)), ElementsAreArray({0xBBu, 0xAAu}));
+  // Only a whole -1 means no fill: a low word of ones with a zero high word fills.
+  EXPECT_THAT(colour_changes(draw(30, 30, 4, 3, 0xAA, 0xFFFFFFFF)),
+              ElementsAreArray({0xFFFFFFFFu, 0xAAu}));
   EXPECT_THAT(draw(30, 30, -1, 3, 0xAA, 0xBB), IsEmpty());  // al negative with a fill
 }
 

@@ -202,6 +202,44 @@ TEST_P(WideLine, ShadesAbove255KeepTheirLowBitsAndCapByte1) {
   EXPECT_TRUE(above);
 }
 
+TEST_P(WideLine, ALineOfBothStepsPaintsInWalkOrder) {
+  // (0,0)-(2,1), width 1: ed = sqrt(5), so a run goes on while its error is below 2.236,
+  // and a pixel's shade is 255 m / ed: 0, 114 or 228 for m = 0, 1, 2. The second main
+  // pixel takes both steps; its y-step run starts from the column it had before the x
+  // step and reports the shade of the pixel painted just before.
+  const Drawn d = draw({0, 0}, {2, 1}, 1, 0xFFFFFF, 0);
+  const uint32_t m0 = 0x000400, m1 = 0x727672, m2 = 0xE4E8E4;
+  EXPECT_THAT(d.plots, ElementsAreArray({Plot{{0, 0}, m0}, Plot{{0, 1}, m2}, Plot{{1, 0}, m1},
+                                         Plot{{1, 1}, m1}, Plot{{2, 0}, m2}, Plot{{2, 1}, m0},
+                                         Plot{{2, 2}, m2}}));
+  EXPECT_EQ(d.console, "114\n\r");
+  EXPECT_EQ(d.max, 114);
+  EXPECT_EQ(d.min, 114);
+  // The setup's service calls come before the first pixel: 5 for the half width, 13 for
+  // the error scale, then the first pixel's shade (8).
+  const auto& calls = b().host().calls();
+  size_t first_fill = 0;
+  while (first_fill < calls.size() && calls[first_fill].name != "FillRectangle") ++first_fill;
+  EXPECT_EQ(first_fill, 5u + 13 + 8);
+}
+
+TEST_P(WideLine, TheWidthIsConvertedWhole) {
+  draw({5, 6}, {5, 6}, -(int64_t{1} << 32) + 3, 0xFFFFFF, 0);  // low word 3, high word -1
+  const auto& calls = b().host().calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].name, "IntToFloat");
+  EXPECT_THAT(calls[0].args, ElementsAreArray({3u, 0xFFFFFFFFu}));
+}
+
+TEST_P(WideLine, AShadeWhoseLowWordIsNegativeLiftsByte1ByFour) {
+  // Width -2^30 gives wd = -2^29, so the single pixel's shade is 255 (1 + 2^29), the
+  // 64-bit 0x1FE0000000: positive, its low word 0xE0000000 a negative 32-bit shade.
+  // Bytes 0 and 2 take its low 8 bits (0) and byte 1 those of the shade plus 4, which
+  // is below 256.
+  const Drawn d = draw({5, 6}, {5, 6}, -(int64_t{1} << 30), 0xFFFFFF, 0);
+  EXPECT_THAT(d.plots, ElementsAreArray({Plot{{5, 6}, 0x000400}}));
+}
+
 MXR_ON_EVERY_ENGINE(WideLine);
 
 }  // namespace
