@@ -98,6 +98,14 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
     EXPECT_EQ(seen - start, 2 * cpi);
     EXPECT_EQ(b().clock().now() - start, 5 * cpi);
   }
+
+  // Wait cycles come after the access: the register sees the instruction time only.
+  engine().options().cycles_per_instruction = 1;
+  engine().options().sfr_wait_cycles = 7;
+  const uint64_t start = b().clock().now();
+  run("read_sfr", {b().new_int(0xBF800000)});
+  EXPECT_EQ(seen - start, 2u);
+  EXPECT_EQ(b().clock().now() - start, 5u + 7u);
 }
 
 TEST_P(Emulated, HostServicesAddTheirOwnTimeToTheInstructions) {
