@@ -175,6 +175,14 @@ int call_routine(const CallOptions& options) {
     return bad_arguments(e.what());
   }
 
+  // An image path that cannot be written is a bad argument: find out before the call runs.
+  if (!options.png.empty()) {
+    try {
+      bench::write_png(b.host().surface(), options.png);
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+  }
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   bench::CallResult result;
