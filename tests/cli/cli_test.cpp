@@ -119,11 +119,16 @@ TEST(Cli, VoltDrivesAnInputAndPinRequestsAndClocksAreShown) {
   EXPECT_NE(r.out.find("ConfigurePin: pin 42, mode 8, option 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("pin 42: a 4000000 Hz clock"), std::string::npos) << r.out;
 
-  for (const char* bad : {"--volt 23", "--volt 23=x", "--volt q=1", "--volt in3=1", "--volt 13=1"}) {
+  for (const char* bad : {"--volt 23", "--volt 23=x", "--volt q=1", "--volt in3=1", "--volt 13=1",
+                          "--volt inx=1", "--volt 99999999999=1"}) {
     r = mxr(std::string("call readADC 23 0 ") + bad);
     EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
     EXPECT_NE(r.out.find("mxr: --volt"), std::string::npos) << bad << ": " << r.out;
   }
+  for (const char* bad : {"--volt inx=1", "--volt 99999999999=1"})
+    EXPECT_NE(mxr(std::string("call readADC 23 0 ") + bad).out.find("is no pin number"),
+              std::string::npos)
+        << bad;
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ std::string show(Bench& b, const HostValue& value, const ValueSpec& spec) {
   return {};
 }
 
+// A pin or input number of a --volt setting (a small decimal number).
+int volt_target(const std::string& digits, const std::string& key) {
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+  return std::stoi(digits);
+}
+
 // Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V.
 void apply_volts(Bench& b, const std::string& setting) {
   const size_t eq = setting.find('=');
@@ -87,11 +94,10 @@ void apply_volts(Bench& b, const std::string& setting) {
   if (key == "avdd") {
     b.chip().conditions().avdd_volts = volts;
   } else if (key.rfind("in", 0) == 0) {
-    b.chip().adc().set_internal_input(std::stoi(key.substr(2)), [volts](uint64_t) { return volts; });
+    b.chip().adc().set_internal_input(volt_target(key.substr(2), key),
+                                      [volts](uint64_t) { return volts; });
   } else {
-    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
-      throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
-    b.add_analog_source(std::stoi(key), volts);
+    b.add_analog_source(volt_target(key, key), volts);
   }
 }
 
