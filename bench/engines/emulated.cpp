@@ -159,6 +159,9 @@ struct EmulatedEngine::Run {
     return pc;
   }
 
+  // The jump that left the previous block: the word before its delay slot.
+  uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
+
   uint64_t retired_before(uint32_t pc) const {
     if (pc >= block_address && pc < block_end) return block_start + (pc - block_address) / 4;
     return block_start;
@@ -208,7 +211,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.block_end = address + size;
   r.retired += size / 4;
   r.accesses_in_block = 0;
-  const uint32_t from = r.previous_block_end >= 8 ? r.previous_block_end - 8 : 0;
+  const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
     r.stop(uc, "hang", address, address,
@@ -249,8 +252,7 @@ bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
-      r.stop(uc, "fetch outside routine", a,
-             r.previous_block_end >= 8 ? r.previous_block_end - 8 : 0);
+      r.stop(uc, "fetch outside routine", a, r.jump_pc());
       break;
     case UC_MEM_WRITE_UNMAPPED:
     case UC_MEM_WRITE_PROT:
