@@ -68,7 +68,7 @@ MXR_INLINE void draw_curve(const Points& p, const long long int* colour) {
     const int32_t xti = static_cast<int32_t>(FloatToInt(xt));
     const int32_t yti = static_cast<int32_t>(FloatToInt(yt));
     if (xti != xtlast || yti != ytlast) {
-      FillRectangle(xti, yti, xti, yti, low_unsigned(colour));
+      PlotPixel(xti, yti, low_unsigned(colour));
       xtlast = xti;
       ytlast = yti;
     }

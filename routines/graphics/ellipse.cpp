@@ -17,8 +17,6 @@ MXR_INLINE bool within_exact_terms(int32_t semi_axis) {
   return semi_axis >= -kMaxSemiAxis && semi_axis <= kMaxSemiAxis;
 }
 
-MXR_INLINE void plot(int32_t x, int32_t y, uint32_t colour) { FillRectangle(x, y, x, y, colour); }
-
 // One outline with semi-axes a and b: the stepping walks the quarter from (-a, 0) to
 // (0, b) and mirrors each point into the four quadrants; flat rings stop short of the
 // tips, which the completion then draws as a vertical segment.
@@ -29,10 +27,10 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
   Term dy = Term{x} * x;
   Term err = dx + dy;
   do {
-    plot(wrap_sub(xm, x), wrap_add(ym, y), colour);
-    plot(wrap_add(xm, x), wrap_add(ym, y), colour);
-    plot(wrap_add(xm, x), wrap_sub(ym, y), colour);
-    plot(wrap_sub(xm, x), wrap_sub(ym, y), colour);
+    PlotPixel(wrap_sub(xm, x), wrap_add(ym, y), colour);
+    PlotPixel(wrap_add(xm, x), wrap_add(ym, y), colour);
+    PlotPixel(wrap_add(xm, x), wrap_sub(ym, y), colour);
+    PlotPixel(wrap_sub(xm, x), wrap_sub(ym, y), colour);
     const Term e2 = err + err;
     if (e2 >= dx) {
       ++x;
@@ -47,8 +45,8 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
   } while (x <= 0);
   while (y < b) {
     ++y;
-    plot(xm, wrap_add(ym, y), colour);
-    plot(xm, wrap_sub(ym, y), colour);
+    PlotPixel(xm, wrap_add(ym, y), colour);
+    PlotPixel(xm, wrap_sub(ym, y), colour);
   }
 }
 

@@ -100,8 +100,6 @@ struct Shader {
   }
 };
 
-MXR_INLINE void paint(int32_t x, int32_t y, uint32_t colour) { FillRectangle(x, y, x, y, colour); }
-
 }  // namespace
 
 // Writes max and min (the range of the shades reported, from 0 and 1000), returns 0.
@@ -126,14 +124,14 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
   Shader s{fc, bc, error_scale(dx, dy), wd, max, min};
 
   for (;;) {
-    paint(x0, y0, s.colour(magnitude(Error{err} - dx + dy)));
+    PlotPixel(x0, y0, s.colour(magnitude(Error{err} - dx + dy)));
     const int32_t e = err;  // the error of this main pixel
     int32_t x2 = x0;
     if (wrap_add(e, e) >= wrap_sub(0, dx)) {  // x step, with its run toward sy
       Error e2 = Error{e} + dy;
       for (int32_t y2 = y0; s.within_width(e2) && (y1 != y2 || dx > dy); e2 += dx) {
         y2 = wrap_add(y2, sy);
-        paint(x0, y2, s.colour(magnitude(e2)));
+        PlotPixel(x0, y2, s.colour(magnitude(e2)));
       }
       if (x0 == x1) break;
       err = wrap_sub(err, dy);
@@ -143,7 +141,7 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
       for (Error e2 = Error{dx} - e; s.within_width(e2) && (x1 != x2 || dx < dy); e2 += dy) {
         x2 = wrap_add(x2, sx);
         if (!s.one_colour()) s.report();
-        paint(x2, y0, s.colour(magnitude(e2)));
+        PlotPixel(x2, y0, s.colour(magnitude(e2)));
       }
       if (y0 == y1) break;
       err = wrap_add(err, dx);

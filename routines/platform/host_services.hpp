@@ -71,6 +71,10 @@ MXR_INLINE HostAddr DrawRectangleHook() { return slot_word(Slot::DrawRectangleHo
 MXR_INLINE void FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   backend::call<void>(backend::load32(DrawRectangleHook()), x1, y1, x2, y2, colour);
 }
+// One pixel: the fill routine with equal corners.
+MXR_INLINE void PlotPixel(int32_t x, int32_t y, uint32_t colour) {
+  FillRectangle(x, y, x, y, colour);
+}
 MXR_INLINE void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width,
                          uint32_t colour) {
   call_slot<void>(Slot::DrawLine, x1, y1, x2, y2, width, colour);
@@ -95,7 +99,9 @@ MXR_INLINE int32_t FloatCompare(FloatBits a, FloatBits b) {
 MXR_INLINE long long int FloatToInt(FloatBits a) {
   return call_slot<long long int>(Slot::FloatToInt, a);
 }
-MXR_INLINE FloatBits IntToFloat(long long int v) { return call_slot<FloatBits>(Slot::IntToFloat, v); }
+MXR_INLINE FloatBits IntToFloat(long long int v) {
+  return call_slot<FloatBits>(Slot::IntToFloat, v);
+}
 MXR_INLINE FloatBits FloatFromBits(uint32_t pattern) {
   return call_slot<FloatBits>(Slot::FloatFromBits, pattern);
 }
