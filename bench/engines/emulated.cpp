@@ -275,10 +275,9 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
 // An instruction that issues into the multiply/divide unit, before it runs.
 void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const uint32_t word = r.bench.memory().read32(static_cast<uint32_t>(address));
-  r.timing.issue_mdu(static_cast<uint32_t>(address),
-                     reg(uc, UC_MIPS_REG_0 + static_cast<int>((word >> 21) & 31)),
-                     reg(uc, UC_MIPS_REG_0 + static_cast<int>((word >> 16) & 31)));
+  const auto pc = static_cast<uint32_t>(address);
+  const m4k::Instruction& in = r.timing.instruction(pc);
+  r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + in.rs), reg(uc, UC_MIPS_REG_0 + in.rt));
 }
 
 uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {

@@ -1,6 +1,7 @@
 #include "m4k_timing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 
@@ -33,6 +34,8 @@ Instruction decode(uint32_t word) {
   const uint32_t op = word >> 26, rs = (word >> 21) & 31, rt = (word >> 16) & 31;
   const uint32_t rd = (word >> 11) & 31, funct = word & 63;
   Instruction in;
+  in.rs = static_cast<uint8_t>(rs);
+  in.rt = static_cast<uint8_t>(rt);
   in.reads = bit(rs) | bit(rt);  // most instructions; the others below
   switch (op) {
     case 0x00:  // SPECIAL
@@ -156,16 +159,20 @@ void CycleModel::catch_up() {
 
 void CycleModel::start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
 
-void CycleModel::wait_for_registers(uint32_t reads) {
-  if (registers_ready_max_ <= t_) return;
-  for (uint32_t r = 1; r < 32; ++r)
-    if ((reads >> r) & 1) t_ = std::max(t_, registers_ready_[r]);
+// The cycle an instruction ready to issue at t issues at, once the registers it reads are.
+uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
+  for (uint32_t pending = reads & registers_pending_; pending != 0; pending &= pending - 1) {
+    const int r = std::countr_zero(pending);
+    if (registers_ready_[r] > t) t = registers_ready_[r];
+    else registers_pending_ &= ~(uint32_t{1} << r);
+  }
+  return t;
 }
 
-// The stall of an instruction that does not issue into the MDU.
-void CycleModel::wait_for_inputs(const Instruction& in) {
-  wait_for_registers(in.reads);
-  if (in.op == Op::MoveFromHiLo) t_ = std::max(t_, hilo_ready_);
+// The same for all an instruction that does not issue into the MDU waits for.
+uint64_t CycleModel::inputs_ready(const Instruction& in, uint64_t t) {
+  t = registers_ready(in.reads, t);
+  return in.op == Op::MoveFromHiLo ? std::max(t, hilo_ready_) : t;
 }
 
 void CycleModel::finish_issue() {
@@ -185,12 +192,17 @@ void CycleModel::charge_through(uint32_t index, bool annul_delay_slot) {
     cursor_ = index;
     return;
   }
-  for (; cursor_ < index;) {
-    start_issue();
+  // Nothing else moves the clock while these words run, and t_ is past it.
+  uint64_t t = t_;
+  const Instruction* words = &at(0);
+  for (uint32_t i = cursor_; i < index; ++i) {
+    t += fetch_wait_;
     // An MDU operation reached here did not issue (the engine reports those that do).
-    if (!(annul_delay_slot && cursor_ == words_ - 1)) wait_for_inputs(at(cursor_));
-    finish_issue();
+    if (!(annul_delay_slot && i == words_ - 1)) t = inputs_ready(words[i], t);
+    t += 1;
   }
+  t_ = t;
+  cursor_ = index;
 }
 
 void CycleModel::issue_mdu(uint32_t pc, uint32_t rs, uint32_t rt) {
@@ -210,14 +222,14 @@ void CycleModel::issue_at(uint32_t index, uint32_t rs, uint32_t rt) {
   if (cursor_ != index) return;  // already charged: cannot happen for straight-line code
   const Instruction& in = at(index);
   start_issue();
-  wait_for_registers(in.reads);
-  t_ = std::max(t_, mdu_free_);
+  t_ = std::max(registers_ready(in.reads, t_), mdu_free_);
   const MduCost cost = mdu_cost(in.op, rs, rt);
   mdu_free_ = t_ + cost.repeat;
   if (in.op == Op::Mul) {
     if (in.destination != 0) {
       registers_ready_[in.destination] = t_ + cost.latency;
       registers_ready_max_ = std::max(registers_ready_max_, t_ + cost.latency);
+      registers_pending_ |= uint32_t{1} << in.destination;
     }
   } else {
     hilo_ready_ = t_ + cost.latency;
@@ -232,7 +244,7 @@ void CycleModel::sync_to(uint32_t pc) {
   catch_up();
   if (cursor_ == index && !issued_) {
     start_issue();
-    if (!plain_) wait_for_inputs(at(index));
+    if (!plain_) t_ = inputs_ready(at(index), t_);
     issued_ = true;
   }
   if (t_ > clock_.now()) clock_.advance_to(t_);

@@ -39,6 +39,7 @@ enum class Op : uint8_t {
 
 struct Instruction {
   uint32_t reads = 0;  // the general registers it reads, one bit each ($0 never)
+  uint8_t rs = 0, rt = 0;  // its register fields
   Op op = Op::Plain;
   uint8_t destination = 0;     // MUL's rd
   bool branch_likely = false;  // its delay slot runs only when the branch is taken
@@ -97,7 +98,9 @@ class CycleModel {
   }
   // Control left the current block for an address that holds no block (the return).
   void leave_block(uint32_t next);
-  // The MDU instruction at pc issues now, with these register values.
+  // The routine's instruction at pc (an address mdu_addresses gave).
+  const Instruction& instruction(uint32_t pc) const { return code_[(pc - code_base_) / 4]; }
+  // The MDU instruction at pc issues now, with the values of its rs and rt registers.
   void issue_mdu(uint32_t pc, uint32_t rs, uint32_t rt);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
   // (it makes an access or a host call there).
@@ -113,8 +116,8 @@ class CycleModel {
   void catch_up();
   void charge_through(uint32_t index, bool annul_delay_slot = false);
   void start_issue();
-  void wait_for_registers(uint32_t reads);
-  void wait_for_inputs(const Instruction& in);
+  uint64_t registers_ready(uint32_t reads, uint64_t t);
+  uint64_t inputs_ready(const Instruction& in, uint64_t t);
   void finish_issue();
 
   Clock& clock_;
@@ -143,6 +146,7 @@ class CycleModel {
   uint64_t hilo_ready_ = 0;
   uint64_t mdu_free_ = 0;
   uint64_t registers_ready_[32] = {};  // when MUL's destination can be read
+  uint32_t registers_pending_ = 0;     // the registers whose ready time may lie ahead
   uint64_t registers_ready_max_ = 0;
 };
 
