@@ -272,11 +272,20 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   r.stop(uc, exception_kind(intno), pc, pc);
 }
 
+// Hooks that serve one call only, removed when it ends.
+struct CallHooks {
+  uc_engine* uc;
+  std::vector<uc_hook> hooks;
+  ~CallHooks() {
+    for (uc_hook h : hooks) uc_hook_del(uc, h);
+  }
+};
+
 // An instruction that issues into the multiply/divide unit, before it runs.
 void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto pc = static_cast<uint32_t>(address);
-  const m4k::Instruction& in = r.timing.instruction(pc);
+  const m4k::Instruction in = r.timing.instruction(pc);
   r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + in.rs), reg(uc, UC_MIPS_REG_0 + in.rt));
 }
 
@@ -414,19 +423,18 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
 
   // Only the MDU instructions get a hook of their own: a hook on every instruction
   // would slow every instruction down.
-  std::vector<uc_hook> mdu_hooks;
+  CallHooks mdu_hooks{uc_, {}};
   for (uint32_t pc : r.timing.mdu_addresses()) {
     uc_hook h;
     check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run_, uint64_t{pc},
                       uint64_t{pc}),
           "hook");
-    mdu_hooks.push_back(h);
+    mdu_hooks.hooks.push_back(h);
   }
 
   run_ = &r;
   const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   run_ = nullptr;
-  for (uc_hook h : mdu_hooks) uc_hook_del(uc_, h);
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
                 r.undo_bytes.data(), r.undo_bytes.size());

@@ -98,8 +98,11 @@ class CycleModel {
   }
   // Control left the current block for an address that holds no block (the return).
   void leave_block(uint32_t next);
-  // The routine's instruction at pc (an address mdu_addresses gave).
-  const Instruction& instruction(uint32_t pc) const { return code_[(pc - code_base_) / 4]; }
+  // The routine's instruction at pc; a plain one outside the routine.
+  Instruction instruction(uint32_t pc) const {
+    const uint32_t index = (pc - code_base_) / 4;
+    return pc >= code_base_ && index < code_words_ ? code_[index] : Instruction{};
+  }
   // The MDU instruction at pc issues now, with the values of its rs and rt registers.
   void issue_mdu(uint32_t pc, uint32_t rs, uint32_t rt);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
