@@ -285,8 +285,7 @@ struct CallHooks {
 void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto pc = static_cast<uint32_t>(address);
-  const m4k::Instruction in = r.timing.instruction(pc);
-  r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + in.rs), reg(uc, UC_MIPS_REG_0 + in.rt));
+  r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
 }
 
 uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {

@@ -34,8 +34,6 @@ Instruction decode(uint32_t word) {
   const uint32_t op = word >> 26, rs = (word >> 21) & 31, rt = (word >> 16) & 31;
   const uint32_t rd = (word >> 11) & 31, funct = word & 63;
   Instruction in;
-  in.rs = static_cast<uint8_t>(rs);
-  in.rt = static_cast<uint8_t>(rt);
   in.reads = bit(rs) | bit(rt);  // most instructions; the others below
   switch (op) {
     case 0x00:  // SPECIAL
@@ -86,19 +84,21 @@ Instruction decode(uint32_t word) {
   if (op >= 0x14 && op <= 0x17) in.branch_likely = true;  // beql, bnel, blezl, bgtzl
   if (in.branch_likely)
     in.branch_offset = 4 + static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)) * 4;
+  const bool divide = in.op == Op::Divide || in.op == Op::DivideUnsigned;
+  if (issues_to_mdu(in.op)) in.sized = static_cast<uint8_t>(divide ? rs : rt);
   return in;
 }
 
-MduCost mdu_cost(Op op, uint32_t rs, uint32_t rt) {
+MduCost mdu_cost(Op op, uint32_t value) {
   switch (op) {
-    case Op::Multiply: return kMultiply[fits(rt, 16, true) ? 0 : 1];
-    case Op::MultiplyUnsigned: return kMultiply[fits(rt, 16, false) ? 0 : 1];
-    case Op::Mul: return kMul[fits(rt, 16, true) ? 0 : 1];
+    case Op::Multiply: return kMultiply[fits(value, 16, true) ? 0 : 1];
+    case Op::MultiplyUnsigned: return kMultiply[fits(value, 16, false) ? 0 : 1];
+    case Op::Mul: return kMul[fits(value, 16, true) ? 0 : 1];
     case Op::Divide:
     case Op::DivideUnsigned: {
       const bool is_signed = op == Op::Divide;
       unsigned size = 0;
-      while (size < 3 && !fits(rs, 8 * (size + 1), is_signed)) ++size;
+      while (size < 3 && !fits(value, 8 * (size + 1), is_signed)) ++size;
       return kDivide[size];
     }
     case Op::MoveToHiLo: return kMoveToHiLo;
@@ -142,7 +142,7 @@ void CycleModel::leave_block(uint32_t next) {
                         end - 8 + static_cast<uint32_t>(at(words_ - 2).branch_offset) != end;
   if (delayed_.pending) {
     delayed_.pending = false;
-    if (!annulled) issue_at(words_ - 1, delayed_.rs, delayed_.rt);
+    if (!annulled) issue_at(words_ - 1, delayed_.sized_value);
   }
   charge_through(words_, annulled);
 }
@@ -205,25 +205,25 @@ void CycleModel::charge_through(uint32_t index, bool annul_delay_slot) {
   cursor_ = index;
 }
 
-void CycleModel::issue_mdu(uint32_t pc, uint32_t rs, uint32_t rt) {
+void CycleModel::issue_mdu(uint32_t pc, uint32_t sized_value) {
   if (!in_code_ || pc < block_address_ || index_of(pc) >= words_) return;
   const uint32_t index = index_of(pc);
   // The emulator reports the delay slot of a likely branch before it knows whether the
   // slot is annulled: where the block goes next tells.
   if (in_likely_delay_slot(index)) {
-    delayed_ = {true, rs, rt};
+    delayed_ = {true, sized_value};
     return;
   }
-  issue_at(index, rs, rt);
+  issue_at(index, sized_value);
 }
 
-void CycleModel::issue_at(uint32_t index, uint32_t rs, uint32_t rt) {
+void CycleModel::issue_at(uint32_t index, uint32_t sized_value) {
   charge_through(index);
   if (cursor_ != index) return;  // already charged: cannot happen for straight-line code
   const Instruction& in = at(index);
   start_issue();
   t_ = std::max(registers_ready(in.reads, t_), mdu_free_);
-  const MduCost cost = mdu_cost(in.op, rs, rt);
+  const MduCost cost = mdu_cost(in.op, sized_value);
   mdu_free_ = t_ + cost.repeat;
   if (in.op == Op::Mul) {
     if (in.destination != 0) {

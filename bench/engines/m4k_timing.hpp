@@ -39,7 +39,7 @@ enum class Op : uint8_t {
 
 struct Instruction {
   uint32_t reads = 0;  // the general registers it reads, one bit each ($0 never)
-  uint8_t rs = 0, rt = 0;  // its register fields
+  uint8_t sized = 0;   // of an MDU operation: the register whose size sets its cost
   Op op = Op::Plain;
   uint8_t destination = 0;     // MUL's rd
   bool branch_likely = false;  // its delay slot runs only when the branch is taken
@@ -57,8 +57,9 @@ struct MduCost {
   uint32_t repeat;   // cycles from issue until the next MDU operation can issue
 };
 
-// The cost of an MDU operation with these operand values.
-MduCost mdu_cost(Op op, uint32_t rs, uint32_t rt);
+// The cost of an MDU operation whose sized register (rt of a multiply, rs of a divide)
+// holds this value.
+MduCost mdu_cost(Op op, uint32_t sized_value);
 
 // The pipeline time of one call's routine. It owns the advance of the chip clock for the
 // routine's instructions; others (peripheral waits, host services) advance the clock
@@ -103,8 +104,8 @@ class CycleModel {
     const uint32_t index = (pc - code_base_) / 4;
     return pc >= code_base_ && index < code_words_ ? code_[index] : Instruction{};
   }
-  // The MDU instruction at pc issues now, with the values of its rs and rt registers.
-  void issue_mdu(uint32_t pc, uint32_t rs, uint32_t rt);
+  // The MDU instruction at pc issues now, with this value in its sized register.
+  void issue_mdu(uint32_t pc, uint32_t sized_value);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
   // (it makes an access or a host call there).
   void sync_to(uint32_t pc);
@@ -115,7 +116,7 @@ class CycleModel {
   uint32_t index_of(uint32_t pc) const { return (pc - block_address_) / 4; }
   const Instruction& at(uint32_t index) const;
   bool in_likely_delay_slot(uint32_t index) const;
-  void issue_at(uint32_t index, uint32_t rs, uint32_t rt);
+  void issue_at(uint32_t index, uint32_t sized_value);
   void catch_up();
   void charge_through(uint32_t index, bool annul_delay_slot = false);
   void start_issue();
@@ -141,7 +142,7 @@ class CycleModel {
   bool issued_ = false;
   struct {
     bool pending = false;
-    uint32_t rs = 0, rt = 0;
+    uint32_t sized_value = 0;
   } delayed_;  // an MDU operation in a likely delay slot, issued once the slot is known to run
 
   uint64_t t_ = 0;  // the chip cycle the pipeline had reached, before plain_words_
