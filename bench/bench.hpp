@@ -25,7 +25,7 @@ struct CallResult {
 
 class Bench {
  public:
-  explicit Bench(Package package = Package::Pin28, std::unique_ptr<Engine> engine = nullptr);
+  explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
@@ -43,7 +43,7 @@ class Bench {
     devices_.push_back(device);
     return *device;
   }
-  // A voltage source on a physical pin of the package; a fault if the package lacks it.
+  // A voltage source on a physical pin; a fault if the pinout lacks it.
   AnalogSource& add_analog_source(int pin, AnalogSource::Waveform waveform);
   AnalogSource& add_analog_source(int pin, double volts);
 

@@ -2,16 +2,16 @@
 
 namespace mxr::bench {
 
-Chip::Chip(Package package)
-    : package_(package),
+Chip::Chip(Pinout pinout)
+    : pinout_(pinout),
       memory_(sfr_),
-      system_(sfr_, package),
-      ports_(package),
+      system_(sfr_, pinout),
+      ports_(pinout),
       interrupts_(sfr_),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),
       adc_(sfr_, clock_, interrupts_, ports_, ctmu_, conditions_),
       refclock_(sfr_, clock_),
-      pps_(sfr_, system_, refclock_, package) {}
+      pps_(sfr_, system_, refclock_, pinout) {}
 
 }  // namespace mxr::bench

@@ -1,5 +1,5 @@
 // The virtual PIC32MX170: the clock, the register bus and the memory map, and one model
-// per on-chip peripheral. The package variant decides DEVID and which pins exist.
+// per on-chip peripheral. The pinout decides DEVID and which pins exist.
 #pragma once
 
 #include "adc.hpp"
@@ -9,7 +9,7 @@
 #include "core/memory.hpp"
 #include "ctmu.hpp"
 #include "interrupts.hpp"
-#include "package.hpp"
+#include "pinout.hpp"
 #include "ports.hpp"
 #include "pps.hpp"
 #include "refclock.hpp"
@@ -20,11 +20,11 @@ namespace mxr::bench {
 
 class Chip {
  public:
-  explicit Chip(Package package = Package::Pin28);
+  explicit Chip(Pinout pinout = Pinout::Pin28);
   Chip(const Chip&) = delete;
   Chip& operator=(const Chip&) = delete;
 
-  Package package() const { return package_; }
+  Pinout pinout() const { return pinout_; }
   Clock& clock() { return clock_; }
   SfrBus& sfr() { return sfr_; }
   Memory& memory() { return memory_; }
@@ -39,7 +39,7 @@ class Chip {
   Pps& pps() { return pps_; }
 
  private:
-  Package package_;
+  Pinout pinout_;
   Clock clock_;
   SfrBus sfr_;
   Memory memory_;

@@ -2,14 +2,14 @@
 
 namespace mxr::bench {
 
-Ports::Ports(Package package) : package_(package) {
+Ports::Ports(Pinout pinout) : pinout_(pinout) {
   for (const PortPin& p : port_pins())
-    if (physical_pin(package, p) != 0) pins_.push_back(std::make_unique<Pin>(p));
+    if (physical_pin(pinout, p) != 0) pins_.push_back(std::make_unique<Pin>(p));
 }
 
 Pin* Ports::at(int pin) {
   for (auto& p : pins_)
-    if (physical_pin(package_, p->id()) == pin) return p.get();
+    if (physical_pin(pinout_, p->id()) == pin) return p.get();
   return nullptr;
 }
 

@@ -1,4 +1,4 @@
-// The package's port pins as objects that devices and peripheral models meet at. So far a
+// The chip's port pins as objects that devices and peripheral models meet at. So far a
 // pin carries the analog level an external device drives onto it; digital level,
 // direction and change callbacks belong here too when a model needs them.
 #pragma once
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "package.hpp"
+#include "pinout.hpp"
 
 namespace mxr::bench {
 
@@ -35,15 +35,15 @@ class Pin {
 
 class Ports {
  public:
-  explicit Ports(Package package);
+  explicit Ports(Pinout pinout);
 
-  // The port pin at a physical pin number of the package, or nullptr.
+  // The port pin at a physical pin number, or nullptr.
   Pin* at(int physical_pin);
-  // The pin carrying analog input ANn on the package, or nullptr.
+  // The pin carrying analog input ANn, or nullptr.
   Pin* analog(int an);
 
  private:
-  Package package_;
+  Pinout pinout_;
   std::vector<std::unique_ptr<Pin>> pins_;
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "contract/registers.hpp"
 #include "core/memory.hpp"
 
 namespace mxr::bench {
@@ -43,5 +44,16 @@ class SfrBus : public RegisterWindow {
 // A register that simply holds what is written, within a mask of writable bits.
 Register plain_register(std::string name, uint32_t address, uint32_t& storage,
                         uint32_t writable = 0xFFFFFFFF, bool companions = true);
+
+// Register R of the register map (its address and companions), with its behaviour.
+template <class R>
+Register sfr_register(std::string name, std::function<uint32_t()> read,
+                      std::function<void(uint32_t)> write = {}) {
+  return Register{std::move(name), R::address, R::has_companions, std::move(read), std::move(write)};
+}
+template <class R>
+Register plain_register(std::string name, uint32_t& storage, uint32_t writable = 0xFFFFFFFF) {
+  return plain_register(std::move(name), R::address, storage, writable, R::has_companions);
+}
 
 }  // namespace mxr::bench

@@ -7,7 +7,7 @@
 #include "bench.hpp"
 #include "core/fault.hpp"
 #include "families.hpp"
-#include "platform/bench/backend.hpp"
+#include "platform/native/backend.hpp"
 
 namespace mxr::bench {
 
@@ -88,7 +88,7 @@ RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<cons
 
 }  // namespace mxr::bench
 
-// The bench back-end of the platform layer, as the native routines link it.
+// The native back-end of the platform layer, as the native routines link it.
 namespace mxr::backend {
 
 using bench::active_bench;

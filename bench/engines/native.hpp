@@ -1,4 +1,4 @@
-// The native engine: the routines compiled for this computer against the bench back-end
+// The native engine: the routines compiled for this computer against the native back-end
 // of the platform layer. Fast, and usable under sanitizers and a debugger. Each SFR
 // access costs kSfrAccessCycles of chip time so that polling loops make progress.
 // A call that makes more SFR accesses than its limit is stopped as a hang (a routine
