@@ -33,6 +33,41 @@ TEST(SfrBus, CompanionsClearSetAndInvertTheRegister) {
   EXPECT_EQ(bus.read32(kTest + sfr::kSetOffset), 0u);  // companions read as 0
 }
 
+TEST(SfrBus, ObserversSubscribeAndLeaveIndependently) {
+  SfrBus bus;
+  uint32_t storage = 0;
+  constexpr uint32_t kTest = sfr::kSfrBase + 0x100;
+  bus.add(plain_register("TEST", kTest, storage, 0x00FF));
+  std::vector<std::string> heard;
+  auto observer = [&](std::string who) {
+    return [&heard, who](const Register& r, uint32_t address, uint32_t written, uint32_t value) {
+      heard.push_back(who + " " + r.name + " " + std::to_string(address - r.address) + " " +
+                      std::to_string(written) + " " + std::to_string(value));
+    };
+  };
+  auto log = bus.subscribe(observer("log"));
+  SfrBus::Subscription trace = bus.subscribe(observer("trace"));
+  bus.write32(kTest + sfr::kSetOffset, 0x1F0);  // a SET: the whole-register write it comes to
+  EXPECT_EQ(heard, (std::vector<std::string>{"log TEST 8 496 496", "trace TEST 8 496 496"}));
+
+  heard.clear();
+  log.reset();  // the trace stays
+  bus.write32(kTest, 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"trace TEST 0 1 1"}));
+
+  // An observer that ends its own subscription and another's while being told.
+  heard.clear();
+  SfrBus::Subscription once;
+  once = bus.subscribe([&](const Register&, uint32_t, uint32_t, uint32_t) {
+    heard.push_back("once");
+    once.reset();
+    trace.reset();
+  });
+  bus.write32(kTest, 2);
+  bus.write32(kTest, 3);
+  EXPECT_EQ(heard, (std::vector<std::string>{"trace TEST 0 2 2", "once"}));
+}
+
 TEST(SfrBus, UndeclaredAndReadOnlyAccessesAreFaults) {
   Chip chip;
   EXPECT_THROW(chip.memory().read32(sfr::kSfrBase), FaultError);
