@@ -14,4 +14,15 @@ Chip::Chip(Pinout pinout)
       refclock_(sfr_, clock_),
       pps_(sfr_, system_, refclock_, pinout) {}
 
+uint32_t Chip::routine_sfr_read(uint32_t address, unsigned size) {
+  const uint32_t v = memory_.read(address, size);
+  clock_.advance(sfr_wait_cycles_);
+  return v;
+}
+
+void Chip::routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
+  memory_.write(address, size, value);
+  clock_.advance(sfr_wait_cycles_);
+}
+
 }  // namespace mxr::bench

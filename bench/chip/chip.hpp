@@ -26,6 +26,16 @@ class Chip {
 
   Pinout pinout() const { return pinout_; }
   Clock& clock() { return clock_; }
+
+  // A routine's access to the SFR window, timed by the one rule both engines follow: the
+  // engine first brings the clock up to the accessing instruction, so the peripheral sees
+  // the time the access is made; the access's wait cycles are charged after it.
+  uint32_t routine_sfr_read(uint32_t address, unsigned size);
+  void routine_sfr_write(uint32_t address, unsigned size, uint32_t value);
+  // The peripheral bus's wait per SFR access (0 by default: the bench assumes none).
+  uint64_t sfr_wait_cycles() const { return sfr_wait_cycles_; }
+  void set_sfr_wait_cycles(uint64_t cycles) { sfr_wait_cycles_ = cycles; }
+
   SfrBus& sfr() { return sfr_; }
   Memory& memory() { return memory_; }
   SystemConfig& system() { return system_; }
@@ -40,6 +50,7 @@ class Chip {
 
  private:
   Pinout pinout_;
+  uint64_t sfr_wait_cycles_ = 0;
   Clock clock_;
   SfrBus sfr_;
   Memory memory_;

@@ -102,7 +102,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
 
   // Wait cycles come after the access: the register sees the instruction time only.
   engine().options().cycles_per_instruction = 1;
-  engine().options().sfr_wait_cycles = 7;
+  b().chip().set_sfr_wait_cycles(7);
   const uint64_t start = b().clock().now();
   run("read_sfr", {b().new_int(sfr::kSfrBase)});
   EXPECT_EQ(seen - start, 2u);
