@@ -6,7 +6,7 @@ Chip::Chip(Pinout pinout)
     : pinout_(pinout),
       memory_(sfr_),
       system_(sfr_, pinout),
-      ports_(pinout),
+      ports_(pinout, clock_),
       interrupts_(sfr_),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),

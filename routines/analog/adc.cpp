@@ -5,14 +5,14 @@ using namespace mxr;
 
 namespace {
 
-// The ADC input behind a physical pin of the 28-pin package; 14 for any other pin.
+// The ADC input behind a physical pin of the 28-pin chip; 14 for any other pin.
 MXR_INLINE constexpr uint32_t input_of_28_pin(uint32_t pin) {
   if (pin >= 2 && pin <= 7) return pin - 2;     // RA0, RA1, RB0 to RB3: AN0 to AN5
   if (pin >= 23 && pin <= 26) return 35 - pin;  // RB12 to RB15: AN12 down to AN9
   return AD1CHS::kBandGapInput;
 }
 
-// The ADC input behind a physical pin of the 44-pin package; 14 for any other pin.
+// The ADC input behind a physical pin of the 44-pin chip; 14 for any other pin.
 MXR_INLINE constexpr uint32_t input_of_44_pin(uint32_t pin) {
   if (pin >= 19 && pin <= 27) return pin - 19;  // RA0, RA1, RB0 to RB3, RC0 to RC2: AN0 to AN8
   if (pin == 15) return 9;
