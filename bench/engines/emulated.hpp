@@ -5,10 +5,10 @@
 //
 // Timing: chip time advances by the M4K cycle model (m4k_timing.hpp: one cycle per
 // instruction, fetch_wait_states before each, the multiply/divide unit's stalls), plus
-// sfr_wait_cycles after each SFR access (0 by default), plus what host services and
-// peripherals add (DelayUs moves the clock itself). The clock is brought up to date
-// before every SFR access, before every host call and at the end of the call, so a
-// peripheral sees the exact cycle the accessing instruction issues at.
+// the chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what
+// host services and peripherals add (DelayUs moves the clock itself). The clock is
+// brought up to date before every SFR access, before every host call and at the end of
+// the call, so a peripheral sees the exact cycle the accessing instruction issues at.
 //
 // Fence: a call may fetch only its own bytes (and the host's trampolines), read its own
 // bytes, the host table and trampolines, and read and write its stack, the host values it
@@ -39,7 +39,6 @@ struct EmulatedOptions {
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
   uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
-  uint64_t sfr_wait_cycles = 0;  // added after each SFR access (the peripheral bus's wait)
   std::string package_dir;  // empty: the package the build wrote
 };
 

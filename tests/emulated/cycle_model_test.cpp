@@ -24,7 +24,7 @@ struct Cost {
 
 class CycleModel : public ::testing::Test {
  protected:
-  Bench bench_{Package::Pin28, std::make_unique<EmulatedEngine>()};
+  Bench bench_{Pinout::Pin28, std::make_unique<EmulatedEngine>()};
   EmulatedEngine& engine() { return static_cast<EmulatedEngine&>(bench_.engine()); }
 
   // Runs one of the routines of code/mdu_timing.cpp with the two operands.
