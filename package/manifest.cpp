@@ -12,9 +12,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::pair<Kind, std::string_view> kKinds[] = {
-    {Kind::Int, "int"}, {Kind::Uint, "uint"}, {Kind::Uword, "uword"},
-    {Kind::Float, "float"}, {Kind::Bytes, "bytes"}};
+constexpr std::pair<Kind, std::string_view> kKinds[] = {{Kind::Int, "int"},
+                                                        {Kind::Uint, "uint"},
+                                                        {Kind::Uword, "uword"},
+                                                        {Kind::Float, "float"},
+                                                        {Kind::Bytes, "bytes"}};
 
 constexpr const char* kKindList = "int, uint, uword, float or bytes";
 
@@ -69,7 +71,8 @@ struct Fields {
   std::string name(const char* key) const {
     std::string s = text(key);
     if (!is_identifier(s))
-      place.refuse(prefix + key, "\"" + s + "\" is no name (letters, digits and _, not a digit first)");
+      place.refuse(prefix + key,
+                   "\"" + s + "\" is no name (letters, digits and _, not a digit first)");
     return s;
   }
 };
@@ -85,7 +88,8 @@ std::string relative_file(const Fields& r) {
   const std::string file = r.text("file");
   const std::filesystem::path path(file);
   if (file.empty()) r.place.refuse("file", "empty");
-  if (path.has_root_path()) r.place.refuse("file", "\"" + file + "\" is not relative to the package folder");
+  if (path.has_root_path())
+    r.place.refuse("file", "\"" + file + "\" is not relative to the package folder");
   for (const auto& part : path)
     if (part == "..") r.place.refuse("file", "\"" + file + "\" leaves the package folder");
   return file;
@@ -115,7 +119,8 @@ Routine routine_of(const Json& value, const Place& place) {
   routine.file = relative_file(r);
   routine.size = r.number("size");
   if (routine.size == 0 || routine.size % 4 != 0)
-    place.refuse("size", std::to_string(routine.size) + " bytes are no whole number of instructions");
+    place.refuse("size",
+                 std::to_string(routine.size) + " bytes are no whole number of instructions");
   routine.sha256 = r.text("sha256");
   if (!is_digest(routine.sha256)) place.refuse("sha256", "expected 64 lowercase hex digits");
   routine.entry = r.number("entry");
@@ -142,7 +147,8 @@ std::string routine_label(const Json& value, size_t i) {
 void expect_text(const Fields& top, const char* key, std::string_view expected, const char* what) {
   const std::string value = top.text(key);
   if (value != expected)
-    top.place.refuse(key, std::string("unknown ") + what + " \"" + value + "\" (" + std::string(expected) + ")");
+    top.place.refuse(
+        key, std::string("unknown ") + what + " \"" + value + "\" (" + std::string(expected) + ")");
 }
 
 }  // namespace
@@ -173,7 +179,8 @@ std::string manifest_text(const std::vector<Routine>& routines) {
                 {"routines", Json::array()}};
   for (const Routine& r : routines) {
     Json params = Json::array();
-    for (const Param& p : r.params) params.push_back({{"name", p.name}, {"kind", kind_name(p.kind)}});
+    for (const Param& p : r.params)
+      params.push_back({{"name", p.name}, {"kind", kind_name(p.kind)}});
     manifest["routines"].push_back({{"name", r.name},
                                     {"file", r.file},
                                     {"size", r.size},

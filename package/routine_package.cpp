@@ -53,7 +53,8 @@ std::vector<uint8_t> RoutinePackage::code(const Routine& r) const {
                              std::to_string(r.size));
 
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!in || bytes.size() != r.size) place.refuse("file", r.file + " cannot be read");
   if (sha256_hex(bytes) != r.sha256)
     place.refuse("sha256", "the digest of " + r.file + " differs from the manifest's");

@@ -55,11 +55,13 @@ void write_routines(const std::string& dir, const std::vector<RoutineCode>& rout
     manifest.push_back(std::move(entry));
 
     const auto words = words_of(r.bytes);
-    header += "static const unsigned int mxr_" + name + "[" + std::to_string(words.size()) + "] = {";
+    header +=
+        "static const unsigned int mxr_" + name + "[" + std::to_string(words.size()) + "] = {";
     listing += name + "\n";
     for (size_t i = 0; i < words.size(); ++i) {
       header += (i % 6 == 0 ? "\n  " : " ") + hex_word(words[i]) + ",";
-      listing += hex_word(words[i]).substr(2) + ((i % 8 == 7 || i + 1 == words.size()) ? "\n" : " ");
+      listing +=
+          hex_word(words[i]).substr(2) + ((i % 8 == 7 || i + 1 == words.size()) ? "\n" : " ");
     }
     header += "\n};\n\n";
     listing += "\n";

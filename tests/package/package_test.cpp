@@ -112,20 +112,20 @@ const Damage kDamages[] = {
      "unknown format"},
     {"duplicate name", [](Copy& c, Json& r) { r["name"] = c.manifest()["routines"][0]["name"]; },
      true, "name", "a second routine named"},
-    {"duplicate parameter",
-     [](Copy&, Json& r) { r["params"].push_back(r["params"][0]); }, true, "params[1].name",
-     "a second parameter named"},
+    {"duplicate parameter", [](Copy&, Json& r) { r["params"].push_back(r["params"][0]); }, true,
+     "params[1].name", "a second parameter named"},
     {"no name", [](Copy&, Json& r) { r["name"] = "two power"; }, true, "name", "is no name"},
     {"entry past the code", [](Copy&, Json& r) { r["entry"] = r["size"]; }, true, "entry",
      "outside the"},
     {"entry inside an instruction", [](Copy&, Json& r) { r["entry"] = 2; }, true, "entry",
      "instruction boundary"},
-    {"size of another file", [](Copy&, Json& r) { r["size"] = r["size"].get<int>() + 4; }, true,
-     "size", "the manifest says"},
+    {"size the file does not have", [](Copy&, Json& r) { r["size"] = r["size"].get<int>() + 4; },
+     true, "size", "the manifest says"},
     {"size as text", [](Copy&, Json& r) { r["size"] = "108"; }, true, "size",
      "expected a whole number"},
-    {"digest of other bytes", [](Copy& c, Json& r) { r["sha256"] = c.manifest()["routines"][0]["sha256"]; },
-     true, "sha256", "differs"},
+    {"digest of other bytes",
+     [](Copy& c, Json& r) { r["sha256"] = c.manifest()["routines"][0]["sha256"]; }, true, "sha256",
+     "differs"},
     {"missing field", [](Copy&, Json& r) { r.erase("params"); }, true, "params", "missing"},
 };
 
@@ -138,9 +138,10 @@ TEST(Package, ADamagedManifestIsRefusedNamingFolderRoutineAndField) {
     d.apply(copy, copy.manifest()["routines"][index]);
     copy.save();
     const auto& damaged = copy.manifest()["routines"][index];
-    const std::string place = "package " + copy.dir() +
-                              (d.in_routine ? ", routine " + damaged["name"].get<std::string>() : "") +
-                              ", field " + d.field + ": ";
+    const std::string place =
+        "package " + copy.dir() +
+        (d.in_routine ? ", routine " + damaged["name"].get<std::string>() : "") + ", field " +
+        d.field + ": ";
     try {
       RoutinePackage::load(copy.dir());
       ADD_FAILURE() << "the damaged package was read";
@@ -154,7 +155,7 @@ TEST(Package, ADamagedManifestIsRefusedNamingFolderRoutineAndField) {
 
 TEST(Package, AManifestThatIsNoJsonIsRefusedNamingTheFolder) {
   test::PackageCopy copy;
-  std::ofstream(copy.path("manifest.json")) << "{\"format\": 1,";
+  std::ofstream(copy.path(std::string(kManifestFile))) << "{\"format\": 1,";
   try {
     RoutinePackage::load(copy.dir());
     ADD_FAILURE() << "the damaged package was read";

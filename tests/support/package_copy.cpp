@@ -19,7 +19,7 @@ PackageCopy::PackageCopy() {
          ("mxr_package_" + std::to_string(getpid()) + "_" + std::to_string(copies++));
   fs::remove_all(dir_);
   fs::copy(package::RoutinePackage::default_dir(), dir_, fs::copy_options::recursive);
-  std::ifstream in(dir_ / "manifest.json");
+  std::ifstream in(dir_ / package::kManifestFile);
   manifest_ = nlohmann::json::parse(in);
 }
 
@@ -36,7 +36,7 @@ size_t PackageCopy::index_of(const std::string& routine) const {
 }
 
 void PackageCopy::save() const {
-  std::ofstream out(dir_ / "manifest.json");
+  std::ofstream out(dir_ / package::kManifestFile);
   out << manifest_.dump(2) << "\n";
   if (!out) throw std::runtime_error("cannot write the manifest of " + dir());
 }
