@@ -13,6 +13,7 @@
 namespace mxr::catalog {
 
 using package::Kind;
+using package::kind_name;
 using package::Param;
 
 struct Routine : package::Signature {
