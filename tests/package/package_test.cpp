@@ -67,11 +67,11 @@ TEST(Package, ARoutineTheBuildDoesNotKnowIsCalledAsItsManifestSays) {
 
   bench::EmulatedOptions options;
   options.package_dir = copy.dir();
-  bench::Bench b(bench::Package::Pin28, std::make_unique<bench::EmulatedEngine>(options));
+  bench::Bench b(bench::Pinout::Pin28, std::make_unique<bench::EmulatedEngine>(options));
   EXPECT_EQ(b.call("twopower", {b.new_int(10)}).value, 1024u);
   EXPECT_THROW(b.call("twopower"), std::invalid_argument);  // one parameter, as listed
 
-  bench::Bench native(bench::Package::Pin28, std::make_unique<bench::NativeEngine>());
+  bench::Bench native(bench::Pinout::Pin28, std::make_unique<bench::NativeEngine>());
   EXPECT_THROW(native.call("twopower", {native.new_int(10)}), std::invalid_argument);
 }
 
