@@ -357,6 +357,16 @@ void EmulatedEngine::attach(Memory& memory) {
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
   const uint32_t span = layout::kCodeEnd - layout::kCodeBase;
   if (size > span) throw std::runtime_error("routine larger than the code area");
+  if (const auto at = options_.load_address) {
+    if (*at % 4 != 0 || *at < layout::kCodeBase || uint64_t{*at} + size > layout::kCodeEnd) {
+      char range[128];
+      std::snprintf(range, sizeof range,
+                    "load address 0x%08X: a word-aligned address from 0x%08X to 0x%08X for %u bytes",
+                    *at, layout::kCodeBase, layout::kCodeEnd - size, size);
+      throw std::invalid_argument(range);
+    }
+    return *at;
+  }
   std::uniform_int_distribution<uint32_t> word(0, (span - size) / 4);
   return layout::kCodeBase + 4 * word(random_);
 }
@@ -390,6 +400,9 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
                                   std::span<const HostValue> args) {
   if (code.empty() || code.size() % 4 != 0 || entry >= code.size())
     throw std::invalid_argument(name + ": code is not a whole number of instructions");
+  if (args.size() > package::kMaxParams)
+    throw std::invalid_argument(name + ": " + std::to_string(args.size()) +
+                                " arguments, more than a call can pass");
   Memory& memory = bench.memory();
   attach(memory);
 
