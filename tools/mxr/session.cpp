@@ -1,0 +1,309 @@
+#include "session.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "disasm.hpp"
+#include "engines/emulated.hpp"
+#include "engines/factory.hpp"
+#include "names.hpp"
+
+namespace mxr::cli {
+
+namespace {
+
+using bench::Bench;
+using bench::HostValue;
+
+// A whole number option within [low, high].
+uint64_t option_number(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {
+  int64_t v = 0;
+  try {
+    v = parse_integer(text);
+  } catch (const std::exception& e) {
+    throw UsageError(option + ": " + e.what());
+  }
+  if (v < 0 || static_cast<uint64_t>(v) < low || static_cast<uint64_t>(v) > high)
+    throw UsageError(option + ": " + text + " lies outside " + std::to_string(low) + " to " +
+                     std::to_string(high));
+  return static_cast<uint64_t>(v);
+}
+
+std::unique_ptr<bench::Engine> engine_for(const BenchOptions& o) {
+  if (o.engine == "emulated") {
+    bench::EmulatedOptions e;
+    e.package_dir = o.package_dir;
+    if (!o.limit.empty()) e.instruction_limit = option_number("--limit", o.limit, 1, UINT64_MAX);
+    if (!o.seed.empty()) e.seed = option_number("--seed", o.seed, 0, UINT64_MAX);
+    if (!o.at.empty()) e.load_address = static_cast<uint32_t>(option_number("--at", o.at, 0, UINT32_MAX));
+    return std::make_unique<bench::EmulatedEngine>(std::move(e));
+  }
+  if (!o.limit.empty() || !o.seed.empty() || !o.at.empty())
+    throw UsageError("--limit, --seed and --at apply to the emulated engine only");
+  auto engine = bench::make_engine(o.engine, o.package_dir);
+  if (!engine) throw UsageError("unknown engine '" + o.engine + "' (emulated or native)");
+  return engine;
+}
+
+// A pin or input number of a --volt setting (a small decimal number).
+int volt_target(const std::string& digits, const std::string& key) {
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+  return std::stoi(digits);
+}
+
+// Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V. Each target takes one
+// setting: a second one for the same pin is refused rather than silently winning.
+void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& set_before) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
+  const std::string key = setting.substr(0, eq);
+  const std::string number = setting.substr(eq + 1);
+  char* end = nullptr;
+  const double volts = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(number[0])))
+    throw std::invalid_argument("'" + number + "' is no voltage");
+  if (!std::isfinite(volts) || volts < 0)
+    throw std::invalid_argument("a voltage is a finite number of volts, 0 or more");
+  std::string target;
+  if (key == "avdd") {
+    if (volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
+    target = key;
+  } else if (key.rfind("in", 0) == 0) {
+    target = "in" + std::to_string(volt_target(key.substr(2), key));
+  } else {
+    target = std::to_string(volt_target(key, key));
+  }
+  if (!set_before.insert(target).second)
+    throw std::invalid_argument(target + " has a voltage already");
+  if (key == "avdd")
+    b.chip().conditions().avdd_volts = volts;
+  else if (key.rfind("in", 0) == 0)
+    b.chip().adc().set_internal_input(volt_target(key.substr(2), key), [volts](uint64_t) { return volts; });
+  else
+    b.add_analog_source(volt_target(key, key), volts);
+}
+
+HostValue place(Bench& b, const ValueSpec& v) {
+  switch (v.form) {
+    case ValueSpec::Form::Ints: return b.new_ints(v.ints);
+    case ValueSpec::Form::Float: return b.new_float(v.f);
+    case ValueSpec::Form::Counted: return b.new_counted(v.bytes);
+    case ValueSpec::Form::Area: return b.new_bytes(v.bytes);
+  }
+  return {};
+}
+
+std::string hex_bytes(std::span<const uint8_t> bytes) {
+  std::string s;
+  char pair[4];
+  for (uint8_t c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", c);
+    s += pair;
+  }
+  return s;
+}
+
+// A changed host value as it reads back, in the syntax it was given in.
+ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& spec, std::string param) {
+  ChangedValue c{std::move(param), {}, &spec, {}, 0};
+  switch (spec.form) {
+    case ValueSpec::Form::Ints: {
+      for (uint32_t i = 0; i < spec.ints.size(); ++i) c.ints.push_back(b.int_at(value, i));
+      for (size_t i = 0; i < c.ints.size(); ++i) c.text += (i ? "," : "") + std::to_string(c.ints[i]);
+      if (c.ints.size() > 1) c.text = "[" + c.text + "]";
+      break;
+    }
+    case ValueSpec::Form::Float: {
+      const float f = b.float_at(value);
+      std::memcpy(&c.float_bits, &f, 4);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", f);
+      c.text = text;
+      break;
+    }
+    case ValueSpec::Form::Counted: c.text = "x:" + hex_bytes(b.text_of(value)); break;
+    case ValueSpec::Form::Area: c.text = "b:" + hex_bytes(b.bytes_of(value)); break;
+  }
+  return c;
+}
+
+// Records the SFR accesses of a call while it lives.
+struct SfrLog {
+  bench::SfrBus::Subscription reads, writes;
+  SfrLog(Bench& b, std::vector<LogEntry>& log) {
+    auto& clock = b.clock();
+    reads = b.chip().sfr().subscribe_reads(
+        [&log, &clock](const bench::Register& r, uint32_t address, uint32_t value) {
+          log.push_back({clock.now(), LogEntry::Kind::SfrRead, register_name(r, address), {}, address, value});
+        });
+    writes = b.chip().sfr().subscribe(
+        [&log, &clock](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
+          log.push_back(
+              {clock.now(), LogEntry::Kind::SfrWrite, register_name(r, address), {}, address, written});
+        });
+  }
+};
+
+}  // namespace
+
+std::string argument_text(const std::string& arg) {
+  if (arg.empty() || arg[0] != '@') return arg;
+  const std::string path = arg.substr(1);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
+}
+
+Session::Session(const BenchOptions& options) : options_(options) {
+  bench_ = std::make_unique<Bench>(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28,
+                                   engine_for(options));
+  Bench& b = *bench_;
+  std::set<std::string> volts_set;
+  for (const auto& setting : options.volts) {
+    try {
+      apply_volts(b, setting, volts_set);
+    } catch (const std::exception& e) {
+      throw UsageError("--volt " + setting + ": " + e.what());
+    }
+  }
+  if (!options.resolution.empty()) {
+    const size_t x = options.resolution.find('x');
+    if (x == std::string::npos) throw UsageError("--resolution " + options.resolution + ": expected WxH");
+    const auto w = option_number("--resolution", options.resolution.substr(0, x), 1, 4096);
+    const auto h = option_number("--resolution", options.resolution.substr(x + 1), 1, 4096);
+    b.host().set_resolution(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  }
+  if (!options.background.empty())
+    b.host().surface().clear(static_cast<uint32_t>(option_number("--background", options.background, 0, 0xFFFFFF)));
+}
+
+Session::Call Session::prepare(const std::string& name, const std::vector<std::string>& args) {
+  const package::Signature* routine = nullptr;
+  try {
+    routine = bench_->engine().find(name);
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+  if (routine == nullptr) throw UsageError("unknown routine '" + name + "' (see mxr list)");
+  const size_t n = routine->params.size();
+  if (args.size() != n)
+    throw UsageError(name + " takes " + std::to_string(n) + (n == 1 ? " argument, " : " arguments, ") +
+                     std::to_string(args.size()) + " given");
+  Call call{routine, args, {}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    try {
+      call.specs.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
+    } catch (const std::exception& e) {
+      throw UsageError(routine->params[i].name + ": " + e.what());
+    }
+  }
+  return call;
+}
+
+CallReport Session::run(const Call& call) {
+  Bench& b = *bench_;
+  const package::Signature& routine = *call.routine;
+  CallReport report;
+  report.routine = routine.name;
+  report.args = call.args;
+  report.engine = b.engine().name();
+  report.result_signed = routine.result_signed;
+  report.specs = call.specs;
+
+  std::vector<HostValue> values;
+  for (size_t i = 0; i < report.specs.size(); ++i) {
+    try {
+      values.push_back(place(b, report.specs[i]));
+    } catch (const std::exception& e) {
+      throw UsageError(routine.params[i].name + ": " + e.what());
+    }
+  }
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& v : values) before.push_back(b.bytes_of(v));
+  const size_t console_before = b.host().console().size();
+  const size_t pins_before = b.host().pin_requests().size();
+  const size_t calls_before = b.host().calls().size();
+  const uint64_t start = b.clock().now();
+
+  std::optional<SfrLog> sfr_log;
+  if (options_.log) sfr_log.emplace(b, report.log);
+  try {
+    const bench::CallResult r = b.call(routine.name, values);
+    report.result = r.value;
+    report.instructions = r.instructions;
+  } catch (const bench::FaultError& e) {
+    report.fault = e.fault();
+  } catch (const std::exception& e) {  // the engine refused the call before it ran
+    throw UsageError(routine.name + ": " + e.what());
+  }
+  sfr_log.reset();
+  report.cycles = b.clock().now() - start;
+  report.microseconds = b.clock().microseconds(report.cycles);
+
+  if (auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b.engine()))
+    report.load_address = emulated->last_load_address();
+  for (size_t i = 0; i < values.size(); ++i)
+    if (b.bytes_of(values[i]) != before[i])
+      report.changed.push_back(changed_value(b, values[i], report.specs[i], routine.params[i].name));
+  report.console = b.host().console().substr(console_before);
+  const auto& pins = b.host().pin_requests();
+  report.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
+  for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
+    const auto hz = b.chip().pps().clock_on_pin_hz(pin);
+    if (!hz || *hz != 0) report.clocks.push_back({pin, hz});
+  }
+  if (report.fault && report.fault->pc != 0) {
+    if (auto place = code_place(*report.fault, routine.name)) {
+      report.fault_offset = place->first;
+      report.fault_instruction = place->second;
+    }
+  }
+  if (options_.log) {
+    const auto& calls = b.host().calls();
+    std::vector<LogEntry> host_calls;
+    for (size_t i = calls_before; i < calls.size(); ++i)
+      host_calls.push_back({calls[i].cycle, LogEntry::Kind::HostCall, calls[i].name, calls[i].args, 0,
+                            calls[i].result});
+    // A host call is stamped when it begins, so it goes before what happened meanwhile.
+    std::vector<LogEntry> merged;
+    std::merge(host_calls.begin(), host_calls.end(), report.log.begin(), report.log.end(),
+               std::back_inserter(merged),
+               [](const LogEntry& a, const LogEntry& b) { return a.cycle < b.cycle; });
+    report.log = std::move(merged);
+  }
+  return report;
+}
+
+// The offset of the fault's pc in the routine's code and the instruction there.
+std::optional<std::pair<uint32_t, std::string>> Session::code_place(const bench::Fault& fault,
+                                                                    const std::string& routine) {
+  auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&bench_->engine());
+  if (emulated == nullptr) return std::nullopt;
+  try {
+    if (!package_) package_ = package::RoutinePackage::load(
+        options_.package_dir.empty() ? package::RoutinePackage::default_dir() : options_.package_dir);
+    const package::Routine* r = package_->find(routine);
+    if (r == nullptr) return std::nullopt;
+    const std::vector<uint8_t> code = package_->code(*r);
+    const uint32_t load = emulated->last_load_address();
+    if (fault.pc < load || fault.pc - load >= code.size()) return std::nullopt;
+    const uint32_t offset = fault.pc - load;
+    const auto insn = instruction_at(code, offset, [this](uint32_t a) { return address_name(*bench_, a); });
+    if (!insn) return std::nullopt;
+    return std::pair{offset, insn->text + (insn->note.empty() ? "" : "  ; " + insn->note)};
+  } catch (const std::exception&) {
+    return std::nullopt;  // the place is a help to the report, not part of the fault
+  }
+}
+
+}  // namespace mxr::cli
