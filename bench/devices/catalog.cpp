@@ -105,7 +105,7 @@ Pin& parse_pin(Bench& bench, const std::string& text) {
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
     Pin* pin = bench.chip().ports().at(std::stoi(text));
     if (pin == nullptr)
-      bad("physical pin " + text + " of the " + std::string(package_name(bench.chip().package())) +
+      bad("physical pin " + text + " of the " + std::string(pinout_name(bench.chip().pinout())) +
           " package is no port pin");
     return *pin;
   }

@@ -13,7 +13,7 @@ namespace {
 using test::SfrNames;
 
 TEST(Ports, ResetValuesFollowThePackagesPins) {
-  Chip c28(Package::Pin28), c44(Package::Pin44);
+  Chip c28(Pinout::Pin28), c44(Pinout::Pin44);
   SfrNames r28(c28), r44(c44);
   EXPECT_EQ(r28.read("TRISA"), 0x001Fu);  // RA0 to RA4
   EXPECT_EQ(r44.read("TRISA"), 0x079Fu);  // and RA7 to RA10
@@ -91,7 +91,7 @@ TEST(Ports, PortCExistsOnlyOnThe44PinPackage) {
   } catch (const FaultError& e) {
     EXPECT_EQ(e.fault().kind, "unmodelled SFR read");
   }
-  Bench b44(Package::Pin44);
+  Bench b44(Pinout::Pin44);
   SfrNames r(b44.chip());
   r.write("ANSELC", 0);
   b44.add_device<HeldLevel>(b44.clock(), b44.pin("RC9"), true);
