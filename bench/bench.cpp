@@ -43,6 +43,11 @@ Pin& Bench::pin(std::string_view name) {
   return *p;
 }
 
+void Bench::set_digital(std::string_view name, Port::Mode mode) {
+  pin(name);  // one that exists: R, the port's letter, the bit
+  chip_.port(name[1])->set_digital(static_cast<unsigned>(std::stoi(std::string(name.substr(2)))), mode);
+}
+
 Trace& Bench::start_trace() {
   trace_.reset();
   trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());

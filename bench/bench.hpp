@@ -50,6 +50,8 @@ class Bench {
   // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
   // pinout lacks it.
   Pin& pin(std::string_view name);
+  // Sets a port pin up as the host does before a call: digital, as an input or an output.
+  void set_digital(std::string_view pin, Port::Mode mode);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
   Trace& start_trace();
   // The trace being recorded, or nullptr.

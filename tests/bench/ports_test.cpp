@@ -82,6 +82,18 @@ TEST(Ports, AnAnalogSelectedPinReadsZero) {
   EXPECT_NE(r.read("PORTB") & (1u << 12), 0u);
 }
 
+TEST(Ports, TheHostSetsPinsUpAsDigitalInputsAndOutputs) {
+  Bench b;
+  SfrNames r(b.chip());
+  b.set_digital("RB13", Port::Mode::OpenDrainOutput);
+  b.set_digital("RB14", Port::Mode::Output);
+  b.set_digital("RB15", Port::Mode::Input);
+  EXPECT_EQ(r.read("ANSELB") & 0xE000, 0u);
+  EXPECT_EQ(r.read("TRISB") & 0xE000, 0x8000u);
+  EXPECT_EQ(r.read("ODCB") & 0xE000, 0x2000u);
+  EXPECT_THROW(b.set_digital("RC0", Port::Mode::Input), std::invalid_argument);
+}
+
 TEST(Ports, PortCExistsOnlyOnThe44PinPackage) {
   Bench b28;
   EXPECT_EQ(b28.chip().port('C'), nullptr);

@@ -250,6 +250,9 @@ int call_routine(const CallOptions& options) {
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
+  if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
+    std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
+                ticks * b.host().tick().handler_cycles());
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
