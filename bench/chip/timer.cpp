@@ -33,7 +33,6 @@ uint32_t Timer::count() const {
 void Timer::restart(uint32_t count) {
   base_count_ = count & 0xFFFF;
   base_cycle_ = clock_.now();
-  ++generation_;
   arm();
 }
 
@@ -42,12 +41,25 @@ void Timer::arm() {
   // Ticks until the count next returns to 0 from PRx.
   const uint64_t period = uint64_t{pr_} + 1;
   const uint64_t first = base_count_ > pr_ ? (0x10000 - base_count_) + period : period - base_count_;
-  const uint64_t generation = generation_;
-  const uint64_t tick = cycles_per_tick();
-  clock_.schedule(base_cycle_ + first * tick, [this, generation, period, tick](uint64_t now) -> std::optional<uint64_t> {
-    if (generation != generation_) return std::nullopt;
-    irq_.raise(spec_.irq);
-    return now + period * tick;
+  due_ = base_cycle_ + first * cycles_per_tick();
+  // One event in the queue serves every restart that moves the match later (a routine
+  // restarting the count in a loop adds nothing to the queue); an earlier match needs an
+  // earlier event, and the later one then lapses.
+  if (scheduled_ && *scheduled_ <= due_) return;
+  scheduled_ = due_;
+  clock_.schedule(due_, [this, at = due_](uint64_t now) mutable -> std::optional<uint64_t> {
+    if (scheduled_ != at) return std::nullopt;  // superseded by an earlier event
+    if (!on()) {
+      scheduled_.reset();
+      return std::nullopt;
+    }
+    if (now >= due_) {
+      irq_.raise(spec_.irq);
+      due_ += (uint64_t{pr_} + 1) * cycles_per_tick();
+    }
+    at = due_;
+    scheduled_ = at;
+    return at;
   });
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -63,7 +64,8 @@ class Timer {
   uint32_t pr_ = 0xFFFF;      // reset value
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
-  uint64_t generation_ = 0;   // outdates a scheduled return once the timer is reset
+  uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
+  std::optional<uint64_t> scheduled_;  // the cycle this timer's live event is due at
 };
 
 }  // namespace mxr::bench
