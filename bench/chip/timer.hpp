@@ -24,7 +24,7 @@
 namespace mxr::bench {
 
 // One timer instance: its name, register addresses, prescaler set and interrupt source.
-struct TimerSpec {
+struct TimerInstance {
   std::string name;  // "T1", "T4"
   uint32_t con, tmr, pr;
   std::array<uint16_t, 8> prescalers;  // by TCKPS; type A uses the first four
@@ -37,9 +37,9 @@ struct TimerSpec {
 
 class Timer {
  public:
-  Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerSpec spec);
+  Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance);
 
-  const TimerSpec& spec() const { return spec_; }
+  const TimerInstance& instance() const { return instance_; }
   bool on() const { return (con_ & kON) != 0; }
   uint32_t count() const;
   uint32_t period() const { return pr_; }
@@ -57,7 +57,7 @@ class Timer {
   void restart(uint32_t count);  // the count runs (or holds) from `count` at now
   void arm();                    // schedules the next return to 0, if running
 
-  TimerSpec spec_;
+  TimerInstance instance_;
   Clock& clock_;
   InterruptController& irq_;
   uint32_t con_ = 0;

@@ -142,12 +142,12 @@ Drive parse_drive(const std::string& text) {
 
 std::span<const DeviceKind> device_kinds() { return kKinds; }
 
-Device& attach_device(Bench& bench, std::string_view spec) {
-  const size_t colon = spec.find(':');
-  const std::string name(spec.substr(0, colon));
+Device& attach_device(Bench& bench, std::string_view text) {
+  const size_t colon = text.find(':');
+  const std::string name(text.substr(0, colon));
   for (const DeviceKind& kind : kKinds)
     if (kind.name == name) {
-      DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1));
+      DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1));
       return kind.attach(bench, args);
     }
   std::string known;

@@ -199,11 +199,11 @@ int call_routine(const CallOptions& options) {
       return bad_arguments("--volt " + setting + ": " + e.what());
     }
   }
-  for (const auto& spec : options.devices) {
+  for (const auto& device : options.devices) {
     try {
-      bench::attach_device(b, spec);
+      bench::attach_device(b, device);
     } catch (const std::exception& e) {
-      return bad_arguments("--device " + spec + ": " + e.what());
+      return bad_arguments("--device " + device + ": " + e.what());
     }
   }
   std::vector<ValueSpec> specs;
