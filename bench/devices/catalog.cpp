@@ -19,6 +19,7 @@ Device& attach_level(Bench& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   const bool high = a.level("level");
   a.finish();
+  b.set_digital(pin.name(), Port::Mode::Input);  // as the host sets up a pin it reads
   return b.add_device<HeldLevel>(b.clock(), pin, high);
 }
 
@@ -32,6 +33,7 @@ Device& attach_pattern(Bench& b, DeviceArgs& a) {
   }
   a.finish();
   if (steps.empty()) bad("a pattern needs at least one step LEVEL@TIME");
+  b.set_digital(pin.name(), Port::Mode::Input);
   return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
@@ -43,9 +45,11 @@ Device& attach_analog(Bench& b, DeviceArgs& a) {
 }
 
 constexpr DeviceKind kKinds[] = {
-    {"level", "pin=PIN,level=0|1", "level:pin=RB5,level=0", "holds a pin low or high", attach_level},
+    {"level", "pin=PIN,level=0|1", "level:pin=RB5,level=0",
+     "holds a pin low or high (the host makes the pin a digital input)", attach_level},
     {"pattern", "pin=PIN,LEVEL@TIME,...", "pattern:pin=RB7,0@0us,1@100us,z@1ms",
-     "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached",
+     "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached "
+     "(the host makes the pin a digital input)",
      attach_pattern},
     {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
      attach_analog},
