@@ -7,6 +7,10 @@ set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
 # Nothing here can link a hosted program, so the compiler checks stop at an archive.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# The chip's units get these flags alone: CXXFLAGS or LDFLAGS meant for the host's build
+# must not change the shipped code.
+set(ENV{CXXFLAGS} "")
+set(ENV{LDFLAGS} "")
 set(CMAKE_CXX_FLAGS_INIT
   "-march=m4k -EL -msoft-float -mno-abicalls -fno-pic -G0 -mno-gpopt \
 -mno-mips16 -mno-micromips -mno-check-zero-division \
