@@ -24,7 +24,21 @@ AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform)
   if (p == nullptr)
     throw std::invalid_argument("the " + std::string(package_name(chip_.package())) +
                                 " package has no port pin " + std::to_string(pin));
-  return add_device<AnalogSource>(*p, clock(), std::move(waveform));
+  return add_device<AnalogSource>(clock(), *p, std::move(waveform));
+}
+
+Pin& Bench::pin(std::string_view name) {
+  Pin* p = chip_.ports().named(name);
+  if (p == nullptr)
+    throw std::invalid_argument("the " + std::string(package_name(chip_.package())) + " package has no pin " +
+                                std::string(name));
+  return *p;
+}
+
+Trace& Bench::start_trace() {
+  trace_.reset();
+  trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());
+  return *trace_;
 }
 
 AnalogSource& Bench::add_analog_source(int pin, double volts) {

@@ -6,7 +6,7 @@ Chip::Chip(Package package)
     : package_(package),
       memory_(sfr_),
       system_(sfr_, package),
-      ports_(package),
+      ports_(package, clock_),
       interrupts_(sfr_),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),
