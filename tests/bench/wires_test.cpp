@@ -95,9 +95,9 @@ TEST(Devices, HeldLevelDrivesUntilRemoved) {
     low.set(false);
   }
   EXPECT_TRUE(pin.level());  // let go: the pull-up again
-  EXPECT_THROW(b.pin("RC0"), std::invalid_argument);  // the 28-pin package has no port C
+  EXPECT_THROW(b.pin("RC0"), std::invalid_argument);  // the 28-pin chip has no port C
   EXPECT_THROW(b.pin("RA7"), std::invalid_argument);
-  Bench b44(Package::Pin44);
+  Bench b44(Pinout::Pin44);
   EXPECT_EQ(b44.pin("RC9").name(), "RC9");
 }
 
