@@ -352,14 +352,23 @@ uint32_t EmulatedEngine::pick_address(uint32_t size) {
   return layout::kCodeBase + 4 * word(random_);
 }
 
-RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
-                              std::span<const HostValue> args) {
+const package::RoutinePackage& EmulatedEngine::routines() {
+  using package::RoutinePackage;
   if (!package_)
     package_ = RoutinePackage::load(options_.package_dir.empty() ? RoutinePackage::default_dir()
                                                                  : options_.package_dir);
-  const PackagedRoutine* r = package_->find(routine);
-  if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + package_->dir());
-  return execute(bench, routine, package_->code(*r), r->entry, args);
+  return *package_;
+}
+
+const package::Signature* EmulatedEngine::find(const std::string& routine) {
+  return routines().find(routine);
+}
+
+RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
+                              std::span<const HostValue> args) {
+  const package::Routine* r = routines().find(routine);
+  if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + routines().dir());
+  return execute(bench, routine, routines().code(*r), r->entry, args);
 }
 
 RunResult EmulatedEngine::run_code(Bench& bench, const std::string& name,

@@ -47,6 +47,8 @@ class EmulatedEngine : public Engine {
   ~EmulatedEngine() override;
 
   std::string name() const override { return "emulated"; }
+  // The routines of the package, as its manifest describes them.
+  const package::Signature* find(const std::string& routine) override;
   RunResult run(Bench& bench, const std::string& routine,
                 std::span<const HostValue> args) override;
   // Runs code that is not in the package (test-only code) the same way, entry at its
@@ -65,10 +67,11 @@ class EmulatedEngine : public Engine {
   uint32_t pick_address(uint32_t size);
   void attach(Memory& memory);
   void close();
+  const package::RoutinePackage& routines();  // the package, read at first use
 
   EmulatedOptions options_;
   std::mt19937_64 random_;
-  std::optional<RoutinePackage> package_;
+  std::optional<package::RoutinePackage> package_;
   uc_struct* uc_ = nullptr;
   Memory* attached_ = nullptr;
   Run* run_ = nullptr;
