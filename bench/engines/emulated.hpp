@@ -3,11 +3,12 @@
 // word-aligned address in the flash code area, chosen per call from a seeded generator,
 // and runs it behind a memory fence until it returns to a sentinel address.
 //
-// Timing: chip time advances by retired instructions x cycles_per_instruction, plus the
-// chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what host
-// services and peripherals add (DelayUs moves the clock itself). The clock is brought up
-// to date before every SFR access, before every host call and at the end of the call, so
-// a peripheral sees the exact instruction count of the access.
+// Timing: chip time advances by the M4K cycle model (m4k_timing.hpp: one cycle per
+// instruction, fetch_wait_states before each, the multiply/divide unit's stalls), plus
+// the chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what
+// host services and peripherals add (DelayUs moves the clock itself). The clock is
+// brought up to date before every SFR access, before every host call and at the end of
+// the call, so a peripheral sees the exact cycle the accessing instruction issues at.
 //
 // Fence: a call may fetch only its own bytes (and the host's trampolines), read its own
 // bytes, the host table and trampolines, and read and write its stack, the host values it
@@ -37,7 +38,7 @@ struct EmulatedOptions {
 
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
-  uint64_t cycles_per_instruction = 1;
+  uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
   std::string package_dir;  // empty: the package the build wrote
 };
 
