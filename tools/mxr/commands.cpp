@@ -14,6 +14,7 @@
 #include <set>
 
 #include "cost_cases.hpp"
+#include "devices/catalog.hpp"
 #include "disasm.hpp"
 #include "host/png_file.hpp"
 #include "names.hpp"
@@ -69,6 +70,22 @@ std::optional<std::string> unwritable_png(const Output& out) {
   const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
   if (access(dir.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
   return std::nullopt;
+}
+
+// The trace of the calls, written however they ended; false after saying why it could not be.
+bool save_trace(Session& s, const Output& out) {
+  try {
+    if (auto line = s.write_trace()) {
+      if (out.json)
+        std::fprintf(stderr, "mxr: %s\n", line->c_str());
+      else
+        std::printf("%s\n", line->c_str());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 int save_png(Session& s, const Output& out) {
@@ -164,11 +181,13 @@ int call_routine(const BenchOptions& options, const std::string& routine,
       print_json(report_json(report));
     else
       print_report(report);
+    const bool traced = save_trace(s, out);  // what the pins did, up to a stop too
     if (report.fault) {
       if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
       return kExitStopped;  // the image stays as it was: the call did not finish
     }
-    return save_png(s, out);
+    const int png = save_png(s, out);
+    return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());
   }
@@ -230,7 +249,10 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
       }
     }
     if (out.json) print_json({{"calls", reports}});
-    return status == kExitDone ? save_png(s, out) : status;
+    const bool traced = save_trace(s, out);
+    if (status != kExitDone) return status;
+    const int png = save_png(s, out);
+    return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());
   }
@@ -337,6 +359,16 @@ int disassemble_routine(const std::string& package_dir, const std::string& name,
   std::printf("host slots: %s\n", calls.empty() ? "none" : calls.c_str());
   std::printf("registers: %s\n", regs.empty() ? "none" : regs.c_str());
   return kExitDone;
+}
+
+std::string device_help() {
+  std::string help = "Devices (--device KIND:ARGS, repeatable):\n";
+  for (const auto& kind : bench::device_kinds()) {
+    help += "  " + std::string(kind.name) + ":" + std::string(kind.syntax) + "\n      " + std::string(kind.help) +
+            "\n      e.g. --device " + std::string(kind.example) + "\n";
+  }
+  return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
+                "  or c for SYSCLK cycles, counted from the start of the call.\n";
 }
 
 int show_routine(const std::string& routine) {

@@ -23,6 +23,9 @@ struct Output {
   bool png_given = false;
 };
 
+// The device kinds --device takes, with their syntax and an example each.
+std::string device_help();
+
 int list_routines(const std::string& package_dir, const Output& out);
 // Each packaged routine's size and the cost of its representative call (cost_cases.cpp).
 int cost_table(const std::string& package_dir, const Output& out);

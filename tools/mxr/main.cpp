@@ -38,6 +38,10 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--volt", b.volts,
                 "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal ADC input's "
                 "voltage; avdd=V: the analog supply (repeatable, once per target)");
+  c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
+  c->add_option("--pbdiv", b.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
+  c->add_option("--device", b.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
+  c->add_option("--vcd", b.vcd, "write every pin's level changes during the call(s) as a VCD file");
   c->add_option("--limit", b.limit, "instructions a call may retire before it counts as hung "
                                     "(emulated; default 100000000)");
   c->add_option("--seed", b.seed, "seed of the load address each call picks (emulated; default 1)");
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
   call->add_option("routine", routine, "the routine's name (see mxr list)")->required();
   call->add_option("args", args, "one host value per parameter");
   add_bench_options(call, bench, out);
-  call->footer(std::string(kValueSyntaxHelp) +
+  call->footer(std::string(kValueSyntaxHelp) + "\n" + device_help() +
                "\nExamples:\n"
                "  mxr call powerof2 10\n"
                "  mxr call floatconv -.5\n"

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "disasm.hpp"
 #include "engines/emulated.hpp"
 #include "engines/factory.hpp"
@@ -168,6 +170,16 @@ Session::Session(const BenchOptions& options) : options_(options) {
   bench_ = std::make_unique<Bench>(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28,
                                    engine_for(options));
   Bench& b = *bench_;
+  const double sysclk_hz = options.sysclk_mhz * 1e6;
+  try {
+    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
+      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
+    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+  } catch (const std::exception& e) {
+    char given[64];
+    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
+    throw UsageError(given + std::string(": ") + e.what());
+  }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {
     try {
@@ -175,6 +187,22 @@ Session::Session(const BenchOptions& options) : options_(options) {
     } catch (const std::exception& e) {
       throw UsageError("--volt " + setting + ": " + e.what());
     }
+  }
+  for (const auto& device : options.devices) {
+    try {
+      bench::attach_device(b, device);
+    } catch (const std::exception& e) {
+      throw UsageError("--device " + device + ": " + e.what());
+    }
+  }
+  if (!options.vcd.empty()) {  // a path that cannot be written is found out before any call
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      throw UsageError(e.what());
+    }
+    b.start_trace();
   }
   if (!options.resolution.empty()) {
     const size_t x = options.resolution.find('x');
@@ -234,6 +262,7 @@ CallReport Session::run(const Call& call) {
   const size_t pins_before = b.host().pin_requests().size();
   const size_t calls_before = b.host().calls().size();
   const uint64_t start = b.clock().now();
+  const uint64_t ticks_before = b.host().tick().served();
 
   std::optional<SfrLog> sfr_log;
   if (options_.log) sfr_log.emplace(b, report.log);
@@ -255,6 +284,8 @@ CallReport Session::run(const Call& call) {
   for (size_t i = 0; i < values.size(); ++i)
     if (b.bytes_of(values[i]) != before[i])
       report.changed.push_back(changed_value(b, values[i], report.specs[i], routine.params[i].name));
+  report.ticks_served = b.host().tick().served() - ticks_before;
+  report.tick_cycles = report.ticks_served * b.host().tick().handler_cycles();
   report.console = b.host().console().substr(console_before);
   const auto& pins = b.host().pin_requests();
   report.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
@@ -282,6 +313,13 @@ CallReport Session::run(const Call& call) {
     report.log = std::move(merged);
   }
   return report;
+}
+
+std::optional<std::string> Session::write_trace() {
+  if (options_.vcd.empty()) return std::nullopt;
+  Bench& b = *bench_;
+  bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
 }
 
 // The offset of the fault's pc in the routine's code and the instruction there.

@@ -26,6 +26,10 @@ struct BenchOptions {
   std::string package_dir;
   bool pin44 = false;
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
+  double sysclk_mhz = 40;
+  unsigned pbdiv = 1;
+  std::vector<std::string> devices;  // KIND:ARGS
+  std::string vcd;                 // where to write the pins' trace of the calls, when set
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
@@ -69,6 +73,8 @@ struct CallReport {
   std::string console;
   std::vector<bench::PinRequest> pin_requests;
   std::vector<ClockOnPin> clocks;
+  uint64_t ticks_served = 0;             // host tick interrupts the call let through
+  uint64_t tick_cycles = 0;              // the cycles their handler took from the call
   uint64_t instructions = 0;             // 0 where the engine counts none
   uint64_t cycles = 0;
   double microseconds = 0;
@@ -98,6 +104,9 @@ class Session {
   // Runs it; a stopped call is reported, not thrown. Throws UsageError when the engine
   // refuses the call (a load address without room, a changed routine file).
   CallReport run(const Call& call);
+  // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
+  // or nothing; throws std::runtime_error when the file cannot be written.
+  std::optional<std::string> write_trace();
 
  private:
   std::optional<std::pair<uint32_t, std::string>> code_place(const bench::Fault& fault,
