@@ -169,6 +169,14 @@ uint32_t Host::allocate(uint32_t size) {
   return static_cast<uint32_t>(start);
 }
 
+void Host::release_to(const HeapMark& mark) {
+  if (mark.blocks > blocks_.size() || mark.service_blocks > service_blocks_.size())
+    throw std::logic_error("a heap mark from after the heap's present state");
+  heap_next_ = mark.next;
+  blocks_.resize(mark.blocks);
+  service_blocks_.resize(mark.service_blocks);
+}
+
 option_s& Host::options() {
   return *reinterpret_cast<option_s*>(memory_.bytes(layout::kOptions, sizeof(option_s)).data());
 }

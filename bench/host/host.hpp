@@ -75,6 +75,14 @@ class Host {
 
   // Host memory.
   uint32_t allocate(uint32_t size);  // 0 when the heap is exhausted
+  // The heap as it stands, and a return to it that frees every block allocated since:
+  // for a caller's own temporaries, such as the host values of one call among many.
+  struct HeapMark {
+    uint32_t next;
+    size_t blocks, service_blocks;
+  };
+  HeapMark heap_mark() const { return {heap_next_, blocks_.size(), service_blocks_.size()}; }
+  void release_to(const HeapMark& mark);
   const std::vector<Block>& heap_blocks() const { return blocks_; }
   // The blocks the AllocateMemory service handed to routines (a subset of heap_blocks,
   // which also holds the bench's own host values).

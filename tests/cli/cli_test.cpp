@@ -1,5 +1,6 @@
 // The mxr command line as a user runs it.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,6 +218,9 @@ const Observed kObserved[] = {
     {"call rtcsetDS z:18 s:12:34:56 s:01/02/23 --engine native", 1,
      "read outside fence at address 0xA0000141"},
     {"call rtcsetDS z:18 s:12:34:56 s:01/02/23 --engine native", 1, "i2c: b:11005634120101"},
+    {"call rtcgetDS x:45302301311224 z:2 z:11", 1, "write outside fence at address 0xA0000113"},
+    {"call rtcgetDS x:45302301311224 z:2 z:11 --engine native", 1,
+     "write outside fence at address 0xA0000113"},
     // A fault names the offset in the routine and the instruction there.
     {"call rtcsetDS z:18 s:12:34:56 s:01/02/23", 1, ", offset 0xA0: lbu "},
     // A failed write to standard output fails the command.
@@ -266,17 +270,26 @@ TEST(Cli, ADamagedRoutineFileIsRefusedAlikeByEveryCommand) {
   }
 }
 
-TEST(Cli, AStoppedCallLeavesAnExistingImageAlone) {
-  TempFile image("kept.png", "an image from before");
-  const CliRun r = mxr("call Ellipse 100 100 20 12 255 65280 --limit 1000 --png " + image.path);
+TEST(Cli, TheImageHasTheResolutionAndBackgroundAndAStoppedCallLeavesItAlone) {
+  TempFile image("display.png", "an image from before");
+  CliRun r = mxr("call Ellipse 100 100 20 12 255 65280 --limit 1000 --png " + image.path);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(image.content(), "an image from before");
 
-  EXPECT_EQ(mxr("call Ellipse 100 100 20 12 255 65280 --resolution 64x32 --png " + image.path).status, 0);
-  const std::string png = image.content();
-  ASSERT_GE(png.size(), 24u);
-  EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x20", 8));  // 64 x 32
+  r = mxr("call Ellipse 32 16 8 4 0x00FF00 0x00FF00 --resolution 64x32 --background 0x202020 --png " +
+          image.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, image.path.c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(png.width, 64u);
+  EXPECT_EQ(png.height, 32u);
+  auto at = [&](int x, int y) { return std::vector<uint8_t>(&rgb[3 * (64 * y + x)], &rgb[3 * (64 * y + x) + 3]); };
+  EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0x20, 0x20, 0x20}));  // the background
+  EXPECT_EQ(at(32, 16), (std::vector<uint8_t>{0x00, 0xFF, 0x00}));  // the ellipse's centre
 }
 
 TEST(Cli, JsonReportsParseAndHoldWhatTheTextShows) {
@@ -410,6 +423,14 @@ TEST(Cli, RunMakesItsCallsOnOneBench) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r, ":2: the call stopped; the lines after it did not run")) << r.out;
   EXPECT_FALSE(has(r, ":3: npins")) << r.out;
+
+  // The host values of one call make room for the next: more calls than the heap holds
+  // values for at once.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "stringsort z:1000 0 0\n";
+  TempFile heap("heap.txt", many);
+  r = mxr("run " + heap.path);
+  EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
 
   r = mxr_stdout("run - < " + calls.path);
   EXPECT_EQ(r.status, 0);

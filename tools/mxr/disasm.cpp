@@ -74,7 +74,7 @@ std::string step(uint32_t w, Registers& regs, const AddressNamer& name) {
     const uint32_t address = base.value + static_cast<uint32_t>(simm(w));
     if (auto n = name(address)) note = *n;
     forget(regs, written_register(w));
-    if (is_load(w)) set(regs, rt(w), {Known::What::SlotWord, address});
+    if (is_load(w) && note.rfind("slot ", 0) == 0) set(regs, rt(w), {Known::What::SlotWord, address});
     return note;
   }
   if (is_jalr(w) && base.what == Known::What::SlotWord)

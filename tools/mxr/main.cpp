@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
                "  mxr call readADC 23 0 --volt 23=1.65 --log\n"
                "  mxr call Ellipse 160 120 2000 2000 0xFF 0xFF00 --limit 1000000000\n"
                "  mxr call triangle 10 10 60 30 30 70 255 65280 --png t.png --background 0x202020\n"
-               "  mxr call intconv @value.txt 0 --json\n");
+               "  mxr call intconv @value.txt 0 --json\n\n" +
+               kExitStatusHelp);
 
   std::string file;
   auto* run = app.add_subcommand("run", "run the calls of a file, one per line, on one bench");
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
       "the host and the display, and a call that stops ends the run.\n"
       "\nExamples:\n"
       "  mxr run shapes.txt --png shapes.png\n"
-      "  printf 'triangle 0 0 50 0 25 40 255 255\\nEllipse 100 100 30 20 -1 0xFF00\\n' | mxr run - --json\n");
+      "  printf 'triangle 0 0 50 0 25 40 255 255\\nEllipse 100 100 30 20 -1 0xFF00\\n' | mxr run - --json\n\n" +
+      std::string(kExitStatusHelp));
 
   auto* disasm = app.add_subcommand("disasm", "list a routine's instructions with the slots and registers they reach");
   std::string disasm_routine;

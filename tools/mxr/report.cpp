@@ -106,6 +106,7 @@ void print_report(const CallReport& r) {
   if (!r.log.empty()) {
     std::printf("log (cycle, event):\n");
     for (const LogEntry& e : r.log) std::printf("%s\n", log_line(e).c_str());
+    if (r.log_dropped != 0) std::printf("... %" PRIu64 " more entries not logged\n", r.log_dropped);
   }
   if (r.fault) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(r).c_str());
 }
@@ -171,6 +172,7 @@ nlohmann::json report_json(const CallReport& r) {
       }
     }
     j["log"] = log;
+    j["log_dropped"] = r.log_dropped;
   }
   return j;
 }

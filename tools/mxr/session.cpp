@@ -60,8 +60,8 @@ int volt_target(const std::string& digits, const std::string& key) {
 }
 
 // Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V. Each target takes one
-// setting: a second one for the same pin is refused rather than silently winning.
-void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& set_before) {
+// setting: a second one for the same target is refused rather than silently winning.
+void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& targets_set) {
   const size_t eq = setting.find('=');
   if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
   const std::string key = setting.substr(0, eq);
@@ -72,23 +72,17 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& se
     throw std::invalid_argument("'" + number + "' is no voltage");
   if (!std::isfinite(volts) || volts < 0)
     throw std::invalid_argument("a voltage is a finite number of volts, 0 or more");
-  std::string target;
-  if (key == "avdd") {
-    if (volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
-    target = key;
-  } else if (key.rfind("in", 0) == 0) {
-    target = "in" + std::to_string(volt_target(key.substr(2), key));
-  } else {
-    target = std::to_string(volt_target(key, key));
-  }
-  if (!set_before.insert(target).second)
-    throw std::invalid_argument(target + " has a voltage already");
-  if (key == "avdd")
+  const bool supply = key == "avdd", internal = !supply && key.rfind("in", 0) == 0;
+  const int number_of = supply ? 0 : volt_target(internal ? key.substr(2) : key, key);
+  const std::string target = supply ? key : (internal ? "in" : "") + std::to_string(number_of);
+  if (supply && volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
+  if (!targets_set.insert(target).second) throw std::invalid_argument(target + " has a voltage already");
+  if (supply)
     b.chip().conditions().avdd_volts = volts;
-  else if (key.rfind("in", 0) == 0)
-    b.chip().adc().set_internal_input(volt_target(key.substr(2), key), [volts](uint64_t) { return volts; });
+  else if (internal)
+    b.chip().adc().set_internal_input(number_of, [volts](uint64_t) { return volts; });
   else
-    b.add_analog_source(volt_target(key, key), volts);
+    b.add_analog_source(number_of, volts);
 }
 
 HostValue place(Bench& b, const ValueSpec& v) {
@@ -135,20 +129,30 @@ ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& sp
   return c;
 }
 
-// Records the SFR accesses of a call while it lives.
+// Records the SFR accesses of a call while it lives, up to kLogLimit entries: a routine
+// polling a register until the instruction limit would otherwise fill this computer's
+// memory.
+constexpr size_t kLogLimit = 1'000'000;
+
 struct SfrLog {
+  std::vector<LogEntry>& log;
+  uint64_t& dropped;
   bench::SfrBus::Subscription reads, writes;
-  SfrLog(Bench& b, std::vector<LogEntry>& log) {
+  SfrLog(Bench& b, std::vector<LogEntry>& entries, uint64_t& not_logged) : log(entries), dropped(not_logged) {
     auto& clock = b.clock();
-    reads = b.chip().sfr().subscribe_reads(
-        [&log, &clock](const bench::Register& r, uint32_t address, uint32_t value) {
-          log.push_back({clock.now(), LogEntry::Kind::SfrRead, register_name(r, address), {}, address, value});
-        });
+    reads = b.chip().sfr().subscribe_reads([this, &clock](const bench::Register& r, uint32_t address, uint32_t value) {
+      add({clock.now(), LogEntry::Kind::SfrRead, register_name(r, address), {}, address, value});
+    });
     writes = b.chip().sfr().subscribe(
-        [&log, &clock](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
-          log.push_back(
-              {clock.now(), LogEntry::Kind::SfrWrite, register_name(r, address), {}, address, written});
+        [this, &clock](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
+          add({clock.now(), LogEntry::Kind::SfrWrite, register_name(r, address), {}, address, written});
         });
+  }
+  void add(LogEntry e) {
+    if (log.size() < kLogLimit)
+      log.push_back(std::move(e));
+    else
+      ++dropped;
   }
 };
 
@@ -248,6 +252,7 @@ CallReport Session::run(const Call& call) {
   report.result_signed = routine.result_signed;
   report.specs = call.specs;
 
+  const bench::Host::HeapMark heap = b.host().heap_mark();
   std::vector<HostValue> values;
   for (size_t i = 0; i < report.specs.size(); ++i) {
     try {
@@ -265,7 +270,7 @@ CallReport Session::run(const Call& call) {
   const uint64_t ticks_before = b.host().tick().served();
 
   std::optional<SfrLog> sfr_log;
-  if (options_.log) sfr_log.emplace(b, report.log);
+  if (options_.log) sfr_log.emplace(b, report.log, report.log_dropped);
   try {
     const bench::CallResult r = b.call(routine.name, values);
     report.result = r.value;
@@ -310,8 +315,15 @@ CallReport Session::run(const Call& call) {
     std::merge(host_calls.begin(), host_calls.end(), report.log.begin(), report.log.end(),
                std::back_inserter(merged),
                [](const LogEntry& a, const LogEntry& b) { return a.cycle < b.cycle; });
+    if (merged.size() > kLogLimit) {
+      report.log_dropped += merged.size() - kLogLimit;
+      merged.resize(kLogLimit);
+    }
     report.log = std::move(merged);
   }
+  // The call's host values are read back: their memory goes to the next call, unless the
+  // routine was handed memory of its own above them, which stays the routine's.
+  if (b.host().service_blocks().size() == heap.service_blocks) b.host().release_to(heap);
   return report;
 }
 

@@ -82,6 +82,7 @@ struct CallReport {
   std::optional<uint32_t> fault_offset;  // the pc within the routine's code
   std::string fault_instruction;
   std::vector<LogEntry> log;
+  uint64_t log_dropped = 0;              // entries past the log's limit, counted only
   std::vector<ValueSpec> specs;
 };
 
