@@ -96,12 +96,20 @@ struct EmulatedEngine::Run {
   uint32_t undo_address = 0;
   std::vector<uint8_t> undo_bytes;
   std::exception_ptr error;   // the first failure seen inside a callback
+  uint32_t stop_pc = 0;       // where it was seen
 
   std::string where() const {
     char text[96];
     std::snprintf(text, sizeof text, "seed %llu, loaded at 0x%08X",
                   static_cast<unsigned long long>(options.seed), code_base);
     return text;
+  }
+
+  // The instructions retired before the one at pc: the blocks before the current one,
+  // and the current block's words before pc when pc lies in it.
+  uint64_t retired_before(uint32_t pc) const {
+    const bool in_block = pc >= block_address && pc < block_end && in_code(pc, 4);
+    return block_start + (in_block ? (pc - block_address) / 4 : 0);
   }
 
   // Records the fault (the first one wins) and asks the emulator to stop.
@@ -113,6 +121,8 @@ struct EmulatedEngine::Run {
       f.pc = pc;
       f.routine = routine;
       f.detail = detail.empty() ? where() : detail + "; " + where();
+      f.instructions = retired_before(pc);
+      stop_pc = pc;
       error = std::make_exception_ptr(FaultError(std::move(f)));
     }
     uc_emu_stop(uc);
@@ -128,10 +138,12 @@ struct EmulatedEngine::Run {
         if (f.routine.empty()) f.routine = routine;
         if (f.pc == 0) f.pc = pc;
         f.detail = f.detail.empty() ? where() : f.detail + "; " + where();
+        f.instructions = retired_before(pc);
         error = std::make_exception_ptr(FaultError(std::move(f)));
       } catch (...) {
         error = std::current_exception();
       }
+      stop_pc = pc;
     }
     uc_emu_stop(uc);
   }
@@ -456,7 +468,15 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
                 r.undo_bytes.data(), r.undo_bytes.size());
-  if (r.error) std::rethrow_exception(r.error);
+  if (r.error) {
+    // The chip's time up to the instruction that stopped, so that the stopped call's
+    // cycles say how far it got.
+    try {
+      r.timing.sync_to(r.stop_pc);
+    } catch (...) {
+    }
+    std::rethrow_exception(r.error);
+  }
   const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
     r.stop(uc_, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);

@@ -320,6 +320,7 @@ TEST(Cli, JsonReportsParseAndHoldWhatTheTextShows) {
   EXPECT_EQ(j["stopped"]["kind"], "read outside fence");
   EXPECT_EQ(j["stopped"]["address"], "0xA0000141");
   EXPECT_EQ(j["stopped"]["offset"], 0xA0);
+  EXPECT_EQ(j["cost"]["instructions"], 0xA0 / 4);  // the straight-line code before the load
   EXPECT_EQ(j["changed"][0]["param"], "i2c");
 
   r = mxr_stdout("list --json");

@@ -96,9 +96,7 @@ void print_report(const CallReport& r) {
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", r.ticks_served,
                 r.tick_cycles);
   const char* until = r.fault ? " until it stopped" : "";
-  if (r.fault && r.cycles == 0 && r.instructions == 0) {
-    // The engine had not yet brought the clock up to the stop: no cost to tell.
-  } else if (r.instructions != 0)
+  if (r.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)%s\n", r.instructions,
                 r.cycles, r.microseconds, until);
   else

@@ -277,6 +277,7 @@ CallReport Session::run(const Call& call) {
     report.instructions = r.instructions;
   } catch (const bench::FaultError& e) {
     report.fault = e.fault();
+    report.instructions = e.fault().instructions;
   } catch (const std::exception& e) {  // the engine refused the call before it ran
     throw UsageError(routine.name + ": " + e.what());
   }
