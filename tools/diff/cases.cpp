@@ -166,7 +166,10 @@ Case wide_line(Draw& d) {
   }
   Case c{"WideBlackLine", {}};
   for (int32_t v : p) c.args.push_back(one(d.with_high(v)));
-  c.args.push_back(one(d.range(-2, 12)));
+  // Mostly display widths; sometimes one so far below 0 that a shade's low word has its
+  // top bit set.
+  c.args.push_back(one(d.chance(0.9) ? d.range(-2, 12)
+                                     : d.pick<int64_t>({-(1LL << 30), -(1LL << 40), -3000000000LL})));
   const int64_t fc = d.pick<int64_t>({0xFFFFFF, 0xFF00FF, 0x00FF00, 0xFF, 0xFFFFFFFF, 0x123456});
   const int64_t bc = d.pick<int64_t>({fc, 0, d.any(), 0xFFFFFF});
   c.args.push_back(one(d.with_high(static_cast<int32_t>(fc))));
