@@ -3,14 +3,13 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "catalog.hpp"
 #include "core/fault.hpp"
-#include "engines/native.hpp"
+#include "engines/emulated.hpp"
 
 namespace mxr::bench {
 
-Bench::Bench(Package package, std::unique_ptr<Engine> engine)
-    : chip_(package), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<NativeEngine>()) {}
+Bench::Bench(Pinout pinout, std::unique_ptr<Engine> engine)
+    : chip_(pinout), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<EmulatedEngine>()) {}
 
 HostValue Bench::place(const uint8_t* data, uint32_t size) {
   const uint32_t a = host_.allocate(size);
@@ -22,9 +21,23 @@ HostValue Bench::place(const uint8_t* data, uint32_t size) {
 AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform) {
   Pin* p = chip_.ports().at(pin);
   if (p == nullptr)
-    throw std::invalid_argument("the " + std::string(package_name(chip_.package())) +
-                                " package has no port pin " + std::to_string(pin));
-  return add_device<AnalogSource>(*p, clock(), std::move(waveform));
+    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) +
+                                " chip has no port pin " + std::to_string(pin));
+  return add_device<AnalogSource>(clock(), *p, std::move(waveform));
+}
+
+Pin& Bench::pin(std::string_view name) {
+  Pin* p = chip_.ports().named(name);
+  if (p == nullptr)
+    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) + " chip has no pin " +
+                                std::string(name));
+  return *p;
+}
+
+Trace& Bench::start_trace() {
+  trace_.reset();
+  trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());
+  return *trace_;
 }
 
 AnalogSource& Bench::add_analog_source(int pin, double volts) {
@@ -90,7 +103,7 @@ std::vector<uint8_t> Bench::text_of(const HostValue& counted) {
 
 CallResult Bench::call(std::string_view routine, const std::vector<HostValue>& args) {
   const std::string name(routine);
-  const catalog::Routine* r = catalog::find(name);
+  const package::Signature* r = engine_->find(name);
   if (r == nullptr) throw std::invalid_argument("unknown routine " + name);
   if (r->params.size() != args.size())
     throw std::invalid_argument(name + " takes " + std::to_string(r->params.size()) +

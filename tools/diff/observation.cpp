@@ -53,7 +53,7 @@ std::string Case::describe() const {
 Observation observe(const std::string& package_dir, const Case& c) {
   bench::EmulatedOptions options;
   options.package_dir = package_dir;
-  bench::Bench b(bench::Package::Pin28, std::make_unique<bench::EmulatedEngine>(options));
+  bench::Bench b(bench::Pinout::Pin28, std::make_unique<bench::EmulatedEngine>(options));
   std::vector<bench::HostValue> args;
   for (const CaseValue& v : c.args)
     args.push_back(v.kind == CaseValue::Kind::Ints ? b.new_ints(v.ints) : b.new_bytes(v.bytes));
@@ -69,11 +69,11 @@ Observation observe(const std::string& package_dir, const Case& c) {
       o.calls.push_back(s + ") -> " + hex(calls[logged].result));
     }
   };
-  b.chip().sfr().on_write = [&](const bench::Register&, uint32_t address, uint32_t written,
-                                uint32_t) {
-    log_service_calls();
-    o.calls.push_back("SFR " + hex(address) + " = " + hex(written));
-  };
+  const auto sfr_writes = b.chip().sfr().subscribe(
+      [&](const bench::Register&, uint32_t address, uint32_t written, uint32_t) {
+        log_service_calls();
+        o.calls.push_back("SFR " + hex(address) + " = " + hex(written));
+      });
   try {
     const bench::CallResult r = b.call(c.routine, args);
     o.result = r.value;
@@ -81,7 +81,6 @@ Observation observe(const std::string& package_dir, const Case& c) {
   } catch (const bench::FaultError& e) {
     o.fault = e.fault().kind + " at " + hex(e.fault().address);
   }
-  b.chip().sfr().on_write = nullptr;
 
   log_service_calls();
   o.console = b.host().console();
