@@ -28,23 +28,13 @@ MXR_INLINE uint32_t lowest_changed_row(Column in, Column out) {
   return kRowsPerWord + __builtin_ctz(in.hi ^ out.hi) / 8;
 }
 
-// The first column from c on whose two copies differ in any row, or cols. This is where
-// an unchanged display spends its time, so the walk is a tight one: both words of both
-// copies loaded before either is tested, two pointers, the end tested at the bottom.
+// The first column from c on whose two copies differ in any row, or cols. This walk is
+// where an unchanged display spends its time.
 MXR_INLINE uint32_t next_changed(const long long unsigned int* screen,
                                  const long long unsigned int* displayed, uint32_t c,
                                  uint32_t cols) {
   if (c >= cols) return cols;
-  const uint32_t* s = reinterpret_cast<const uint32_t*>(screen + c);
-  const uint32_t* d = reinterpret_cast<const uint32_t*>(displayed + c);
-  const uint32_t* const end = reinterpret_cast<const uint32_t*>(screen + cols);
-  do {
-    const uint32_t s0 = s[0], d0 = d[0], s1 = s[1], d1 = d[1];
-    if (s0 != d0 || s1 != d1) break;
-    s += 2;
-    d += 2;
-  } while (s != end);
-  return static_cast<uint32_t>(s - reinterpret_cast<const uint32_t*>(screen)) / 2;
+  return c + first_difference(screen + c, displayed + c, cols - c);
 }
 
 MXR_INLINE unsigned char* cell(long long unsigned int* columns, uint32_t c, uint32_t r) {
