@@ -17,13 +17,9 @@ MXR_INLINE uint32_t length(const unsigned char* slot, uint32_t room) {
 MXR_INLINE int32_t compare(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
                            uint32_t l2) {
   const uint32_t common = l1 < l2 ? l1 : l2;
-  if (common != 0) {
-    const unsigned char* const end = s1 + common;
-    do {
-      ++s1;
-      ++s2;
-      if (*s1 != *s2) return *s1 < *s2 ? -1 : 1;
-    } while (s1 != end);
+  for (uint32_t i = 1; i <= common; ++i) {
+    const uint32_t c1 = s1[i], c2 = s2[i];
+    if (c1 != c2) return c1 < c2 ? -1 : 1;
   }
   if (l1 == l2) return 0;
   return l1 < l2 ? -1 : 1;
