@@ -27,6 +27,14 @@ AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform)
   return add_device<AnalogSource>(clock(), *p, std::move(waveform));
 }
 
+void Bench::set_clocks(uint32_t sysclk_hz, uint32_t pbdiv) {
+  Clock{}.set_sysclk_hz(sysclk_hz);  // both checked before either changes
+  Clock{}.set_pbdiv(pbdiv);
+  clock().set_sysclk_hz(sysclk_hz);
+  clock().set_pbdiv(pbdiv);
+  host_.tick().start();
+}
+
 Pin& Bench::pin(std::string_view name) {
   Pin* p = chip_.ports().named(name);
   if (p == nullptr)

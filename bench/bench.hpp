@@ -34,6 +34,9 @@ class Bench {
   Memory& memory() { return chip_.memory(); }
   Clock& clock() { return chip_.clock(); }
   Host& host() { return host_; }
+  // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
+  // throws std::invalid_argument for a setting the chip does not take.
+  void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
 
