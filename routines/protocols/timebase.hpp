@@ -49,9 +49,15 @@ struct OutputPin {
 // The timed wait: polls the pin and TMR1 until the pin has left `level` or TMR1 has reached
 // `limit` (counted from the last TMR1 write), then reads TMR1 once more and returns that
 // fresh count: below `limit`, the edge came in time; at or above it, the wait timed out.
+// Each poll reads TMR1 and then the pin, and tests the pin first, so that the loop is one
+// branch on the pin, two loads, the comparison and its branch.
 MXR_INLINE uint32_t wait_while(InputPin pin, bool level, uint32_t limit) {
   const uint32_t held = level ? pin.mask : 0;
-  while ((reg_read(pin.port) & pin.mask) == held && timer1_ticks() < limit) {
+  uint32_t now = reg_read(pin.port) & pin.mask;
+  while (now == held) {
+    const uint32_t ticks = timer1_ticks();
+    now = reg_read(pin.port) & pin.mask;
+    if (ticks >= limit) break;
   }
   return timer1_ticks();
 }

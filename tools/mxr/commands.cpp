@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "catalog.hpp"
 #include "cost_cases.hpp"
 #include "core/fault.hpp"
+#include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "engines/factory.hpp"
 #include "host/png_file.hpp"
 #include "host_value_syntax.hpp"
@@ -181,6 +184,37 @@ int call_routine(const CallOptions& options) {
     return bad_arguments(e.what());
   }
 
+  // Devices, seen by the trace from the moment they are wired; the call starts when every
+  // device is ready for it.
+  if (!options.vcd.empty()) b.start_trace();
+  std::vector<bench::AttachedDevice> devices;
+  for (const auto& spec : options.devices) {
+    try {
+      devices.push_back(bench::attach_device(b, spec));
+    } catch (const std::exception& e) {
+      return bad_arguments("--device " + spec + ": " + e.what());
+    }
+  }
+  // A trace path that cannot be written is a bad argument too.
+  const auto save_trace = [&] {
+    bench::write_vcd_file(options.vcd, *b.trace(),
+                          bench::VcdOptions{b.clock().sysclk_hz(), b.clock().now(), options.vcd_ns});
+  };
+  if (!options.vcd.empty()) {
+    try {
+      save_trace();
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+  }
+  uint64_t call_at = b.clock().now();
+  double settle_us = 0;
+  for (const auto& d : devices) {
+    call_at = std::max(call_at, d.call_at);
+    settle_us = std::max(settle_us, d.settle_us);
+  }
+  b.clock().advance_to(call_at);
+
   // An image path that cannot be written is a bad argument: find out before the call runs.
   if (!options.png.empty()) {
     try {
@@ -201,25 +235,28 @@ int call_routine(const CallOptions& options) {
     return bad_arguments(e.what());
   }
 
+  b.clock().advance(b.clock().cycles_in_us(settle_us));  // a latch after the last bit, say
+
   std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
   for (size_t i = 0; i < values.size(); ++i)
     if (b.bytes_of(values[i]) != before[i])
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
+  for (const auto& d : devices)
+    for (const auto& line : d.report()) std::printf("%s\n", line.c_str());
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
   else
     std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
                 b.clock().microseconds(result.cycles));
-  if (!options.png.empty()) {
-    try {
-      bench::write_png(b.host().surface(), options.png);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "mxr: %s\n", e.what());
-      return 2;
-    }
+  try {
+    if (!options.png.empty()) bench::write_png(b.host().surface(), options.png);
+    if (!options.vcd.empty()) save_trace();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return 2;
   }
   return 0;
 }

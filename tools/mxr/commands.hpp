@@ -15,6 +15,9 @@ struct CallOptions {
   bool pin44 = false;
   std::string png;  // where to save the display after the call, when set
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
+  std::vector<std::string> devices;  // KIND:KEY=VALUE,... (bench/devices/catalog.hpp)
+  std::string vcd;                   // where to save the pins' trace, when set
+  uint32_t vcd_ns = 1;               // the trace's timescale
 };
 
 int list_routines(const std::string& package_dir);
