@@ -147,8 +147,8 @@ AttachedDevice attach_nec(Bench& b, Spec& s) {
   auto& d = b.add_device<NecSender>(b.clock(), pin, o);
   AttachedDevice a{&d, d.start_cycle() + b.clock().cycles_in_us(into), 0, {}};
   a.report = [&d] {
-    const auto& o = d.options();
-    std::string line = "nec: sent ";
+    const auto& o = d.options();  // as far as the call's end
+    std::string line = d.finished() ? "nec: sent " : "nec: sending ";
     if (o.full_frame) line += hex(o.bytes.data(), 4) + (o.stop_after_bits < 32 ? " (first " + std::to_string(o.stop_after_bits) + " bits)" : "");
     else line += "a repeat frame";
     if (o.repeats) line += " and " + std::to_string(o.repeats) + " repeat frames";
@@ -232,10 +232,12 @@ AttachedDevice attach_dht11(Bench& b, Spec& s) {
   o.stop_after_bits = s.whole("stop", o.stop_after_bits, 39);
   host_sets_input(b, pin);
   auto& d = b.add_device<Dht11Sensor>(b.clock(), pin, o);
-  // The host's start signal: the line held low for 18 ms, then let go just before the call.
-  const uint64_t release = b.clock().cycles_in_us(o.start_low_ms * 1000);
+  // The host's start signal: after 1 ms idle, the line held low for 18 ms, then let go
+  // just before the call.
+  const uint64_t low = b.clock().cycles_in_us(1000);
+  const uint64_t release = low + b.clock().cycles_in_us(o.start_low_ms * 1000);
   b.add_device<LevelPattern>(b.clock(), pin,
-                             std::vector<LevelPattern::Step>{{0, Drive::Low}, {release, Drive::Off}});
+                             std::vector<LevelPattern::Step>{{low, Drive::Low}, {release, Drive::Off}});
   AttachedDevice a{&d, b.clock().now() + release, 0, {}};
   a.report = [&d] {
     if (!d.answered()) return std::vector<std::string>{"dht11: no answer"};

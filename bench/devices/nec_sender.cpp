@@ -18,7 +18,7 @@ std::array<uint8_t, 4> NecSender::frame_bytes(uint8_t address, uint8_t command) 
 }
 
 NecSender::NecSender(Clock& clock, Pin& ir, Options options)
-    : Device(clock), ir_(ir), options_(options), start_(clock.now()) {
+    : Device(clock), ir_(ir), options_(options), start_(clock.now() + clock.cycles_in_us(options.idle_us)) {
   ir_.set_external_pull(Pin::Pull::Up);
   wire("ir", ir_);
   auto repeat_frame = [this] {
@@ -44,7 +44,7 @@ NecSender::NecSender(Clock& clock, Pin& ir, Options options)
     repeat_frame();
   }
   steps_.push_back(Step{start_ + clock.cycles_in_us(at_us_), false});
-  if (auto next = run(start_)) at(*next, [this](uint64_t now) { return run(now); });
+  at(steps_.front().cycle, [this](uint64_t now) { return run(now); });
 }
 
 void NecSender::add(bool mark, double microseconds) {

@@ -11,9 +11,9 @@
 // space can be stretched or shrunk by a percentage (a real remote's timing error), and a
 // transmission can stop after some data bits.
 //
-// The frame starts when the device is wired, with the leader mark's falling edge; a host
-// calls its receiver routine once it has seen the line low, so a test lets some of the
-// leader pass (start_cycle() + into) before the call.
+// The line idles high for a while after the device is wired, then the leader mark falls
+// (start_cycle()); a host calls its receiver routine once it has seen the line low, so a
+// test lets some of the leader pass before the call.
 #pragma once
 
 #include <array>
@@ -32,6 +32,7 @@ class NecSender : public Device {
     unsigned repeats = 0;            // repeat frames after the full frame
     double error_percent = 0;        // added to every mark and space
     unsigned stop_after_bits = 32;   // data bits sent before the line goes idle
+    double idle_us = 500;            // from wiring to the leader's falling edge
   };
   // The four bytes of a standard frame: address, its complement, command, its complement.
   static std::array<uint8_t, 4> frame_bytes(uint8_t address, uint8_t command);
@@ -43,6 +44,8 @@ class NecSender : public Device {
   // The cycle the line goes idle for good.
   uint64_t end_cycle() const { return steps_.empty() ? start_ : steps_.back().cycle; }
   const Options& options() const { return options_; }
+  // Whether the whole transmission is over.
+  bool finished() const { return next_ == steps_.size(); }
 
  private:
   struct Step {

@@ -29,7 +29,7 @@ Ps2Device::Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options)
   for (size_t f = 0; f < options_.bytes.size(); ++f) {
     const uint8_t byte = options_.bytes[f];
     const bool parity = odd_parity(byte) != options_.wrong_parity;
-    frames_.push_back(Frame{byte, parity});
+    frames_.push_back(Frame{byte, parity, cycle(t), cycle(t + 10 * period + 3 * half / 2)});
     for (int bit = 0; bit < kBitsPerFrame; ++bit) {
       const bool level = bit == 0 ? false : bit <= 8 ? (byte >> (bit - 1) & 1) : bit == 9 ? parity : true;
       steps_.push_back(Step{cycle(t), &data_, level ? Drive::Off : Drive::Low, -1});
