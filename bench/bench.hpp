@@ -26,7 +26,7 @@ struct CallResult {
 
 class Bench {
  public:
-  explicit Bench(Package package = Package::Pin28, std::unique_ptr<Engine> engine = nullptr);
+  explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
@@ -48,14 +48,16 @@ class Bench {
     return *device;
   }
   // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
-  // package lacks it.
+  // pinout lacks it.
   Pin& pin(std::string_view name);
+  // Sets a port pin up as the host does before a call: digital, as an input or an output.
+  void set_digital(std::string_view pin, Port::Mode mode);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
   Trace& start_trace();
   // The trace being recorded, or nullptr.
   Trace* trace() { return trace_.get(); }
 
-  // A voltage source on a physical pin of the package; a fault if the package lacks it.
+  // A voltage source on a physical pin; a fault if the pinout lacks it.
   AnalogSource& add_analog_source(int pin, AnalogSource::Waveform waveform);
   AnalogSource& add_analog_source(int pin, double volts);
 

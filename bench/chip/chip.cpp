@@ -4,44 +4,49 @@ namespace mxr::bench {
 
 namespace {
 
-// Registers of the ports and timers (datasheet sections 11, 13, 14; table 7-1).
-constexpr uint32_t kOSCCON = 0xBF80F000;
-constexpr uint32_t kPortA = 0xBF886000, kPortStride = 0x100;
-constexpr PortLayout port_layout(char letter) {
-  return PortLayout{kPortA + kPortStride * static_cast<uint32_t>(letter - 'A'), 0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+PortLayout port_layout(char letter) {
+  using R = sfr::PortRegister;
+  const auto at = [](R r) { return static_cast<uint32_t>(r); };
+  return PortLayout{sfr::port_register(letter, R::ANSEL), at(R::ANSEL), at(R::TRIS), at(R::PORT), at(R::LAT),
+                    at(R::ODC), at(R::CNPU), at(R::CNPD)};
 }
 
-TimerSpec timer1_spec() {
-  return TimerSpec{"T1", 0xBF800600, 0xBF800610, 0xBF800620, {1, 8, 64, 256}, 3u << 4, 4,
-                   (1u << 15) | (1u << 13) | (1u << 12) | (3u << 4) | (1u << 2),  // ON SIDL TWDIS TCKPS TSYNC
-                   (1u << 7) | (1u << 1),                                         // TGATE TCS
-                   irq::kT1};
+// The TxCON bits the timer model stores, and those it refuses, from each register's fields.
+TimerInstance timer1_instance() {
+  using C = sfr::T1CON;
+  return TimerInstance{"T1", C::address, sfr::TMR1::address, sfr::PR1::address,
+                   {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3]},
+                   C::TCKPS.mask, C::TCKPS.shift,
+                   C::ON.mask | C::SIDL.mask | C::TWDIS.mask | C::TCKPS.mask | C::TSYNC.mask,
+                   C::TGATE.mask | C::TCS.mask, irq::kT1};
 }
 
-TimerSpec timer4_spec() {
-  return TimerSpec{"T4", 0xBF800C00, 0xBF800C10, 0xBF800C20, {1, 2, 4, 8, 16, 32, 64, 256}, 7u << 4, 4,
-                   (1u << 15) | (1u << 13) | (7u << 4),    // ON SIDL TCKPS
-                   (1u << 7) | (1u << 3) | (1u << 1),      // TGATE T32 TCS
-                   irq::kT4};
+TimerInstance timer4_instance() {
+  using C = sfr::T4CON;
+  return TimerInstance{"T4", C::address, sfr::TMR4::address, sfr::PR4::address,
+                   {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3], C::kPrescale[4],
+                    C::kPrescale[5], C::kPrescale[6], C::kPrescale[7]},
+                   C::TCKPS.mask, C::TCKPS.shift, C::ON.mask | C::SIDL.mask | C::TCKPS.mask,
+                   C::TGATE.mask | C::T32.mask | C::TCS.mask, irq::kT4};
 }
 
 }  // namespace
 
-Chip::Chip(Package package)
-    : package_(package),
+Chip::Chip(Pinout pinout)
+    : pinout_(pinout),
       memory_(sfr_),
-      system_(sfr_, package),
-      ports_(package, clock_),
-      oscillator_(sfr_, clock_, kOSCCON),
+      system_(sfr_, pinout),
+      ports_(pinout, clock_),
+      oscillator_(sfr_, clock_),
       interrupts_(sfr_),
-      timer1_(sfr_, clock_, interrupts_, timer1_spec()),
-      timer4_(sfr_, clock_, interrupts_, timer4_spec()),
+      timer1_(sfr_, clock_, interrupts_, timer1_instance()),
+      timer4_(sfr_, clock_, interrupts_, timer4_instance()),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),
       adc_(sfr_, clock_, interrupts_, ports_, ctmu_, conditions_),
       refclock_(sfr_, clock_),
-      pps_(sfr_, system_, refclock_, package) {
-  for (char letter : {'A', 'B', 'C'})
+      pps_(sfr_, system_, refclock_, pinout) {
+  for (char letter = sfr::kFirstPort; letter <= sfr::kLastPort; ++letter)
     if (!ports_.of_port(letter).empty())  // port C on the 44-pin package only
       port_registers_.push_back(std::make_unique<Port>(sfr_, ports_, letter, port_layout(letter)));
 }
@@ -50,6 +55,17 @@ Port* Chip::port(char letter) {
   for (auto& p : port_registers_)
     if (p->letter() == letter) return p.get();
   return nullptr;
+}
+
+uint32_t Chip::routine_sfr_read(uint32_t address, unsigned size) {
+  const uint32_t v = memory_.read(address, size);
+  clock_.advance(sfr_wait_cycles_);
+  return v;
+}
+
+void Chip::routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
+  memory_.write(address, size, value);
+  clock_.advance(sfr_wait_cycles_);
 }
 
 }  // namespace mxr::bench

@@ -5,18 +5,19 @@
 namespace mxr::bench {
 
 Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) {
-  bus.add(plain_register("CTMUCON", kCTMUCON, ctmucon_, kWritable));
+  bus.add(plain_register<sfr::CTMUCON>("CTMUCON", ctmucon_, kWritable));
 }
 
 bool Ctmu::current_source_on() const {
-  const bool edges_differ = ((ctmucon_ & kEDG1STAT) != 0) != ((ctmucon_ & kEDG2STAT) != 0);
-  return (ctmucon_ & kON) != 0 && edges_differ;
+  using sfr::CTMUCON;
+  const bool edges_differ = CTMUCON::EDG1STAT.of(ctmucon_) != CTMUCON::EDG2STAT.of(ctmucon_);
+  return CTMUCON::ON.of(ctmucon_) != 0 && edges_differ;
 }
 
 double Ctmu::current_ua() const {
-  const uint32_t range = ctmucon_ & kIRNG;
+  const uint32_t range = sfr::CTMUCON::IRNG.of(ctmucon_);
   const double scale = range == 0 ? 1000.0 : std::pow(10.0, range - 1);
-  const int trim = static_cast<int8_t>(((ctmucon_ >> kITRIM) & 0x3F) << 2) >> 2;  // sign-extend 6 bits
+  const int trim = static_cast<int8_t>(sfr::CTMUCON::ITRIM.of(ctmucon_) << 2) >> 2;  // sign-extend 6 bits
   return kBaseCurrentUa * scale * (1.0 + 0.02 * trim);
 }
 

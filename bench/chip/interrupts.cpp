@@ -12,23 +12,23 @@ InterruptController::InterruptController(SfrBus& bus) {
                      }});
   };
   for (uint32_t n = 0; n < flags_.size(); ++n) {
-    add("IFS" + std::to_string(n), kIFS0 + kStride * n, flags_[n]);
-    add("IEC" + std::to_string(n), kIEC0 + kStride * n, enables_[n]);
+    add("IFS" + std::to_string(n), sfr::ifs(n), flags_[n]);
+    add("IEC" + std::to_string(n), sfr::iec(n), enables_[n]);
   }
 }
 
 void InterruptController::raise(IrqSource s) {
-  flags_[s.reg] |= mask(s);
+  flags_[s.index] |= mask(s);
   changed();
 }
 
 void InterruptController::clear(IrqSource s) {
-  flags_[s.reg] &= ~mask(s);
+  flags_[s.index] &= ~mask(s);
   changed();
 }
 
 void InterruptController::set_enabled(IrqSource s, bool enabled) {
-  enables_[s.reg] = enabled ? enables_[s.reg] | mask(s) : enables_[s.reg] & ~mask(s);
+  enables_[s.index] = enabled ? enables_[s.index] | mask(s) : enables_[s.index] & ~mask(s);
   changed();
 }
 

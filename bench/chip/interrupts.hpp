@@ -11,35 +11,24 @@
 #include <functional>
 #include <vector>
 
+#include "contract/registers.hpp"
 #include "sfr_bus.hpp"
 
 namespace mxr::bench {
 
-// An interrupt source: its bit in IFSn / IECn.
-struct IrqSource {
-  uint8_t reg;  // n of IFSn / IECn
-  uint8_t bit;
-};
-
-namespace irq {
-inline constexpr IrqSource kT1{0, 4};    // table 7-1
-inline constexpr IrqSource kT4{0, 19};   // table 7-1
-inline constexpr IrqSource kAD1{0, 28};  // table 7-1 (IFS0, not IFS1 as on other families)
-}  // namespace irq
+// An interrupt source (the register map's sfr::irq names them).
+using IrqSource = sfr::Interrupt;
+namespace irq = sfr::irq;
 
 class InterruptController {
  public:
-  static constexpr uint32_t kIFS0 = 0xBF881030;
-  static constexpr uint32_t kIEC0 = 0xBF881060;
-  static constexpr uint32_t kStride = 0x10;  // IFS1 / IEC1 follow
-
   explicit InterruptController(SfrBus& bus);
 
   void raise(IrqSource s);
   void clear(IrqSource s);
   void set_enabled(IrqSource s, bool enabled);
-  bool flag(IrqSource s) const { return (flags_[s.reg] & mask(s)) != 0; }
-  bool enabled(IrqSource s) const { return (enables_[s.reg] & mask(s)) != 0; }
+  bool flag(IrqSource s) const { return (flags_[s.index] & mask(s)) != 0; }
+  bool enabled(IrqSource s) const { return (enables_[s.index] & mask(s)) != 0; }
   // The one place that says whether a source asks for service.
   bool pending(IrqSource s) const { return flag(s) && enabled(s); }
   // Called after every raise, clear and write of IFSn / IECn.
@@ -49,8 +38,8 @@ class InterruptController {
   static uint32_t mask(IrqSource s) { return 1u << s.bit; }
   void changed();
 
-  std::array<uint32_t, 2> flags_{};
-  std::array<uint32_t, 2> enables_{};
+  std::array<uint32_t, sfr::kInterruptWords> flags_{};
+  std::array<uint32_t, sfr::kInterruptWords> enables_{};
   std::vector<std::function<void()>> watchers_;
 };
 

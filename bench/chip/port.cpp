@@ -45,6 +45,14 @@ Register Port::reg(const char* name, uint32_t address, uint32_t& storage) {
                   }};
 }
 
+void Port::set_digital(unsigned bit, Mode mode) {
+  const uint32_t mask = (1u << bit) & implemented_;
+  ansel_ &= ~mask;
+  tris_ = mode == Mode::Input ? tris_ | mask : tris_ & ~mask;
+  odc_ = mode == Mode::OpenDrainOutput ? odc_ | mask : odc_ & ~mask;
+  drive_pins(mask);
+}
+
 void Port::drive_pins(uint32_t bits) {
   for (unsigned i = 0; bits != 0; ++i, bits >>= 1) {
     if ((bits & 1) == 0) continue;

@@ -39,6 +39,10 @@ class Port {
   uint32_t lat() const { return lat_; }
   uint32_t tris() const { return tris_; }
   uint32_t ansel() const { return ansel_; }
+  // What the host does before a call that uses a pin: digital (ANSEL clear), an input or
+  // an output (TRIS), push-pull or open drain (ODC).
+  enum class Mode { Input, Output, OpenDrainOutput };
+  void set_digital(unsigned bit, Mode mode);
 
  private:
   // Register storage and what a write to it changes on the pins.

@@ -4,9 +4,9 @@
 
 namespace mxr::bench {
 
-Ports::Ports(Package package, const Clock& clock) : package_(package) {
+Ports::Ports(Pinout pinout, const Clock& clock) : pinout_(pinout) {
   for (const PortPin& p : port_pins())
-    if (physical_pin(package, p) != 0) {
+    if (physical_pin(pinout, p) != 0) {
       const std::string name = std::string("R") + p.port + std::to_string(p.bit);
       lines_.push_back(Line{p, std::make_unique<Pin>(name, clock)});
       all_.push_back(lines_.back().pin.get());
@@ -15,7 +15,7 @@ Ports::Ports(Package package, const Clock& clock) : package_(package) {
 
 Pin* Ports::at(int pin) {
   for (auto& l : lines_)
-    if (physical_pin(package_, l.id) == pin) return l.pin.get();
+    if (physical_pin(pinout_, l.id) == pin) return l.pin.get();
   return nullptr;
 }
 

@@ -14,6 +14,12 @@ const Register* SfrBus::find(uint32_t address) const {
   return it == registers_.end() ? nullptr : &it->second;
 }
 
+const Register* SfrBus::named(std::string_view name) const {
+  for (const auto& [address, r] : registers_)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
 uint32_t SfrBus::read32(uint32_t address) {
   if (const Register* r = find(address)) return r->read();
   // The companions are write-only; reading one returns 0 on the chip.
@@ -38,7 +44,25 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
     case Op::Invert: v = r->read() ^ value; break;
   }
   r->write(v);
-  if (on_write) on_write(*r, address, value, v);
+  if (!observers_.empty()) notify(*r, address, value, v);
+}
+
+SfrBus::Subscription SfrBus::subscribe(WriteObserver observer) {
+  const uint64_t id = next_observer_++;
+  observers_.emplace(id, std::move(observer));
+  return Subscription(this, id);
+}
+
+void SfrBus::notify(const Register& r, uint32_t address, uint32_t written, uint32_t value) {
+  // Walk by id, so that observers leaving or joining meanwhile do not upset the walk; one
+  // that joins now hears from the next write on.
+  const uint64_t end = next_observer_;
+  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
+    const uint64_t id = it->first;
+    const WriteObserver observer = it->second;  // a copy: the observer may unsubscribe itself
+    observer(r, address, written, value);
+    it = observers_.upper_bound(id);
+  }
 }
 
 Register plain_register(std::string name, uint32_t address, uint32_t& storage, uint32_t writable,

@@ -1,11 +1,14 @@
 #include "catalog.hpp"
 
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
-#include <map>
 #include <stdexcept>
+#include <utility>
 
+#include "bench.hpp"
+#include "contract/registers.hpp"
 #include "dht11_sensor.hpp"
+#include "held_level.hpp"
 #include "led_chain.hpp"
 #include "level_pattern.hpp"
 #include "nec_sender.hpp"
@@ -16,290 +19,307 @@ namespace mxr::bench {
 
 namespace {
 
-constexpr std::string_view kSyntax =
-    "devices (--device KIND:KEY=VALUE,...; pins by name, RB5; bytes as hex digits, 04FB08F7):\n"
-    "  nec:pin=P[,address=N,command=N|bytes=HEX8][,repeats=N][,frame=repeat][,error=PERCENT]\n"
-    "      [,bits=N][,into=US]   an NEC remote on a receiver output; the call starts INTO us\n"
-    "                            into the leader mark (1000)\n"
-    "  ps2:clk=P,data=P[,bytes=HEX][,khz=F][,gap=US][,start=US][,parity=wrong]\n"
-    "                            a PS/2 device sending one packet (none: silent)\n"
-    "  leds:pin=P[,count=N][,latch=US][,t0h=MIN-MAX,t0l=..,t1h=..,t1l=.. (ns)]\n"
-    "                            an LED chain (WS2812B timing) on an output pin\n"
-    "  dht11:pin=P[,humidity=N,temperature=N][,fault=absent|stuck|stop][,stop=BITS]\n"
-    "                            a DHT11; the host sends its 18 ms start signal first\n"
-    "  spi:clk=P,data=P[,mode=0..3][,order=msb|lsb]\n"
-    "                            an SPI receiver; the host leaves the clock at its idle level\n";
+[[noreturn]] void bad(const std::string& message) { throw std::invalid_argument(message); }
 
-// Port registers (datasheet section 11): one block per port 0x100 apart from port A's;
-// ANSELx at +0x00, TRISx at +0x10, LATx at +0x30; CLR and SET companions at +4 and +8.
-constexpr uint32_t kPortA = 0xBF886000, kPortStride = 0x100;
-constexpr uint32_t kAnsel = 0x00, kTris = 0x10, kLat = 0x30, kClr = 0x4, kSet = 0x8;
-
-// "RB5" -> the port block and the pin's mask.
-std::pair<uint32_t, uint32_t> port_bit(const Pin& pin) {
-  const std::string& n = pin.name();
-  return {kPortA + kPortStride * static_cast<uint32_t>(n[1] - 'A'), 1u << std::stoi(n.substr(2))};
+Device& attach_level(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  const bool high = a.level("level");
+  a.finish();
+  b.set_digital(pin.name(), Port::Mode::Input);  // as the host sets up a pin it reads
+  return b.add_device<HeldLevel>(b.clock(), pin, high);
 }
 
-class Spec {
- public:
-  Spec(std::string kind, std::string_view keys) : kind_(std::move(kind)) {
-    while (!keys.empty()) {
-      const size_t comma = keys.find(',');
-      const std::string_view item = keys.substr(0, comma);
-      const size_t eq = item.find('=');
-      if (eq == std::string_view::npos) fail("'" + std::string(item) + "' is no KEY=VALUE");
-      values_[std::string(item.substr(0, eq))] = std::string(item.substr(eq + 1));
-      keys = comma == std::string_view::npos ? std::string_view{} : keys.substr(comma + 1);
-    }
+Device& attach_pattern(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  std::vector<LevelPattern::Step> steps;
+  for (const std::string& item : a.take_items()) {
+    const size_t at = item.find('@');
+    if (at == std::string::npos) bad("a step is LEVEL@TIME, not '" + item + "'");
+    steps.push_back({parse_time(b.clock(), item.substr(at + 1)), parse_drive(item.substr(0, at))});
   }
-  [[noreturn]] void fail(const std::string& why) const { throw std::invalid_argument(kind_ + ": " + why); }
-  bool has(const std::string& key) const { return values_.count(key) != 0; }
-  std::string text(const std::string& key, const std::string& otherwise) {
-    used_.push_back(key);
-    return has(key) ? values_.at(key) : otherwise;
-  }
-  Pin& pin(Bench& b, const std::string& key) {
-    if (!has(key)) fail("needs " + key + "=PIN");
-    try {
-      return b.pin(text(key, ""));
-    } catch (const std::invalid_argument& e) {
-      fail(key + ": " + e.what());
-    }
-  }
-  double number(const std::string& key, double otherwise) {
-    const std::string t = text(key, "");
-    if (t.empty()) return otherwise;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0') fail(key + ": '" + t + "' is no number");
-    return v;
-  }
-  unsigned whole(const std::string& key, unsigned otherwise, unsigned most) {
-    const double v = number(key, otherwise);
-    if (v < 0 || v > most || v != static_cast<unsigned>(v)) fail(key + ": a whole number 0 to " + std::to_string(most));
-    return static_cast<unsigned>(v);
-  }
-  std::vector<uint8_t> bytes(const std::string& key) {
-    const std::string t = text(key, "");
-    if (t.size() % 2 != 0 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      fail(key + ": '" + t + "' is no string of hex byte pairs");
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < t.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(t.substr(i, 2), nullptr, 16)));
-    return out;
-  }
-  LedChain::Window window(const std::string& key, LedChain::Window otherwise) {
-    const std::string t = text(key, "");
-    if (t.empty()) return otherwise;
-    const size_t dash = t.find('-');
-    char* end1 = nullptr;
-    char* end2 = nullptr;
-    const std::string lo = t.substr(0, dash), hi = dash == std::string::npos ? "" : t.substr(dash + 1);
-    LedChain::Window w{std::strtod(lo.c_str(), &end1), std::strtod(hi.c_str(), &end2)};
-    if (lo.empty() || hi.empty() || *end1 || *end2 || w.min_ns > w.max_ns) fail(key + ": expected MIN-MAX in ns");
-    return w;
-  }
-  // Every key given was one the kind knows.
-  void check_all_used() const {
-    for (const auto& [key, value] : values_) {
-      bool known = false;
-      for (const auto& u : used_) known = known || u == key;
-      if (!known) fail("unknown key '" + key + "'");
-    }
-  }
-
- private:
-  std::string kind_;
-  std::map<std::string, std::string> values_;
-  std::vector<std::string> used_;
-};
-
-std::string hex(const uint8_t* bytes, size_t n) {
-  std::string s;
-  char pair[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(pair, sizeof pair, "%s%02X", i ? " " : "", bytes[i]);
-    s += pair;
-  }
-  return s;
+  a.finish();
+  if (steps.empty()) bad("a pattern needs at least one step LEVEL@TIME");
+  b.set_digital(pin.name(), Port::Mode::Input);
+  return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
-AttachedDevice attach_nec(Bench& b, Spec& s) {
-  Pin& pin = s.pin(b, "pin");
+Device& attach_analog(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  const double volts = a.number("volts");
+  a.finish();
+  return b.add_device<AnalogSource>(b.clock(), pin, volts);
+}
+
+// An optional setting's number or time, or the kind's default.
+double number_or(DeviceArgs& a, const std::string& key, double otherwise) {
+  const auto v = a.take_optional(key);
+  return v ? parse_number(*v) : otherwise;
+}
+unsigned whole_or(DeviceArgs& a, const std::string& key, unsigned otherwise, unsigned most) {
+  const double v = number_or(a, key, otherwise);
+  if (v < 0 || v > most || v != std::floor(v)) bad(key + " is a whole number 0 to " + std::to_string(most));
+  return static_cast<unsigned>(v);
+}
+double us_or(DeviceArgs& a, const Clock& clock, const std::string& key, double otherwise) {
+  const auto v = a.take_optional(key);
+  return v ? clock.microseconds(parse_time(clock, *v)) : otherwise;
+}
+std::vector<uint8_t> hex_or_none(DeviceArgs& a, const std::string& key) {
+  const std::string t = a.take_optional(key).value_or("");
+  if (t.size() % 2 != 0 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    bad(key + " is bytes as hex digit pairs, not '" + t + "'");
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < t.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(t.substr(i, 2), nullptr, 16)));
+  return out;
+}
+std::string choice(DeviceArgs& a, const std::string& key, std::initializer_list<const char*> choices) {
+  const std::string v = a.take_optional(key).value_or(*choices.begin());
+  for (const char* c : choices)
+    if (v == c) return v;
+  std::string all;
+  for (const char* c : choices) all += (all.empty() ? "" : ", ") + std::string(c);
+  bad(key + " is one of " + all + ", not '" + v + "'");
+}
+
+Device& attach_nec(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
   NecSender::Options o;
-  if (s.has("bytes")) {
-    const auto bytes = s.bytes("bytes");
-    if (bytes.size() != 4) s.fail("bytes: four bytes, as eight hex digits");
+  if (auto bytes = hex_or_none(a, "bytes"); !bytes.empty()) {
+    if (bytes.size() != 4) bad("bytes are the frame's four bytes, eight hex digits");
     std::copy(bytes.begin(), bytes.end(), o.bytes.begin());
   } else {
-    o.bytes = NecSender::frame_bytes(static_cast<uint8_t>(s.whole("address", 0, 255)),
-                                     static_cast<uint8_t>(s.whole("command", 0, 255)));
+    o.bytes = NecSender::frame_bytes(static_cast<uint8_t>(whole_or(a, "address", 0, 255)),
+                                     static_cast<uint8_t>(whole_or(a, "command", 0, 255)));
   }
-  const std::string frame = s.text("frame", "full");
-  if (frame != "full" && frame != "repeat") s.fail("frame: full or repeat");
-  o.full_frame = frame == "full";
-  o.repeats = s.whole("repeats", 0, 100);
-  o.error_percent = s.number("error", 0);
-  o.stop_after_bits = s.whole("bits", 32, 32);
-  const double into = s.number("into", 1000);
-  if (into < 0 || into >= 9000) s.fail("into: 0 to 9000 us, inside the leader mark");
-  host_sets_input(b, pin);
-  auto& d = b.add_device<NecSender>(b.clock(), pin, o);
-  AttachedDevice a{&d, d.start_cycle() + b.clock().cycles_in_us(into), 0, {}};
-  a.report = [&d] {
-    const auto& o = d.options();  // as far as the call's end
-    std::string line = d.finished() ? "nec: sent " : "nec: sending ";
-    if (o.full_frame) line += hex(o.bytes.data(), 4) + (o.stop_after_bits < 32 ? " (first " + std::to_string(o.stop_after_bits) + " bits)" : "");
-    else line += "a repeat frame";
-    if (o.repeats) line += " and " + std::to_string(o.repeats) + " repeat frames";
-    return std::vector<std::string>{line};
-  };
-  return a;
+  o.full_frame = choice(a, "frame", {"full", "repeat"}) == "full";
+  o.repeats = whole_or(a, "repeats", 0, 100);
+  o.error_percent = number_or(a, "error", 0);
+  o.stop_after_bits = whole_or(a, "bits", 32, 32);
+  o.call_into_us = us_or(a, b.clock(), "into", o.call_into_us);
+  a.finish();
+  if (o.call_into_us >= 9000) bad("into is a time inside the 9 ms leader mark");
+  b.set_digital(pin.name(), Port::Mode::Input);
+  return b.add_device<NecSender>(b.clock(), pin, o);
 }
 
-AttachedDevice attach_ps2(Bench& b, Spec& s) {
-  Pin& clk = s.pin(b, "clk");
-  Pin& data = s.pin(b, "data");
+Device& attach_ps2(Bench& b, DeviceArgs& a) {
+  Pin& clk = a.pin(b, "clk");
+  Pin& data = a.pin(b, "data");
   Ps2Device::Options o;
-  o.bytes = s.bytes("bytes");
-  o.clock_khz = s.number("khz", o.clock_khz);
-  o.gap_us = s.number("gap", o.gap_us);
-  o.start_us = s.number("start", o.start_us);
-  const std::string parity = s.text("parity", "odd");
-  if (parity != "odd" && parity != "wrong") s.fail("parity: odd or wrong");
-  o.wrong_parity = parity == "wrong";
-  host_sets_input(b, clk);
-  host_sets_input(b, data);
-  Ps2Device* d;
-  try {
-    d = &b.add_device<Ps2Device>(b.clock(), clk, data, o);
-  } catch (const std::invalid_argument& e) {
-    s.fail(e.what());
-  }
-  AttachedDevice a{d, b.clock().now(), 0, {}};
-  a.report = [d] {
-    std::vector<std::string> lines;
-    for (const auto& f : d->sent())
-      lines.push_back("ps2: sent " + hex(&f.byte, 1) + " (parity " + (f.parity ? "1" : "0") + ")");
-    if (lines.empty()) lines.push_back("ps2: sent nothing");
-    return lines;
-  };
-  return a;
+  o.bytes = hex_or_none(a, "bytes");
+  o.clock_khz = number_or(a, "khz", o.clock_khz);
+  o.gap_us = us_or(a, b.clock(), "gap", o.gap_us);
+  o.start_us = us_or(a, b.clock(), "start", o.start_us);
+  o.wrong_parity = choice(a, "parity", {"odd", "wrong"}) == "wrong";
+  a.finish();
+  b.set_digital(clk.name(), Port::Mode::Input);
+  b.set_digital(data.name(), Port::Mode::Input);
+  return b.add_device<Ps2Device>(b.clock(), clk, data, o);
 }
 
-AttachedDevice attach_leds(Bench& b, Spec& s) {
-  Pin& pin = s.pin(b, "pin");
-  const size_t count = s.whole("count", 8, 4096);
+Device& attach_leds(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  const unsigned count = whole_or(a, "count", 8, 4096);
   LedChain::Timing t;
-  t.t0h = s.window("t0h", t.t0h);
-  t.t0l = s.window("t0l", t.t0l);
-  t.t1h = s.window("t1h", t.t1h);
-  t.t1l = s.window("t1l", t.t1l);
-  t.latch_us = s.number("latch", t.latch_us);
-  host_sets_output(b, pin, false);
-  auto& d = b.add_device<LedChain>(b.clock(), pin, count, t);
-  AttachedDevice a{&d, b.clock().now(), t.latch_us + 1, {}};
-  a.report = [&d] {
-    std::vector<std::string> lines;
-    for (const auto& colours : d.latched()) {
-      std::string line = "leds: latched";
-      char v[8];
-      for (uint32_t c : colours) {
-        std::snprintf(v, sizeof v, " %06X", c);
-        line += v;
-      }
-      lines.push_back(line);
-    }
-    if (lines.empty()) lines.push_back("leds: nothing latched");
-    const auto& bad = d.violations();
-    if (!bad.empty())
-      lines.push_back("leds: pulses outside their windows: " + std::to_string(bad.size()) + ", the first " + bad[0].what());
-    return lines;
+  auto window = [&](const std::string& key, LedChain::Window w) {
+    const auto v = a.take_optional(key);
+    if (!v) return w;
+    const size_t dash = v->find('-');
+    if (dash == std::string::npos) bad(key + " is MIN-MAX in ns, not '" + *v + "'");
+    w = {parse_number(v->substr(0, dash)), parse_number(v->substr(dash + 1))};
+    if (w.min_ns > w.max_ns) bad(key + " runs from its minimum to its maximum");
+    return w;
   };
-  return a;
+  t.t0h = window("t0h", t.t0h);
+  t.t0l = window("t0l", t.t0l);
+  t.t1h = window("t1h", t.t1h);
+  t.t1l = window("t1l", t.t1l);
+  t.latch_us = us_or(a, b.clock(), "latch", t.latch_us);
+  a.finish();
+  b.set_digital(pin.name(), Port::Mode::Output);  // its latch is low: the line idles low
+  return b.add_device<LedChain>(b.clock(), pin, count, t);
 }
 
-AttachedDevice attach_dht11(Bench& b, Spec& s) {
-  Pin& pin = s.pin(b, "pin");
+Device& attach_dht11(Bench& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
   Dht11Sensor::Options o;
-  o.humidity = static_cast<uint8_t>(s.whole("humidity", o.humidity, 255));
-  o.temperature = static_cast<uint8_t>(s.whole("temperature", o.temperature, 255));
-  const std::string fault = s.text("fault", "none");
-  if (fault == "absent") o.fault = Dht11Sensor::Fault::Absent;
-  else if (fault == "stuck") o.fault = Dht11Sensor::Fault::StuckLow;
-  else if (fault == "stop") o.fault = Dht11Sensor::Fault::StopsMidway;
-  else if (fault != "none") s.fail("fault: absent, stuck or stop");
-  o.stop_after_bits = s.whole("stop", o.stop_after_bits, 39);
-  host_sets_input(b, pin);
-  auto& d = b.add_device<Dht11Sensor>(b.clock(), pin, o);
-  // The host's start signal: after 1 ms idle, the line held low for 18 ms, then let go
-  // just before the call.
-  const uint64_t low = b.clock().cycles_in_us(1000);
+  o.humidity = static_cast<uint8_t>(whole_or(a, "humidity", o.humidity, 255));
+  o.temperature = static_cast<uint8_t>(whole_or(a, "temperature", o.temperature, 255));
+  const std::string fault = choice(a, "fault", {"none", "absent", "stuck", "stop"});
+  o.fault = fault == "absent" ? Dht11Sensor::Fault::Absent
+            : fault == "stuck" ? Dht11Sensor::Fault::StuckLow
+            : fault == "stop"  ? Dht11Sensor::Fault::StopsMidway
+                               : Dht11Sensor::Fault::None;
+  o.stop_after_bits = whole_or(a, "stop", o.stop_after_bits, 39);
+  a.finish();
+  b.set_digital(pin.name(), Port::Mode::Input);
+  auto& sensor = b.add_device<Dht11Sensor>(b.clock(), pin, o);
+  // The host's start signal: after 1 ms idle the line held low for 18 ms, then let go; the
+  // call follows at once.
+  const uint64_t low = b.clock().now() + b.clock().cycles_in_us(1000);
   const uint64_t release = low + b.clock().cycles_in_us(o.start_low_ms * 1000);
   b.add_device<LevelPattern>(b.clock(), pin,
-                             std::vector<LevelPattern::Step>{{low, Drive::Low}, {release, Drive::Off}});
-  AttachedDevice a{&d, b.clock().now() + release, 0, {}};
-  a.report = [&d] {
-    if (!d.answered()) return std::vector<std::string>{"dht11: no answer"};
-    const auto bytes = d.bytes();
-    return std::vector<std::string>{"dht11: answered " + std::to_string(d.bits_sent()) + " of the 40 bits of " +
-                                    hex(bytes.data(), 5)};
-  };
-  return a;
+                             std::vector<LevelPattern::Step>{{low - b.clock().now(), Drive::Low},
+                                                             {release - b.clock().now(), Drive::Off}});
+  sensor.call_after_start_signal(release);
+  return sensor;
 }
 
-AttachedDevice attach_spi(Bench& b, Spec& s) {
-  Pin& clk = s.pin(b, "clk");
-  Pin& data = s.pin(b, "data");
+Device& attach_spi(Bench& b, DeviceArgs& a) {
+  Pin& clk = a.pin(b, "clk");
+  Pin& data = a.pin(b, "data");
   SpiReceiver::Options o;
-  o.mode = s.whole("mode", 0, 3);
-  const std::string order = s.text("order", "msb");
-  if (order != "msb" && order != "lsb") s.fail("order: msb or lsb");
-  o.msb_first = order == "msb";
-  host_sets_output(b, clk, SpiReceiver::idle_level(o.mode));  // before the device listens
+  o.mode = whole_or(a, "mode", 0, 3);
+  o.msb_first = choice(a, "order", {"msb", "lsb"}) == "msb";
+  a.finish();
+  host_sets_output(b, clk, SpiReceiver::idle_level(o.mode));  // before the receiver listens
   if (&data != &clk) host_sets_output(b, data, false);
-  auto& d = b.add_device<SpiReceiver>(b.clock(), clk, data, o);
-  AttachedDevice a{&d, b.clock().now(), 0, {}};
-  a.report = [&d] {
-    const auto bytes = d.bytes();
-    return std::vector<std::string>{"spi: received " + std::to_string(d.bits().size()) + " bits" +
-                                    (bytes.empty() ? "" : ": " + hex(bytes.data(), bytes.size()))};
-  };
-  return a;
+  return b.add_device<SpiReceiver>(b.clock(), clk, data, o);
 }
+
+constexpr DeviceKind kKinds[] = {
+    {"level", "pin=PIN,level=0|1", "level:pin=RB5,level=0",
+     "holds a pin low or high (the host makes the pin a digital input)", attach_level},
+    {"pattern", "pin=PIN,LEVEL@TIME,...", "pattern:pin=RB7,0@0us,1@100us,z@1ms",
+     "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached "
+     "(the host makes the pin a digital input)",
+     attach_pattern},
+    {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
+     attach_analog},
+    {"nec", "pin=PIN[,address=N,command=N|bytes=HEX8][,frame=repeat][,repeats=N][,error=PERCENT][,bits=N][,into=TIME]",
+     "nec:pin=RB5,address=4,command=8",
+     "an NEC remote at a receiver output (open collector, pulled up): one frame from address and command "
+     "or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every mark and space ERROR "
+     "percent long; only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
+     attach_nec},
+    {"ps2", "clk=PIN,data=PIN[,bytes=HEX][,khz=F][,gap=TIME][,start=TIME][,parity=wrong]",
+     "ps2:clk=RB8,data=RB7,bytes=E075",
+     "a PS/2 device on open-drain lines sending one packet (no bytes: silent), clock 10 to 16.7 kHz "
+     "(12.5), GAP between bytes (500us), the first START after attaching (1ms), odd parity or a wrong one",
+     attach_ps2},
+    {"leds", "pin=PIN[,count=N][,latch=TIME][,t0h=MIN-MAX][,t0l=..][,t1h=..][,t1l=..]", "leds:pin=RB5,count=3",
+     "a chain of COUNT addressable LEDs (8) on an output pin, reading pulses against WS2812B windows (ns) "
+     "and latching after LATCH low (50us); prints the colours latched and any pulse outside its window",
+     attach_leds},
+    {"dht11", "pin=PIN[,humidity=N][,temperature=N][,fault=absent|stuck|stop][,stop=BITS]", "dht11:pin=RB5",
+     "a DHT11 sensor (pulled up) answering the host's start signal, which the host sends first (18 ms low); "
+     "absent, holding the line low, or stopping after BITS bits (20)",
+     attach_dht11},
+    {"spi", "clk=PIN,data=PIN[,mode=0..3][,order=msb|lsb]", "spi:clk=RB6,data=RB5,mode=0",
+     "an SPI receiver sampling data on its mode's clock edge; the host makes both pins outputs, the clock "
+     "at the mode's idle level; prints the bits and bytes received",
+     attach_spi},
+};
 
 }  // namespace
 
-void host_sets_output(Bench& b, Pin& pin, bool level) {
-  const auto [port, bit] = port_bit(pin);
-  SfrBus& sfr = b.chip().sfr();
-  sfr.write32(port + kAnsel + kClr, bit);
-  sfr.write32(port + kLat + (level ? kSet : kClr), bit);
-  sfr.write32(port + kTris + kClr, bit);
+DeviceArgs::DeviceArgs(std::string_view text) {
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string item(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (item.empty()) bad("an empty item");
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      items_.push_back(item);
+    } else if (!settings_.emplace(item.substr(0, eq), item.substr(eq + 1)).second) {
+      bad("'" + item.substr(0, eq) + "' is given twice");
+    }
+  }
 }
 
-void host_sets_input(Bench& b, Pin& pin) {
-  const auto [port, bit] = port_bit(pin);
-  SfrBus& sfr = b.chip().sfr();
-  sfr.write32(port + kAnsel + kClr, bit);
-  sfr.write32(port + kTris + kSet, bit);
+std::string DeviceArgs::take(const std::string& key) {
+  auto value = take_optional(key);
+  if (!value) bad("'" + key + "=' is missing");
+  return *value;
 }
 
-std::string_view device_syntax() { return kSyntax; }
+std::optional<std::string> DeviceArgs::take_optional(const std::string& key) {
+  auto it = settings_.find(key);
+  if (it == settings_.end()) return std::nullopt;
+  std::string value = it->second;
+  settings_.erase(it);
+  return value;
+}
 
-AttachedDevice attach_device(Bench& b, std::string_view spec) {
-  const size_t colon = spec.find(':');
-  const std::string kind(spec.substr(0, colon));
-  Spec s(kind, colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1));
-  AttachedDevice a;
-  if (kind == "nec") a = attach_nec(b, s);
-  else if (kind == "ps2") a = attach_ps2(b, s);
-  else if (kind == "leds") a = attach_leds(b, s);
-  else if (kind == "dht11") a = attach_dht11(b, s);
-  else if (kind == "spi") a = attach_spi(b, s);
-  else throw std::invalid_argument("no device kind '" + kind + "' (nec, ps2, leds, dht11, spi)");
-  s.check_all_used();
-  return a;
+std::vector<std::string> DeviceArgs::take_items() { return std::exchange(items_, {}); }
+
+void DeviceArgs::finish() const {
+  if (!settings_.empty()) bad("unknown setting '" + settings_.begin()->first + "'");
+  if (!items_.empty()) bad("unexpected '" + items_.front() + "'");
+}
+
+Pin& DeviceArgs::pin(Bench& bench, const std::string& key) { return parse_pin(bench, take(key)); }
+
+bool DeviceArgs::level(const std::string& key) {
+  const std::string v = take(key);
+  if (v != "0" && v != "1") bad(key + " is 0 or 1, not '" + v + "'");
+  return v == "1";
+}
+
+uint64_t DeviceArgs::time(const Clock& clock, const std::string& key) { return parse_time(clock, take(key)); }
+
+double DeviceArgs::number(const std::string& key) { return parse_number(take(key)); }
+
+Pin& parse_pin(Bench& bench, const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
+    Pin* pin = bench.chip().ports().at(std::stoi(text));
+    if (pin == nullptr)
+      bad("physical pin " + text + " of the " + std::string(pinout_name(bench.chip().pinout())) +
+          " package is no port pin");
+    return *pin;
+  }
+  return bench.pin(text);
+}
+
+double parse_number(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v)) bad("'" + text + "' is no number");
+  return v;
+}
+
+uint64_t parse_time(const Clock& clock, const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  const std::string unit(end);
+  const double scale = unit == "ns" ? 1e-3 : unit == "us" ? 1.0 : unit == "ms" ? 1e3 : unit == "s" ? 1e6 : 0;
+  if (text.empty() || end == text.c_str() || !std::isfinite(v) || v < 0 || (scale == 0 && unit != "c"))
+    bad("'" + text + "' is no time (a number and ns, us, ms, s, or c for cycles)");
+  if (unit == "c") {
+    if (v != std::floor(v)) bad("'" + text + "' is no whole number of cycles");
+    return static_cast<uint64_t>(v);
+  }
+  return clock.cycles_in_us(v * scale);
+}
+
+Drive parse_drive(const std::string& text) {
+  if (text == "0") return Drive::Low;
+  if (text == "1") return Drive::High;
+  if (text == "z") return Drive::Off;
+  bad("a level is 0, 1 or z, not '" + text + "'");
+}
+
+void host_sets_output(Bench& bench, Pin& pin, bool level) {
+  const std::string& name = pin.name();  // R, the port's letter, the bit
+  const uint32_t lat = sfr::port_register(name[1], sfr::PortRegister::LAT);
+  bench.chip().sfr().write32(lat + (level ? sfr::kSetOffset : sfr::kClrOffset), 1u << std::stoi(name.substr(2)));
+  bench.set_digital(name, Port::Mode::Output);
+}
+
+std::span<const DeviceKind> device_kinds() { return kKinds; }
+
+Device& attach_device(Bench& bench, std::string_view text) {
+  const size_t colon = text.find(':');
+  const std::string name(text.substr(0, colon));
+  for (const DeviceKind& kind : kKinds)
+    if (kind.name == name) {
+      DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1));
+      return kind.attach(bench, args);
+    }
+  std::string known;
+  for (const DeviceKind& kind : kKinds) known += (known.empty() ? "" : ", ") + std::string(kind.name);
+  bad("unknown device kind '" + name + "' (known: " + known + ")");
 }
 
 }  // namespace mxr::bench

@@ -38,6 +38,10 @@ class Dht11Sensor : public Device {
   unsigned bits_sent() const { return bits_sent_; }
   // Whether the sensor has begun an answer.
   bool answered() const { return answered_; }
+  // The host's call follows its start signal, released at this cycle.
+  void call_after_start_signal(uint64_t release) { call_from_ = release; }
+  uint64_t call_from() const override { return call_from_; }
+  std::vector<std::string> report() const override;
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;
@@ -55,6 +59,7 @@ class Dht11Sensor : public Device {
   bool low_ = false;
   bool answered_ = false;
   unsigned bits_sent_ = 0;
+  uint64_t call_from_ = 0;
   std::vector<Step> steps_;
   size_t next_ = 0;
 };

@@ -16,6 +16,28 @@ LedChain::LedChain(Clock& clock, Pin& din, size_t leds, Timing timing)
   wire("din", din_);
 }
 
+uint64_t LedChain::settle_cycles() const {
+  return static_cast<uint64_t>((timing_.latch_us + 1) * clock_hz_ / 1e6);
+}
+
+std::vector<std::string> LedChain::report() const {
+  std::vector<std::string> lines;
+  for (const auto& colours : latched_) {
+    std::string line = "leds: latched";
+    char v[8];
+    for (uint32_t c : colours) {
+      std::snprintf(v, sizeof v, " %06X", c);
+      line += v;
+    }
+    lines.push_back(line);
+  }
+  if (lines.empty()) lines.push_back("leds: nothing latched");
+  if (!violations_.empty())
+    lines.push_back("leds: pulses outside their windows: " + std::to_string(violations_.size()) + ", the first " +
+                    violations_[0].what());
+  return lines;
+}
+
 void LedChain::on_change(const Pin&, bool level, uint64_t cycle) {
   if (level) {
     if (in_bit_) end_bit(cycle);

@@ -48,6 +48,8 @@ class LedChain : public Device {
   const std::vector<Violation>& violations() const { return violations_; }
   // How long the line must stay low after a train for the chain to latch it.
   double latch_us() const { return timing_.latch_us; }
+  uint64_t settle_cycles() const override;
+  std::vector<std::string> report() const override;
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "report.hpp"
+
 namespace mxr::bench {
 
 namespace {
@@ -18,7 +20,11 @@ std::array<uint8_t, 4> NecSender::frame_bytes(uint8_t address, uint8_t command) 
 }
 
 NecSender::NecSender(Clock& clock, Pin& ir, Options options)
-    : Device(clock), ir_(ir), options_(options), start_(clock.now() + clock.cycles_in_us(options.idle_us)) {
+    : Device(clock),
+      ir_(ir),
+      options_(options),
+      start_(clock.now() + clock.cycles_in_us(options.idle_us)),
+      call_from_(start_ + clock.cycles_in_us(options.call_into_us)) {
   ir_.set_external_pull(Pin::Pull::Up);
   wire("ir", ir_);
   auto repeat_frame = [this] {
@@ -50,6 +56,17 @@ NecSender::NecSender(Clock& clock, Pin& ir, Options options)
 void NecSender::add(bool mark, double microseconds) {
   steps_.push_back(Step{start_ + clock().cycles_in_us(at_us_), mark});
   at_us_ += microseconds * (1 + options_.error_percent / 100);
+}
+
+std::vector<std::string> NecSender::report() const {
+  std::string line = finished() ? "nec: sent " : "nec: sending ";
+  if (options_.full_frame)
+    line += hex_bytes(options_.bytes.data(), 4) +
+            (options_.stop_after_bits < 32 ? " (its first " + std::to_string(options_.stop_after_bits) + " bits)" : "");
+  else
+    line += "a repeat frame";
+  if (options_.repeats != 0) line += " and " + std::to_string(options_.repeats) + " repeat frames";
+  return {line};
 }
 
 std::optional<uint64_t> NecSender::run(uint64_t now) {

@@ -33,6 +33,7 @@ class NecSender : public Device {
     double error_percent = 0;        // added to every mark and space
     unsigned stop_after_bits = 32;   // data bits sent before the line goes idle
     double idle_us = 500;            // from wiring to the leader's falling edge
+    double call_into_us = 1000;      // how far into the leader mark the host calls
   };
   // The four bytes of a standard frame: address, its complement, command, its complement.
   static std::array<uint8_t, 4> frame_bytes(uint8_t address, uint8_t command);
@@ -47,6 +48,9 @@ class NecSender : public Device {
   // Whether the whole transmission is over.
   bool finished() const { return next_ == steps_.size(); }
 
+  uint64_t call_from() const override { return call_from_; }
+  std::vector<std::string> report() const override;
+
  private:
   struct Step {
     uint64_t cycle;
@@ -58,6 +62,7 @@ class NecSender : public Device {
   Pin& ir_;
   Options options_;
   uint64_t start_;
+  uint64_t call_from_;
   double at_us_ = 0;  // where the next element starts, after start_
   std::vector<Step> steps_;
   size_t next_ = 0;

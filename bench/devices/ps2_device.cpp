@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "report.hpp"
+
 namespace mxr::bench {
 
 namespace {
@@ -42,6 +44,15 @@ Ps2Device::Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options)
   }
   end_ = steps_.empty() ? start : steps_.back().cycle;
   if (!steps_.empty()) at(steps_.front().cycle, [this](uint64_t now) { return run(now); });
+}
+
+std::vector<std::string> Ps2Device::report() const {
+  std::vector<std::string> lines;
+  for (const Frame& f : sent_)
+    lines.push_back("ps2: sent " + hex_bytes(&f.byte, 1) + " with parity " + (f.parity ? "1" : "0") +
+                    (f.parity == odd_parity(f.byte) ? "" : " (wrong)"));
+  if (lines.empty()) lines.push_back("ps2: sent nothing");
+  return lines;
 }
 
 std::optional<uint64_t> Ps2Device::run(uint64_t now) {

@@ -42,6 +42,7 @@ class Ps2Device : public Device {
   uint64_t end_cycle() const { return end_; }
   // The odd parity bit of a byte.
   static bool odd_parity(uint8_t byte);
+  std::vector<std::string> report() const override;
 
  private:
   std::optional<uint64_t> run(uint64_t now);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "report.hpp"
+
 namespace mxr::bench {
 
 SpiReceiver::SpiReceiver(Clock& clock, Pin& clk, Pin& data, Options options)
@@ -16,6 +18,11 @@ void SpiReceiver::on_change(const Pin& pin, bool level, uint64_t) {
   // Modes 0 and 3 sample on the rising edge, 1 and 2 on the falling edge.
   const bool samples_on_rising = options_.mode == 0 || options_.mode == 3;
   if (level == samples_on_rising) bits_.push_back(data_.level());
+}
+
+std::vector<std::string> SpiReceiver::report() const {
+  const auto b = bytes();
+  return {"spi: received " + std::to_string(bits_.size()) + " bits" + (b.empty() ? "" : ": " + hex_bytes(b.data(), b.size()))};
 }
 
 std::vector<uint8_t> SpiReceiver::bytes() const {

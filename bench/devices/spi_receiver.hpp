@@ -30,6 +30,7 @@ class SpiReceiver : public Device {
   const std::vector<bool>& bits() const { return bits_; }
   // Complete bytes only.
   std::vector<uint8_t> bytes() const;
+  std::vector<std::string> report() const override;
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;

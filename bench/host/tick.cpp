@@ -17,7 +17,7 @@ void HostTick::start() {
   t4.write_con(0);
   t4.write_tmr(0);
   t4.write_pr(static_cast<uint32_t>(std::lround(counts)) - 1);
-  t4.write_con((1u << 15) | (kPrescaleCode << 4));  // ON, TCKPS
+  t4.write_con((sfr::T4CON::ON | sfr::T4CON::TCKPS(kPrescaleCode)).value);
   chip_.interrupts().set_enabled(irq::kT4, true);
 }
 

@@ -16,8 +16,8 @@ namespace mxr::bench {
 class HostTick {
  public:
   static constexpr uint32_t kRateHz = 1000;
-  static constexpr uint32_t kPrescaleCode = 6;  // TCKPS 110: 1:64
-  static constexpr uint32_t kPrescale = 64;
+  static constexpr uint32_t kPrescaleCode = 6;  // TCKPS 110
+  static constexpr uint32_t kPrescale = sfr::T4CON::kPrescale[kPrescaleCode];  // 1:64
   static constexpr uint64_t kDefaultHandlerCycles = 200;
 
   explicit HostTick(Chip& chip);

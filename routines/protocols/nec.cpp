@@ -34,7 +34,7 @@ MXR_INLINE uint32_t address_and_command(uint32_t bits) {
 }  // namespace
 
 extern "C" long long int NECreceive(long long int* portname, long long int* pinnum) {
-  const InputPin ir{PORTA_REGS::PORT::address + port_offset_of_code64(portname), pin_mask(pinnum)};
+  const InputPin ir{PORTA::address + port_offset_of_code64(portname), pin_mask(pinnum)};
   timer1_start(kTimer1Div8);
   if (!leader_mark_ends(ir)) return 0;
 

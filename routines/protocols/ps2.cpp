@@ -33,8 +33,8 @@ extern "C" long long int ps2(unsigned char* d, long long int* msec, long long in
                              long long unsigned int* clkportnum, long long unsigned int* clkpinnum) {
   if (!port_index_valid(dataportnum) || !port_index_valid(clkportnum)) return 0;
   const uint32_t datashift = low_unsigned(datapinnum) & 31;
-  const InputPin data{PORTA_REGS::PORT::address + port_offset_of_index(dataportnum), pin_mask(datashift)};
-  const InputPin clock{PORTA_REGS::PORT::address + port_offset_of_index(clkportnum),
+  const InputPin data{PORTA::address + port_offset_of_index(dataportnum), pin_mask(datashift)};
+  const InputPin clock{PORTA::address + port_offset_of_index(clkportnum),
                        pin_mask(low_unsigned(clkpinnum))};
   uint8_t log[kSamples];
   for (uint32_t n = 0; n < kSamples; ++n) log[n] = 0;

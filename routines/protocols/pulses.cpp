@@ -13,13 +13,12 @@ inline constexpr uint32_t kZeroHigh = 5, kZeroLow = 20;
 // end before the host's next tick; longer chains stop Timer 4 for the train.
 inline constexpr int32_t kMostLedsBetweenTicks = 28;
 inline constexpr uint32_t kLatestTimer4Start = 100;
-inline constexpr uint32_t kTimer4On = 1u << 15;  // T4CON.ON
 
 }  // namespace
 
 extern "C" long long int Pulses(long long int* numleds, long long int* portname, long long int* mypin,
                                 long long int* parray, unsigned char* sarray) {
-  const OutputPin led{PORTA_REGS::LAT::address + port_offset_of_code64(portname), pin_mask(mypin)};
+  const OutputPin led{LATA::address + port_offset_of_code64(portname), pin_mask(mypin)};
   timer1_start(kTimer1Div1);
 
   // Unpack every bit into a byte of its own, bit 23 first, so that the timed loop only
@@ -33,7 +32,7 @@ extern "C" long long int Pulses(long long int* numleds, long long int* portname,
 
   const bool stop_timer4 = less_signed(HostInt{kMostLedsBetweenTicks, 0}, leds);
   if (stop_timer4)
-    T4CON::write(T4CON::read() & ~kTimer4On);
+    T4CON::write(T4CON::read() & ~T4CON::ON.mask);
   else
     while (TMR4::read() > kLatestTimer4Start) {
     }
@@ -47,7 +46,7 @@ extern "C" long long int Pulses(long long int* numleds, long long int* portname,
     timer1_wait(one ? kOneLow : kZeroLow);
   }
 
-  if (stop_timer4) T4CON::write(T4CON::read() | kTimer4On);
+  if (stop_timer4) T4CON::write(T4CON::read() | T4CON::ON.mask);
   led.clear();
   return result_unsigned(index);
 }

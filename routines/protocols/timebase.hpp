@@ -11,13 +11,13 @@
 namespace mxr {
 namespace {
 
-// T1CON: on, clocked by PBCLK, with the prescaler named (TCKPS 5:4).
-inline constexpr uint32_t kTimer1On = 1u << 15;
-inline constexpr uint32_t kTimer1Div1 = kTimer1On | (0u << 4);
-inline constexpr uint32_t kTimer1Div8 = kTimer1On | (1u << 4);
-inline constexpr uint32_t kTimer1Div256 = kTimer1On | (3u << 4);
+// T1CON: on, clocked by PBCLK (TCS 0), no gating, SIDL 0, with the prescaler named:
+// 0x8000, 0x8010 and 0x8030.
+inline constexpr sfr::Bits<sfr::T1CON> kTimer1Div1 = T1CON::ON | T1CON::TCKPS(0);
+inline constexpr sfr::Bits<sfr::T1CON> kTimer1Div8 = T1CON::ON | T1CON::TCKPS(1);
+inline constexpr sfr::Bits<sfr::T1CON> kTimer1Div256 = T1CON::ON | T1CON::TCKPS(3);
 
-MXR_INLINE void timer1_start(uint32_t t1con) { T1CON::write(t1con); }
+MXR_INLINE void timer1_start(sfr::Bits<sfr::T1CON> t1con) { T1CON::write(t1con); }
 // An interval starts when 0 is written to TMR1.
 MXR_INLINE void timer1_restart() { TMR1::write(0); }
 MXR_INLINE uint32_t timer1_ticks() { return TMR1::read(); }
@@ -37,13 +37,12 @@ struct InputPin {
 
 // One output pin: the address of its LATx register and its mask. It is driven only
 // through LATx's companions, never by a read-modify-write of LATx.
-inline constexpr HostAddr kClrOffset = 0x4, kSetOffset = 0x8, kInvOffset = 0xC;
 struct OutputPin {
   HostAddr lat;
   uint32_t mask;
-  MXR_INLINE void set() const { reg_write(lat + kSetOffset, mask); }
-  MXR_INLINE void clear() const { reg_write(lat + kClrOffset, mask); }
-  MXR_INLINE void toggle() const { reg_write(lat + kInvOffset, mask); }
+  MXR_INLINE void set() const { reg_write(lat + sfr::kSetOffset, mask); }
+  MXR_INLINE void clear() const { reg_write(lat + sfr::kClrOffset, mask); }
+  MXR_INLINE void toggle() const { reg_write(lat + sfr::kInvOffset, mask); }
 };
 
 // The timed wait: polls the pin and TMR1 until the pin has left `level` or TMR1 has reached
@@ -68,7 +67,7 @@ MXR_INLINE uint32_t pin_mask(const long long int* pin) { return pin_mask(low_uns
 
 // A port code: 1 is port B, 2 port C, any other value port A. These pick the register
 // block's offset from port A's.
-inline constexpr HostAddr kPortStride = PORTB_REGS::PORT::address - PORTA_REGS::PORT::address;
+inline constexpr HostAddr kPortStride = PORTB::address - PORTA::address;
 MXR_INLINE HostAddr port_offset_of_code(uint32_t code) {
   if (code == 1) return kPortStride;
   if (code == 2) return 2 * kPortStride;

@@ -9,23 +9,22 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "contract/registers.hpp"
 
 namespace mxr::test {
 
-// Registers the analog routines leave behind (KSEG1 addresses) and the ADC interrupt bit.
-namespace sfr {
-inline constexpr uint32_t kAD1CON1 = 0xBF809000;
-inline constexpr uint32_t kAD1CON2 = 0xBF809010;
-inline constexpr uint32_t kAD1CON3 = 0xBF809020;
-inline constexpr uint32_t kAD1CHS = 0xBF809040;
-inline constexpr uint32_t kAD1CSSL = 0xBF809050;
-inline constexpr uint32_t kCM1CON = 0xBF80A000;
-inline constexpr uint32_t kCTMUCON = 0xBF80A200;
-inline constexpr uint32_t kIFS0 = 0xBF881030;
-inline constexpr uint32_t kIEC0 = 0xBF881060;
-inline constexpr uint32_t kAD1 = 1u << 28;
-inline constexpr uint32_t kT4 = 1u << 19;
-}  // namespace sfr
+// Registers the analog routines leave behind and the ADC interrupt bit.
+inline constexpr uint32_t kAD1CON1 = sfr::AD1CON1::address;
+inline constexpr uint32_t kAD1CON2 = sfr::AD1CON2::address;
+inline constexpr uint32_t kAD1CON3 = sfr::AD1CON3::address;
+inline constexpr uint32_t kAD1CHS = sfr::AD1CHS::address;
+inline constexpr uint32_t kAD1CSSL = sfr::AD1CSSL::address;
+inline constexpr uint32_t kCM1CON = sfr::CM1CON::address;
+inline constexpr uint32_t kCTMUCON = sfr::CTMUCON::address;
+inline constexpr uint32_t kIFS0 = sfr::IFS0::address;
+inline constexpr uint32_t kIEC0 = sfr::IEC0::address;
+inline constexpr uint32_t kAD1 = sfr::IFS0::AD1IF.mask;
+inline constexpr uint32_t kT4 = sfr::IEC0::T4IE.mask;
 
 // The reading the bench's converter gives for vin against [0, vref].
 inline uint32_t reading(double vin, double vref) {
@@ -54,7 +53,7 @@ inline bench::Adc::Source per_sample_ms(std::vector<uint32_t> readings, double v
 // end AD1IE cleared and the converter off again, and the flag its last wait raised
 // cleared.
 inline std::vector<std::pair<std::string, uint32_t>> sampling_writes(uint32_t chs, uint32_t con2) {
-  std::vector<std::pair<std::string, uint32_t>> w{{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}};
+  std::vector<std::pair<std::string, uint32_t>> w{{"IEC0CLR", kAD1}, {"AD1CON1CLR", 0x8000}};
   for (int i = 1; i <= 9; ++i)
     w.insert(w.end(), {{"AD1CHS", chs},
                        {"AD1CSSL", 0xFFFF0000},
@@ -62,8 +61,8 @@ inline std::vector<std::pair<std::string, uint32_t>> sampling_writes(uint32_t ch
                        {"AD1CON2", con2},
                        {"AD1CON1", 0x00E4},
                        {"AD1CON1SET", 0x8000},
-                       {"IFS0CLR", sfr::kAD1}});
-  w.insert(w.end(), {{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}, {"IFS0CLR", sfr::kAD1}});
+                       {"IFS0CLR", kAD1}});
+  w.insert(w.end(), {{"IEC0CLR", kAD1}, {"AD1CON1CLR", 0x8000}, {"IFS0CLR", kAD1}});
   return w;
 }
 

@@ -11,8 +11,7 @@
 namespace mxr::test {
 namespace {
 
-using namespace sfr;
-constexpr double kVrefPlus = 3.3;  // on the VREF+ pin (AN0, pin 2 of the 28-pin package)
+constexpr double kVrefPlus = 3.3;  // on the VREF+ pin (AN0, pin 2 of the 28-pin chip)
 
 class InternalTemp : public OnEngine {
  protected:

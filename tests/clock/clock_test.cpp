@@ -1,16 +1,17 @@
 // The reference clock output on RB6 and the Timer 4 interrupt mask.
 #include <gtest/gtest.h>
 
+#include "contract/devid.hpp"
 #include "support/engines.hpp"
 #include "support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {
 
-using bench::Package;
+using bench::Pinout;
 
-constexpr uint32_t kIEC0 = 0xBF881060;
-constexpr uint32_t kT4 = 1u << 19;
+constexpr uint32_t kIEC0 = sfr::IEC0::address;
+constexpr uint32_t kT4 = sfr::IEC0::T4IE.mask;
 
 class RefClockOut : public OnEngine {
  protected:
@@ -20,8 +21,8 @@ class RefClockOut : public OnEngine {
 };
 
 TEST_P(RefClockOut, ClockonAsksForThePinFirstThenRoutesTheDividedPllToRB6) {
-  for (const auto& [package, pin] : {std::pair{Package::Pin28, 15}, std::pair{Package::Pin44, 42}}) {
-    use_package(package);
+  for (const auto& [pinout, pin] : {std::pair{Pinout::Pin28, 15}, std::pair{Pinout::Pin44, 42}}) {
+    use_pinout(pinout);
     SfrWriteLog log(b());
     call("clockon", 1);
 
@@ -55,10 +56,11 @@ TEST_P(RefClockOut, DividerIsTheLow15BitsOfTheLow16Bits) {
   }
 }
 
-TEST_P(RefClockOut, PackageComesFromTheIdentifierBits) {
+TEST_P(RefClockOut, PinoutComesFromTheIdentifierBits) {
   const std::vector<std::pair<uint32_t, int32_t>> cases{
-      {0x06610053, 15}, {0x26610053, 15}, {0xF6600053, 15}, {0x0661A053, 42}, {0x0580A053, 42},
-      {0x00000000, 42}, {0x06610054, 42}};
+      {devid::kMX170F256B, 15}, {devid::with_revision(devid::kMX170F256B, 2), 15},
+      {devid::with_revision(devid::kMX270F256B, 0xF), 15}, {devid::kMX170F256D, 42},
+      {devid::kMX470F512H, 42}, {0x00000000, 42}, {devid::kMX170F256B + 1, 42}};
   for (const auto& [devid, pin] : cases) {
     b().chip().system().set_devid(devid);
     call("clockon", 1);
@@ -73,7 +75,7 @@ TEST_P(RefClockOut, PackageComesFromTheIdentifierBits) {
 
 TEST_P(RefClockOut, ClockoffReleasesThePinAfterStoppingTheOutput) {
   for (const bool running : {true, false}) {  // also without a clockon before
-    use_package(Package::Pin44);
+    use_pinout(Pinout::Pin44);
     if (running) call("clockon", 5);
     SfrWriteLog log(b());
     const size_t before = b().host().pin_requests().size();
@@ -105,7 +107,7 @@ TEST_P(RefClockOut, EachStepRewritesItsFieldOnlyAndKeepsTheOthers) {
   // REFOCON and RPB6R as other code left them: SIDL and RSLP set, another source and
   // divider, the module running (or its output enabled); every step is a whole write of
   // what was read with one field changed, never a CLR or SET.
-  constexpr uint32_t kREFOCON = 0xBF80F020, kRPB6R = 0xBF80FB44;
+  constexpr uint32_t kREFOCON = sfr::REFOCON::address, kRPB6R = sfr::RPB6R::address;
   struct Case {
     const char* routine;
     int64_t div;

@@ -21,7 +21,7 @@ class Dht11 : public ProtocolBench {
   // just before the call.
   void attach(Dht11Sensor::Options o, const char* pin_name = "RB5") {
     bench::Pin& line = pin(pin_name);
-    bench::host_sets_input(b(), line);
+    b().set_digital(line.name(), bench::Port::Mode::Input);
     sensor = &b().add_device<Dht11Sensor>(b().clock(), line, o);
     b().add_device<bench::LevelPattern>(
         b().clock(), line, std::vector<bench::LevelPattern::Step>{{us(1000), bench::Drive::Low}, {us(19000), bench::Drive::Off}});
@@ -66,7 +66,7 @@ TEST_P(Dht11, FailuresAndTheirTimes) {
       {"held low: 40000 ticks of 1:8", Dht11Sensor::Fault::StuckLow, 8},
   };
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     Dht11Sensor::Options o;
     o.fault = c.fault;
     attach(o);
@@ -95,11 +95,11 @@ TEST_P(Dht11, PortCodeIsTheLowWordAndTheMaskThePinsBit) {
   };
   const Case cases[] = {{"RB5", (int64_t{1} << 32) + 1, 5, 32}, {"RA4", 0, 4, 16}, {"RA4", 9, 32 + 4, 16}};
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach({}, c.pin);
     EXPECT_EQ(read(c.portname, c.mypin).signed_value(), c.result) << c.pin;
   }
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   attach({}, "RC9");
   EXPECT_EQ(read(2, 9).signed_value(), 512);
 }

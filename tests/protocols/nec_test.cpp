@@ -16,7 +16,7 @@ class Nec : public ProtocolBench {
   int64_t receive(const char* pin_name, NecSender::Options o, double into = 1000, int64_t portname = 1,
                   int64_t pinnum = 5) {
     bench::Pin& ir = pin(pin_name);
-    bench::host_sets_input(b(), ir);
+    b().set_digital(ir.name(), bench::Port::Mode::Input);
     auto& sender = b().add_device<NecSender>(b().clock(), ir, o);
     b().clock().advance_to(sender.start_cycle() + us(into));
     return b().call("NECreceive", {b().new_int(portname), b().new_int(pinnum)}).signed_value();
@@ -60,7 +60,7 @@ TEST_P(Nec, FramesGiveAddressAndCommandOrTheirFailure) {
       {"called at the leader's end", frame(0x5A, 0xC3), 8990, 0x5AC3},
   };
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     EXPECT_EQ(receive("RB5", c.sent, c.into), c.result) << c.what;
   }
 }
@@ -72,10 +72,10 @@ TEST_P(Nec, PortCodeIsTheWholeValueAndPinTheLowFiveBits) {
   };
   const Case cases[] = {{"RA2", 0, 2}, {"RA2", (int64_t{1} << 32) + 1, 2}, {"RA2", 7, 2}, {"RB5", 1, 37}};
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     EXPECT_EQ(receive(c.pin, frame(4, 8), 1000, c.portname, c.pinnum), 1032) << c.pin << " " << c.portname;
   }
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   EXPECT_EQ(receive("RC3", frame(4, 8), 1000, 2, 3), 1032) << "port C";
 }
 
@@ -85,7 +85,7 @@ TEST_P(Nec, ALeaderAt50MHzIsNotCutShort) {
 }
 
 TEST_P(Nec, ALineThatStaysLowGivesUpAfterTwoLimits) {
-  bench::host_sets_input(b(), pin("RB5"));
+  b().set_digital("RB5", bench::Port::Mode::Input);
   b().add_device<bench::LevelPattern>(b().clock(), pin("RB5"),
                                       std::vector<bench::LevelPattern::Step>{{0, bench::Drive::Low}});
   const auto r = b().call("NECreceive", {b().new_int(1), b().new_int(5)});
@@ -112,9 +112,9 @@ TEST_P(Nec, ARepeatFrameReturnsOneLimitAfterItsMark) {
 TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
   if (!emulated()) GTEST_SKIP() << "exact timing is the emulated engine's";
   auto read_as_one = [&](double leader_space, double space) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     bench::Pin& ir = pin("RB5");
-    bench::host_sets_input(b(), ir);
+    b().set_digital(ir.name(), bench::Port::Mode::Input);
     ir.set_external_pull(bench::Pin::Pull::Up);
     std::vector<bench::LevelPattern::Step> steps;
     double t = 100;
@@ -150,7 +150,7 @@ TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
 TEST_P(Nec, SigrokReadsTheFrameTheSenderSent) {
   MXR_NEED_SIGROK();
   for (double error : {0.0, 3.0}) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     start_trace();
     NecSender::Options o = frame(0x5A, 0xC3);
     o.error_percent = error;

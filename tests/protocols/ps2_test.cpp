@@ -30,8 +30,8 @@ class Ps2 : public ProtocolBench {
   Ps2Device* device = nullptr;
 
   void attach(Ps2Device::Options o, Lines l = {}) {
-    bench::host_sets_input(b(), pin(l.clk));
-    bench::host_sets_input(b(), pin(l.data));
+    b().set_digital(l.clk, bench::Port::Mode::Input);
+    b().set_digital(l.data, bench::Port::Mode::Input);
     device = &b().add_device<Ps2Device>(b().clock(), pin(l.clk), pin(l.data), o);
   }
   Received call(int64_t msec, int64_t cpu = 40, Lines l = {}) {
@@ -74,7 +74,7 @@ TEST_P(Ps2, PacketsOfOneToThreeBytesAreStoredAndOthersRejected) {
       {"silence", packet({}), 0, untouched},
   };
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(c.sent);
     const Received r = call(10);
     EXPECT_EQ(r.result, c.result) << c.what;
@@ -89,11 +89,11 @@ TEST_P(Ps2, LinesOnAnyPortsAndThePinsLowFiveBits) {
       {"RB7", "RB8", (int64_t{1} << 32) + 1, 7 + 32, 1, 8},
   };
   for (const Lines& l : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(packet({0x5A}), l);
     EXPECT_EQ(call(10, 40, l).result, 1) << l.data << " " << l.clk;
   }
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   const Lines port_c{"RC4", "RC5", 2, 4, 2, 5};
   attach(packet({0x5A}), port_c);
   EXPECT_EQ(call(10, 40, port_c).d, (std::vector<uint8_t>{1, 0x5A, 0xEE, 0xEE}));
@@ -114,7 +114,7 @@ TEST_P(Ps2, TheStartWaitIsMsecWindowsOfCpuTimes125Ticks) {
     EXPECT_NEAR(b().clock().microseconds(r.cycles) / 1000, c.ms, 0.01) << c.msec << " windows of cpu " << c.cpu;
   }
   // msec 0 with a device sending: still nothing.
-  use_package(bench::Package::Pin28);
+  use_pinout(bench::Pinout::Pin28);
   Ps2Device::Options o = packet({0x1C});
   o.start_us = 0;
   attach(o);
@@ -124,7 +124,7 @@ TEST_P(Ps2, TheStartWaitIsMsecWindowsOfCpuTimes125Ticks) {
 // A clock that falls and stays low is no transmission: the routine gives up after the
 // longest low phase it waits out, 500 ticks (100 us at 40 MHz).
 TEST_P(Ps2, AClockHeldLowAfterTheStartEdgeEndsTheCall) {
-  bench::host_sets_input(b(), pin("RB8"));
+  b().set_digital("RB8", bench::Port::Mode::Input);
   pin("RB8").set_external_pull(bench::Pin::Pull::Up);
   b().add_device<bench::LevelPattern>(b().clock(), pin("RB8"),
                                       std::vector<bench::LevelPattern::Step>{{us(200), bench::Drive::Low}});
@@ -136,7 +136,7 @@ TEST_P(Ps2, AClockHeldLowAfterTheStartEdgeEndsTheCall) {
 // Port indexes above 2 would reach past port C: nothing is touched, not even Timer 1.
 TEST_P(Ps2, PortIndexesAbove2TouchNothing) {
   for (const Lines& l : {Lines{"RB7", "RB8", 3, 7, 1, 8}, Lines{"RB7", "RB8", 1, 7, 0x7FFFFFFF, 8}}) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(packet({0x1C}));
     const Received r = call(10, 40, l);
     EXPECT_EQ(r.result, 0);
@@ -173,7 +173,7 @@ std::string frame_vcd(const std::string& vcd, double first_us, double last_us, c
 TEST_P(Ps2, SigrokReadsEachFrameTheDeviceSent) {
   MXR_NEED_SIGROK();
   for (bool wrong_parity : {false, true}) {
-  use_package(bench::Package::Pin28);
+  use_pinout(bench::Pinout::Pin28);
   start_trace();
   Ps2Device::Options o = packet({0xE0, 0x75, 0x00});
   o.clock_khz = 16.7;

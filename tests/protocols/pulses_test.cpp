@@ -46,7 +46,7 @@ TEST_P(Pulses, TheChainLatchesEachLedsLow24BitsInOrder) {
       {"three LEDs", {0x102030, 0xFF00FF, 0x000000}, {0x102030, 0xFF00FF, 0x000000}},
   };
   for (const Case& c : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(c.values.size());
     EXPECT_EQ(send(c.values, static_cast<int64_t>(c.values.size())), 24 * static_cast<int64_t>(c.values.size()))
         << c.what;
@@ -62,12 +62,12 @@ TEST_P(Pulses, PortCodeIsTheWholeValue) {
     int64_t portname, mypin;
   };
   for (const Case& c : {Case{"RA3", 0, 3}, Case{"RA3", (int64_t{1} << 32) + 1, 3}, Case{"RB5", 1, 32 + 5}}) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(1, c.pin);
     EXPECT_EQ(send({0xA5A5A5}, 1, c.portname, c.mypin), 24);
     EXPECT_EQ(last_latched(), (std::vector<uint32_t>{0xA5A5A5})) << c.pin << " " << c.portname;
   }
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   attach(1, "RC7");
   send({0x5A5A5A}, 1, 2, 7);
   EXPECT_EQ(last_latched(), (std::vector<uint32_t>{0x5A5A5A}));
@@ -75,7 +75,7 @@ TEST_P(Pulses, PortCodeIsTheWholeValue) {
 
 TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
   for (int64_t n : {int64_t{0}, int64_t{-1}, -(int64_t{1} << 32)}) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     bench::host_sets_output(b(), pin("RB5"), true);  // left high: the routine drives it low
     chain = &b().add_device<LedChain>(b().clock(), pin("RB5"), 1);
     start_trace();
@@ -95,7 +95,7 @@ struct Timer4AtEdges {
 
 TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
   for (size_t leds : {size_t{28}, size_t{29}}) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(leds);
     bench::Timer& t4 = b().chip().timer4();
     ASSERT_TRUE(t4.on());

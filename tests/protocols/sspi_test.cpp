@@ -36,7 +36,7 @@ TEST_P(Sspi, EveryModeReceivesTheBytesInEitherOrder) {
   const std::vector<uint8_t> text{0x01, 0xA5, 0x3C};
   for (unsigned mode = 0; mode < 4; ++mode)
     for (int64_t order : {1, 0}) {
-      use_package(bench::Package::Pin28);
+      use_pinout(bench::Pinout::Pin28);
       attach(mode, order != 0);
       start_trace();
       EXPECT_EQ(send(order, text), 24);
@@ -54,7 +54,7 @@ TEST_P(Sspi, OrderSelectsTheFirstBitByTheWholeValue) {
   const std::pair<int64_t, std::vector<bool>> cases[] = {
       {1, msb_first}, {2, msb_first}, {-1, msb_first}, {int64_t{1} << 32, msb_first}, {0, lsb_first}};
   for (const auto& [order, bits] : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(0, true);
     EXPECT_EQ(send(order, {0x01}), 8);
     EXPECT_EQ(receiver->bits(), bits) << order;
@@ -64,12 +64,12 @@ TEST_P(Sspi, OrderSelectsTheFirstBitByTheWholeValue) {
 TEST_P(Sspi, LinesOnOnePortOrTwoAndThePinsLowFiveBits) {
   const Lines cases[] = {{"RA0", "RB6", 0, 0, 1, 6}, {"RB5", "RA1", 1, 5, 0, 1}, {"RB5", "RB6", 1, 32 + 5, 1, 6}};
   for (const Lines& l : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(1, true, l);
     EXPECT_EQ(send(1, {0xC3, 0x5A}, l), 16);
     EXPECT_EQ(receiver->bytes(), (std::vector<uint8_t>{0xC3, 0x5A})) << l.data << " " << l.clk;
   }
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   const Lines port_c{"RC1", "RC2", 2, 1, 2, 2};
   attach(3, false, port_c);
   send(0, {0x96}, port_c);
@@ -80,7 +80,7 @@ TEST_P(Sspi, NothingToSendOrPortIndexesAbove2GiveNoPulse) {
   const std::pair<std::vector<uint8_t>, Lines> cases[] = {
       {{}, Lines{}}, {{0xFF}, Lines{"RB5", "RB6", 3, 5, 1, 6}}, {{0xFF}, Lines{"RB5", "RB6", 1, 5, 0xFFFFFFFF, 6}}};
   for (const auto& [text, l] : cases) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     attach(0, true);
     start_trace();
     EXPECT_EQ(send(1, text, l), 0);
@@ -93,7 +93,7 @@ TEST_P(Sspi, NothingToSendOrPortIndexesAbove2GiveNoPulse) {
 TEST_P(Sspi, SigrokReadsWhatTheReceiverReceived) {
   MXR_NEED_SIGROK();
   for (unsigned mode = 0; mode < 4; ++mode) {
-    use_package(bench::Package::Pin28);
+    use_pinout(bench::Pinout::Pin28);
     const bool msb = mode % 2 == 0;
     attach(mode, msb);
     start_trace();

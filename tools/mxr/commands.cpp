@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -134,13 +135,26 @@ std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
 void show_pins(Bench& b) {
   for (const auto& r : b.host().pin_requests())
     std::printf("ConfigurePin: pin %d, mode %d, option %d\n", r.pin, r.mode, r.option);
-  for (int pin = 1; pin <= 44; ++pin) {
+  for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
     const auto hz = b.chip().pps().clock_on_pin_hz(pin);
     if (!hz)
       std::printf("pin %d: a clock of unknown frequency\n", pin);
     else if (*hz != 0)
       std::printf("pin %d: a %.9g Hz clock\n", pin, *hz);
   }
+}
+
+// Writes the call's trace when a VCD was asked for; false after saying why it could not.
+bool write_trace(Bench& b, const std::string& path) {
+  if (path.empty()) return true;
+  try {
+    bench::write_vcd_file(path, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return false;
+  }
+  std::printf("vcd: %s (%zu level changes)\n", path.c_str(), b.trace()->changes().size());
+  return true;
 }
 
 }  // namespace
@@ -168,12 +182,42 @@ int call_routine(const CallOptions& options) {
   auto engine = bench::make_engine(options.engine, options.package_dir);
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
-  Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
+  Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
+  const double sysclk_hz = options.sysclk_mhz * 1e6;
+  try {
+    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
+      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
+    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+  } catch (const std::exception& e) {
+    char given[64];
+    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
+    return bad_arguments(given + std::string(": ") + e.what());
+  }
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting);
     } catch (const std::exception& e) {
       return bad_arguments("--volt " + setting + ": " + e.what());
+    }
+  }
+  // The trace starts before the devices are wired, so that it holds what they do before
+  // the call (a sensor's start signal, a frame under way). A path that cannot be written
+  // is a bad argument: find out before anything runs.
+  if (!options.vcd.empty()) {
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+    b.start_trace();
+  }
+  std::vector<const bench::Device*> devices;
+  for (const auto& device : options.devices) {
+    try {
+      devices.push_back(&bench::attach_device(b, device));
+    } catch (const std::exception& e) {
+      return bad_arguments("--device " + device + ": " + e.what());
     }
   }
   std::vector<ValueSpec> specs;
@@ -184,37 +228,6 @@ int call_routine(const CallOptions& options) {
     return bad_arguments(e.what());
   }
 
-  // Devices, seen by the trace from the moment they are wired; the call starts when every
-  // device is ready for it.
-  if (!options.vcd.empty()) b.start_trace();
-  std::vector<bench::AttachedDevice> devices;
-  for (const auto& spec : options.devices) {
-    try {
-      devices.push_back(bench::attach_device(b, spec));
-    } catch (const std::exception& e) {
-      return bad_arguments("--device " + spec + ": " + e.what());
-    }
-  }
-  // A trace path that cannot be written is a bad argument too.
-  const auto save_trace = [&] {
-    bench::write_vcd_file(options.vcd, *b.trace(),
-                          bench::VcdOptions{b.clock().sysclk_hz(), b.clock().now(), options.vcd_ns});
-  };
-  if (!options.vcd.empty()) {
-    try {
-      save_trace();
-    } catch (const std::exception& e) {
-      return bad_arguments(e.what());
-    }
-  }
-  uint64_t call_at = b.clock().now();
-  double settle_us = 0;
-  for (const auto& d : devices) {
-    call_at = std::max(call_at, d.call_at);
-    settle_us = std::max(settle_us, d.settle_us);
-  }
-  b.clock().advance_to(call_at);
-
   // An image path that cannot be written is a bad argument: find out before the call runs.
   if (!options.png.empty()) {
     try {
@@ -223,6 +236,10 @@ int call_routine(const CallOptions& options) {
       return bad_arguments(e.what());
     }
   }
+  // The host calls once every device is ready for it.
+  uint64_t call_from = b.clock().now();
+  for (const bench::Device* d : devices) call_from = std::max(call_from, d->call_from());
+  b.clock().advance_to(call_from);
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   bench::CallResult result;
@@ -230,12 +247,15 @@ int call_routine(const CallOptions& options) {
     result = b.call(options.routine, values);
   } catch (const bench::FaultError& e) {
     std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
+    write_trace(b, options.vcd);  // what the pins did up to the stop
     return 1;
   } catch (const std::exception& e) {  // no package, or a routine missing from it
     return bad_arguments(e.what());
   }
 
-  b.clock().advance(b.clock().cycles_in_us(settle_us));  // a latch after the last bit, say
+  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
+  for (const bench::Device* d : devices) settle = std::max(settle, d->settle_cycles());
+  b.clock().advance(settle);
 
   std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
   for (size_t i = 0; i < values.size(); ++i)
@@ -243,22 +263,39 @@ int call_routine(const CallOptions& options) {
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
-  for (const auto& d : devices)
-    for (const auto& line : d.report()) std::printf("%s\n", line.c_str());
+  for (const bench::Device* d : devices)
+    for (const std::string& line : d->report()) std::printf("%s\n", line.c_str());
+  if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
+    std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
+                ticks * b.host().tick().handler_cycles());
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
   else
     std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
                 b.clock().microseconds(result.cycles));
-  try {
-    if (!options.png.empty()) bench::write_png(b.host().surface(), options.png);
-    if (!options.vcd.empty()) save_trace();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "mxr: %s\n", e.what());
-    return 2;
+  if (!options.png.empty()) {
+    try {
+      bench::write_png(b.host().surface(), options.png);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "mxr: %s\n", e.what());
+      return 2;
+    }
   }
-  return 0;
+  return write_trace(b, options.vcd) ? 0 : 2;
+}
+
+std::string device_help() {
+  std::string help = "Devices (--device KIND:ARGS, repeatable):\n";
+  for (const auto& kind : bench::device_kinds()) {
+    help += "  " + std::string(kind.name) + ":" + std::string(kind.syntax) + "\n      " + std::string(kind.help) +
+            "\n      e.g. --device " + std::string(kind.example) + "\n";
+  }
+  return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
+                "  or c for SYSCLK cycles, counted from the moment the devices are attached. The call\n"
+                "  starts then, or once every device is ready for it (after a sensor's start signal,\n"
+                "  inside a frame under way); after it the bench runs on while a device finishes (an LED\n"
+                "  chain's latch), and each device says what it did.\n";
 }
 
 int cost_table(const std::string& package_dir) {
@@ -278,7 +315,7 @@ int cost_table(const std::string& package_dir) {
     std::string call = packaged.name;
     for (const auto& a : c->args) call += " " + a;
     try {
-      Bench b(bench::Package::Pin28, bench::make_engine("emulated", package_dir));
+      Bench b(bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
       std::vector<ValueSpec> specs;
       const auto result = b.call(packaged.name, place_args(b, *routine, c->args, specs));
       std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,

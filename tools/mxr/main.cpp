@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands.hpp"
-#include "devices/catalog.hpp"
 #include "host_value_syntax.hpp"
 #include "package/routine_package.hpp"
 
@@ -23,21 +22,20 @@ int main(int argc, char** argv) {
 
   mxr::cli::CallOptions call;
   auto* call_cmd = app.add_subcommand("call", "call a routine on the bench and print what it did");
-  call_cmd->footer(std::string(mxr::cli::kValueSyntaxHelp) + "\n" + std::string(mxr::bench::device_syntax()));
+  call_cmd->footer(std::string(mxr::cli::kValueSyntaxHelp) + "\n" + mxr::cli::device_help());
   call_cmd->add_option("routine", call.routine, "the routine's name")->required();
   call_cmd->add_option("args", call.args, "one host value per parameter");
   call_cmd->add_option("--engine", call.engine, "emulated (the package's machine code) or native")
       ->capture_default_str();
-  call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
+  call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin chip (default 28-pin)");
   call_cmd->add_option("--png", call.png, "save the display after the call as a PNG image");
   call_cmd->add_option("--volt", call.volts,
                        "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal "
                        "ADC input's voltage; avdd=V: the analog supply (repeatable)");
-  call_cmd->add_option("--device", call.devices, "KIND:KEY=VALUE,...: a device on pins (repeatable; see below)");
-  call_cmd->add_option("--vcd", call.vcd, "save every pin change of the call as a VCD file");
-  call_cmd->add_option("--vcd-ns", call.vcd_ns, "the VCD file's timescale in ns: 1, 10, 100 or 1000")
-      ->check(CLI::IsMember({1, 10, 100, 1000}))
-      ->capture_default_str();
+  call_cmd->add_option("--sysclk", call.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
+  call_cmd->add_option("--pbdiv", call.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
+  call_cmd->add_option("--device", call.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
+  call_cmd->add_option("--vcd", call.vcd, "write every pin's level changes during the call as a VCD file");
 
   // The parser would split "[3,1,2]" into three values; an integer array travels as
   // "3,1,2" instead, which the host value syntax reads alike.
