@@ -108,6 +108,8 @@ Device& attach_ps2(Bench& b, DeviceArgs& a) {
   Ps2Device::Options o;
   o.bytes = hex_or_none(a, "bytes");
   o.clock_khz = number_or(a, "khz", o.clock_khz);
+  if (o.clock_khz < Ps2Device::kSlowestKhz || o.clock_khz > Ps2Device::kFastestKhz)
+    bad("khz is a PS/2 clock rate, 10 to 16.7");
   o.gap_us = us_or(a, b.clock(), "gap", o.gap_us);
   o.start_us = us_or(a, b.clock(), "start", o.start_us);
   o.wrong_parity = choice(a, "parity", {"odd", "wrong"}) == "wrong";

@@ -8,7 +8,6 @@ namespace mxr::bench {
 
 namespace {
 
-constexpr double kSlowestKhz = 10, kFastestKhz = 16.7;
 constexpr int kBitsPerFrame = 11;
 
 }  // namespace
@@ -17,8 +16,7 @@ bool Ps2Device::odd_parity(uint8_t byte) { return __builtin_popcount(byte) % 2 =
 
 Ps2Device::Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options)
     : Device(clock), clk_(clk), data_(data), options_(std::move(options)) {
-  if (options_.clock_khz < kSlowestKhz || options_.clock_khz > kFastestKhz)
-    throw std::invalid_argument("a PS/2 clock runs at 10 to 16.7 kHz");
+  if (!(options_.clock_khz > 0)) throw std::invalid_argument("a clock rate above 0 kHz");
   clk_.set_external_pull(Pin::Pull::Up);
   data_.set_external_pull(Pin::Pull::Up);
   wire("clk", clk_);

@@ -21,7 +21,7 @@ class Ps2Device : public Device {
  public:
   struct Options {
     std::vector<uint8_t> bytes;  // the packet; empty for silence
-    double clock_khz = 12.5;     // 10 to 16.7
+    double clock_khz = 12.5;     // a device's is 10 to 16.7; faster ones try a receiver's limits
     double start_us = 1000;      // before the first frame's start bit
     double gap_us = 500;         // from a frame's last clock rising to the next start bit
     bool wrong_parity = false;   // every frame's parity bit inverted
@@ -33,7 +33,9 @@ class Ps2Device : public Device {
     uint64_t last_cycle;   // its stop bit's clock rising
   };
 
-  // Throws std::invalid_argument for a clock outside 10 to 16.7 kHz.
+  static constexpr double kSlowestKhz = 10, kFastestKhz = 16.7;
+
+  // Throws std::invalid_argument for a clock rate of 0 or less.
   Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options);
 
   std::string_view kind() const override { return "ps2"; }

@@ -200,18 +200,6 @@ int call_routine(const CallOptions& options) {
       return bad_arguments("--volt " + setting + ": " + e.what());
     }
   }
-  // The trace starts before the devices are wired, so that it holds what they do before
-  // the call (a sensor's start signal, a frame under way). A path that cannot be written
-  // is a bad argument: find out before anything runs.
-  if (!options.vcd.empty()) {
-    bench::Trace empty(b.clock(), {});
-    try {
-      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
-    } catch (const std::exception& e) {
-      return bad_arguments(e.what());
-    }
-    b.start_trace();
-  }
   std::vector<const bench::Device*> devices;
   for (const auto& device : options.devices) {
     try {
@@ -235,6 +223,15 @@ int call_routine(const CallOptions& options) {
     } catch (const std::exception& e) {
       return bad_arguments(e.what());
     }
+  }
+  if (!options.vcd.empty()) {
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   }
   // The host calls once every device is ready for it.
   uint64_t call_from = b.clock().now();
