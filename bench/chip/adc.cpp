@@ -89,6 +89,9 @@ void Adc::start_sequence() {
   const uint32_t ssrc = CON1::SSRC.of(con1_);
   if (ssrc != CON1::kSsrcAuto)
     raise_fault("ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
+  if (CON2::CSCNA.of(con2_)) raise_fault("ADC scanning not modelled", CON2::address, "CSCNA = 1");
+  if (CON2::OFFCAL.of(con2_))
+    raise_fault("ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
   running_ = true;
   start_ = clock_.now();
   done_ = 0;

@@ -14,9 +14,9 @@
 // Inputs 0 to 12 are the ANx pins of the pinout (0 V where the pinout lacks the pin),
 // 13 the CTMU temperature diode (0 V while its current source is off), 14 the band-gap
 // reference IVREF, 15 open (0 V). Each internal input's voltage can be set instead.
-// Not modelled: other trigger sources (SSRC other than 111 stops the call with a fault),
-// scanning (CSCNA), offset calibration, the 2 us start-up time, sample-and-hold
-// charging, conversion in sleep.
+// Not modelled: other trigger sources, scanning (CSCNA) and offset calibration (OFFCAL):
+// a sequence started with any of them stops the call with a fault. Nor the 2 us
+// start-up time, sample-and-hold charging, conversion in sleep.
 #pragma once
 
 #include <array>

@@ -1,7 +1,8 @@
 // An analog comparator's control register CMxCON (datasheet section 19). Modelled: the
 // fields as storage with the reset value 0x00C3, and which inputs are selected, so that
 // other models can tell when the band-gap reference IVREF is in use. Not modelled: the
-// comparison itself (COUT reads 0), CMSTAT, the output pin, events and interrupts.
+// comparison itself (COUT reads 0), CMSTAT, events and interrupts, and the output pin: a
+// write that leaves the comparator on with its output enabled (COE) is a fault.
 #pragma once
 
 #include <cstdint>

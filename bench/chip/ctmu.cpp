@@ -2,10 +2,19 @@
 
 #include <cmath>
 
+#include "core/fault.hpp"
+
 namespace mxr::bench {
 
 Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) {
-  bus.add(plain_register<sfr::CTMUCON>("CTMUCON", ctmucon_, kWritable));
+  using sfr::CTMUCON;
+  bus.add(sfr_register<CTMUCON>("CTMUCON", [this] { return ctmucon_; }, [this](uint32_t v) {
+    constexpr uint32_t kUnmodelled =
+        CTMUCON::EDGEN.mask | CTMUCON::TGEN.mask | CTMUCON::IDISSEN.mask | CTMUCON::CTTRIG.mask;
+    if (CTMUCON::ON.of(v) && (v & kUnmodelled))
+      raise_fault("CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
+    ctmucon_ = v & kWritable;
+  }));
 }
 
 bool Ctmu::current_source_on() const {

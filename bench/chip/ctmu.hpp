@@ -2,8 +2,9 @@
 // the temperature diode on ADC input 13. Modelled: every CTMUCON field as storage; the
 // current source runs while ON is set and the edge states EDG1STAT and EDG2STAT differ;
 // its current from IRNG and ITRIM; the diode's voltage from that current and the die
-// temperature. Not modelled: edge inputs and triggers, TGEN, discharge (IDISSEN), CTTRIG,
-// the CTMU interrupt.
+// temperature. Not modelled: edge inputs and triggers (EDGEN), TGEN, discharge (IDISSEN),
+// CTTRIG, the CTMU interrupt; a write that leaves the module on with one of the first
+// four enabled is a fault.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // field as storage; ACTIVE following ON; DIVSWEN reading 0 (a divider switch completes at
 // once); the output frequency input / (2 * (RODIV + ROTRIM / 512)), the input itself when
 // RODIV = 0, from the sources the bench knows (SYSCLK, PBCLK, FRC, LPRC, SOSC and the
-// system PLL, whose output is the bench's SYSCLK). Not modelled: POSC, the USB PLL and
+// system PLL, whose output is the bench's SYSCLK). Source and divider change only while
+// the module is off: a write that changes ROSEL or RODIV while ON is set is a fault. Not modelled: POSC, the USB PLL and
 // REFCLKI as sources (no frequency), sleep (RSLP, SIDL). The output reaches RB6 only
 // through the peripheral pin select (see Pps).
 #pragma once
@@ -38,6 +39,8 @@ class RefClock {
   static constexpr double kFrcHz = 8e6;
   static constexpr double kLprcHz = 31250;
   static constexpr double kSoscHz = 32768;
+
+  void write_refocon(uint32_t v);
 
   const Clock& clock_;
   uint32_t refocon_ = 0;  // reset values

@@ -33,6 +33,10 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
   if (r == nullptr) {
     r = find(address & ~0xFu);
     if (r == nullptr || !r->companions) raise_fault("unmodelled SFR write", address);
+    // A companion's offset over 4 is its operation.
+    static_assert(sfr::kClrOffset / 4 == static_cast<uint32_t>(Op::Clear) &&
+                  sfr::kSetOffset / 4 == static_cast<uint32_t>(Op::Set) &&
+                  sfr::kInvOffset / 4 == static_cast<uint32_t>(Op::Invert));
     op = static_cast<Op>((address & 0xF) / 4);
   }
   if (!r->write) raise_fault("write to read-only SFR " + r->name, address);

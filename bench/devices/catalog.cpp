@@ -288,6 +288,9 @@ uint64_t parse_time(const Clock& clock, const std::string& text) {
   const double scale = unit == "ns" ? 1e-3 : unit == "us" ? 1.0 : unit == "ms" ? 1e3 : unit == "s" ? 1e6 : 0;
   if (text.empty() || end == text.c_str() || !std::isfinite(v) || v < 0 || (scale == 0 && unit != "c"))
     bad("'" + text + "' is no time (a number and ns, us, ms, s, or c for cycles)");
+  constexpr double kLongest = 1e15;  // cycles: over 200 days at 50 MHz
+  const double cycles = unit == "c" ? v : v * scale * clock.sysclk_hz() / 1e6;
+  if (cycles > kLongest) bad("'" + text + "' is longer than the bench can count");
   if (unit == "c") {
     if (v != std::floor(v)) bad("'" + text + "' is no whole number of cycles");
     return static_cast<uint64_t>(v);

@@ -133,55 +133,26 @@ TEST_P(ReadAdc, LeavesTheInterruptDisabledTheFlagClearAndTheConverterOff) {
   EXPECT_FALSE(b().chip().adc().on());
 }
 
-TEST_P(ReadAdc, EachSampleRewritesTheConverterThenWaits100Us) {
-  b().add_analog_source(23, 1.0);
-  SfrWriteLog log(b());
-  read_adc(23, 0);
-
-  std::vector<std::string> expected{"IEC0", "AD1CON1"};
-  for (int i = 0; i < 9; ++i)
-    expected.insert(expected.end(), {"AD1CHS", "AD1CSSL", "AD1CON3", "AD1CON2", "AD1CON1", "AD1CON1", "IFS0"});
-  expected.insert(expected.end(), {"IEC0", "AD1CON1", "IFS0"});
-  ASSERT_EQ(log.names(), expected);
-
-  const auto& w = log.writes();
-  for (int i = 0; i < 9; ++i) {
-    const size_t at = 2 + 7 * i;
-    EXPECT_EQ(w[at].state, 12u << 16);
-    EXPECT_EQ(w[at + 3].state & ~0x80u, 3u);
-    EXPECT_EQ(w[at + 4].state & 0xFFFC, 0x00E4u);  // off, then on (SAMP, DONE aside)
-    EXPECT_EQ(w[at + 5].state & 0xFFFC, 0x80E4u);
-    EXPECT_EQ(w[at + 6].calls_before, static_cast<size_t>(i));  // flag cleared, then the delay
-    EXPECT_EQ(w[at].calls_before, static_cast<size_t>(i));
-  }
-  const auto& calls = b().host().calls();
-  ASSERT_EQ(calls.size(), 9u);
-  for (const auto& c : calls) {
-    EXPECT_EQ(c.name, "DelayUs");
-    EXPECT_EQ(c.args, std::vector<uint32_t>{100});
-  }
-}
-
-TEST_P(ReadAdc, WritesWholeRegistersAndCompanionsWithTheProcedureValues) {
-  // Each write as (register or companion, value written), so that a whole write in place
-  // of a CLR or SET, or a value the register cannot hold (AD1CSSL's upper half), shows.
-  struct WriteCase {
+TEST_P(ReadAdc, ConfiguresAndStartsTheConverterForEverySampleThenWaits100Us) {
+  struct Case {
     Pinout pinout;
     int64_t pin, mode;
     uint32_t chs, con2;
   };
-  const std::vector<WriteCase> cases{
+  const std::vector<Case> cases{
       {Pinout::Pin28, 23, 0, 12u << 16, 0x0003},
       {Pinout::Pin44, 23, 3, 4u << 16, 0x6003},
       {Pinout::Pin44, 27, 1, 8u << 16, 0x2003},
       {Pinout::Pin28, 0, (int64_t{5} << 32) + 2, 14u << 16, 0x4003},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(bench::pinout_name(c.pinout)) + " pin " + std::to_string(c.pin));
     use_pinout(c.pinout);
+    b().memory().write32(kIEC0, kAD1);  // AD1IE set before the call
     SfrWriteLog log(b());
     read_adc(c.pin, c.mode);
-    EXPECT_EQ(log.targets(), sampling_writes(c.chs, c.con2))
-        << bench::pinout_name(c.pinout) << " pin " << c.pin << " mode " << c.mode;
+    expect_nine_sample_procedure(log, b().host().calls(), c.chs, c.con2, 100);
+    ASSERT_EQ(b().host().calls().size(), 9u);
   }
 }
 

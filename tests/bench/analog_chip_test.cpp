@@ -154,10 +154,54 @@ TEST(RefClock, FrequencyFromSourceDividerAndTrim) {
   EXPECT_EQ(m.read32(sfr::REFOCON::address), 0x00049103u);  // ACTIVE follows ON
   m.write32(sfr::REFOTRIM::address, 256u << 23);           // + 0.5 to the divider
   EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 8e6 / 9);
+  m.write32(sfr::REFOCON::address, 0x00041003);  // off, then a new source
   m.write32(sfr::REFOCON::address, 0x00049008);  // REFCLKI: a source the bench lacks
   EXPECT_FALSE(chip.refclock().output_hz());
-  m.write32(sfr::REFOCON::address, 0x00048007);  // OE clear: no output
+  m.write32(sfr::REFOCON::address, 0x00048008);  // OE clear: no output
   EXPECT_EQ(*chip.refclock().output_hz(), 0.0);
+}
+
+// Writes that ask for what the hardware forbids or the bench does not model stop the
+// call; the same settings made the allowed way are taken.
+TEST(ChipRules, ForbiddenOrUnmodelledSettingsAreFaults) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> setup;  // (address, value) writes that are fine
+    std::pair<uint32_t, uint32_t> offending;
+    const char* kind;
+  };
+  const uint32_t refocon = sfr::REFOCON::address, con1 = sfr::AD1CON1::address;
+  const uint32_t con2 = sfr::AD1CON2::address, con3 = sfr::AD1CON3::address;
+  const uint32_t on_auto = 0x80E4;  // ON, SSRC = 111, ASAM
+  const std::vector<Case> cases{
+      {"ROSEL while on", {{refocon, 0x00018007}}, {refocon, 0x00018003}, "reference clock reconfigured while on"},
+      {"RODIV while on", {{refocon, 0x00018007}}, {refocon + sfr::kSetOffset, 0x00020000},
+       "reference clock reconfigured while on"},
+      {"scanning", {{con3, 0x8F00}, {con2, 0x0400}}, {con1, on_auto}, "ADC scanning not modelled"},
+      {"offset calibration", {{con3, 0x8F00}, {con2, 0x1000}}, {con1, on_auto}, "ADC offset calibration not modelled"},
+      {"comparator output", {{sfr::CM1CON::address, 0x4013}}, {sfr::CM1CON::address + sfr::kSetOffset, 0x8000},
+       "comparator output not modelled"},
+      {"CTMU edges", {{sfr::CTMUCON::address, 0x00000800}}, {sfr::CTMUCON::address + sfr::kSetOffset, 0x8000},
+       "CTMU feature not modelled"},
+      {"CTMU trigger", {}, {sfr::CTMUCON::address, 0x02008101}, "CTMU feature not modelled"},
+  };
+  for (const auto& c : cases) {
+    Chip chip;
+    for (const auto& [address, value] : c.setup) chip.memory().write32(address, value);
+    try {
+      chip.memory().write32(c.offending.first, c.offending.second);
+      ADD_FAILURE() << c.what << ": taken";
+    } catch (const FaultError& e) {
+      EXPECT_EQ(e.fault().kind, c.kind) << c.what;
+    }
+  }
+  // Source and divider changed with the module off, then switched on: taken.
+  Chip chip;
+  chip.memory().write32(refocon, 0x00018007);
+  chip.memory().write32(refocon + sfr::kClrOffset, 0x8000);
+  chip.memory().write32(refocon, 0x00021003);
+  chip.memory().write32(refocon + sfr::kSetOffset, 0x8000);
+  EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 8e6 / 4);
 }
 
 TEST(Pps, RB6CarriesREFCLKOOnlyWhenSelectedAndUnlocked) {

@@ -146,6 +146,7 @@ TEST(Devices, TheCatalogAttachesKindsByNameWithTimesAtTheSysclk) {
   EXPECT_EQ(trace.of("RB7"), (Edges{{120, true}, {200, false}}));  // z: let go, floating low
   EXPECT_THROW(attach_device(b, "pattern:pin=RB8,1@5us,0@1us"), std::invalid_argument);
   EXPECT_THROW(attach_device(b, "level:pin=RB8,level=1,level=0"), std::invalid_argument);
+  EXPECT_THROW(attach_device(b, "pattern:pin=RB8,1@1e30s"), std::invalid_argument);
 }
 
 // A small trace: two pins, changes at known cycles (RB5 twice within one cycle).
