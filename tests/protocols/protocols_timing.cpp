@@ -1,7 +1,7 @@
 // The device-protocol routines' timing on the emulated engine, as a report rather than a
 // test: build/tests/protocols_timing
-//   - Pulses: each phase of a 0 and a 1 bit at SYSCLK 40 and 48 MHz against WS2812B's
-//     windows;
+//   - Pulses: each phase of a 0 and a 1 bit at SYSCLK 40 and 48 MHz (and at 48 MHz with
+//     a flash wait state) against WS2812B's windows;
 //   - the timed wait: the delay from an edge to the routine's reaction over every phase of
 //     the edge against the poll loop;
 //   - the shortest NEC 0-bit space and the fastest PS/2 clock still decoded at 40 MHz;
@@ -25,8 +25,10 @@ namespace {
 
 using namespace mxr::bench;
 
-std::unique_ptr<Bench> emulated_bench(uint32_t sysclk_hz = 40'000'000) {
-  auto b = std::make_unique<Bench>(Pinout::Pin28, std::make_unique<EmulatedEngine>());
+std::unique_ptr<Bench> emulated_bench(uint32_t sysclk_hz = 40'000'000, uint32_t fetch_wait_states = 0) {
+  EmulatedOptions options;
+  options.fetch_wait_states = fetch_wait_states;
+  auto b = std::make_unique<Bench>(Pinout::Pin28, std::make_unique<EmulatedEngine>(options));
   b->set_clocks(sysclk_hz, 1);
   return b;
 }
@@ -36,8 +38,8 @@ struct Span {
   void add(double v) { lo = std::min(lo, v), hi = std::max(hi, v); }
 };
 
-void pulses_phases(uint32_t sysclk_hz) {
-  auto b = emulated_bench(sysclk_hz);
+void pulses_phases(uint32_t sysclk_hz, uint32_t fetch_wait_states = 0) {
+  auto b = emulated_bench(sysclk_hz, fetch_wait_states);
   host_sets_output(*b, b->pin("RB5"), false);
   auto& chain = b->add_device<LedChain>(b->clock(), b->pin("RB5"), 2);
   b->start_trace();
@@ -58,7 +60,7 @@ void pulses_phases(uint32_t sysclk_hz) {
     std::printf("    %-4s %7.1f .. %7.1f ns   window %4.0f .. %4.0f  %s\n", phase, s.lo, s.hi, win.min_ns, win.max_ns,
                 in ? "inside" : "OUTSIDE");
   };
-  std::printf("  SYSCLK = PBCLK = %u MHz:\n", sysclk_hz / 1'000'000);
+  std::printf("  SYSCLK = PBCLK = %u MHz, %u flash wait states:\n", sysclk_hz / 1'000'000, fetch_wait_states);
   row("T0H", high[0], w.t0h);
   row("T0L", low[0], w.t0l);
   row("T1H", high[1], w.t1h);
@@ -194,7 +196,7 @@ void dht11_counts() {
 }
 
 void sizes() {
-  const auto package = RoutinePackage::load(RoutinePackage::default_dir());
+  const auto package = mxr::package::RoutinePackage::load(mxr::package::RoutinePackage::default_dir());
   std::printf("  sizes:");
   for (const char* name : {"NECreceive", "ps2", "Pulses", "dht11conv", "sspi"})
     for (const auto& r : package.routines())
@@ -209,6 +211,7 @@ int main() {
   std::printf("Pulses against WS2812B (v1) windows:\n");
   pulses_phases(40'000'000);
   pulses_phases(48'000'000);
+  pulses_phases(48'000'000, 1);  // should the flash need a wait state above 40 MHz
   timed_wait_delay();
   nec_shortest_space();
   ps2_fastest_clock();
