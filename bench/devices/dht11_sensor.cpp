@@ -23,14 +23,16 @@ Dht11Sensor::Dht11Sensor(Clock& clock, Pin& line, Options options)
 
 std::array<uint8_t, 5> Dht11Sensor::bytes() const {
   const auto& o = options_;
-  const uint8_t sum = static_cast<uint8_t>(o.humidity + o.humidity_decimal + o.temperature + o.temperature_decimal);
+  const uint8_t sum =
+      static_cast<uint8_t>(o.humidity + o.humidity_decimal + o.temperature + o.temperature_decimal);
   return {o.humidity, o.humidity_decimal, o.temperature, o.temperature_decimal, sum};
 }
 
 std::vector<std::string> Dht11Sensor::report() const {
   if (!answered_) return {"dht11: no answer"};
   const auto data = bytes();
-  return {"dht11: answered " + std::to_string(bits_sent_) + " of the 40 bits of " + hex_bytes(data.data(), 5)};
+  return {"dht11: answered " + std::to_string(bits_sent_) + " of the 40 bits of " +
+          hex_bytes(data.data(), 5)};
 }
 
 void Dht11Sensor::on_change(const Pin&, bool level, uint64_t cycle) {

@@ -62,7 +62,9 @@ std::vector<std::string> NecSender::report() const {
   std::string line = finished() ? "nec: sent " : "nec: sending ";
   if (options_.full_frame)
     line += hex_bytes(options_.bytes.data(), 4) +
-            (options_.stop_after_bits < 32 ? " (its first " + std::to_string(options_.stop_after_bits) + " bits)" : "");
+            (options_.stop_after_bits < 32
+                 ? " (its first " + std::to_string(options_.stop_after_bits) + " bits)"
+                 : "");
   else
     line += "a repeat frame";
   if (options_.repeats != 0) line += " and " + std::to_string(options_.repeats) + " repeat frames";

@@ -31,11 +31,15 @@ Ps2Device::Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options)
     const bool parity = odd_parity(byte) != options_.wrong_parity;
     frames_.push_back(Frame{byte, parity, cycle(t), cycle(t + 10 * period + 3 * half / 2)});
     for (int bit = 0; bit < kBitsPerFrame; ++bit) {
-      const bool level = bit == 0 ? false : bit <= 8 ? (byte >> (bit - 1) & 1) : bit == 9 ? parity : true;
+      const bool level = bit == 0   ? false
+                         : bit <= 8 ? (byte >> (bit - 1) & 1)
+                         : bit == 9 ? parity
+                                    : true;
       steps_.push_back(Step{cycle(t), &data_, level ? Drive::Off : Drive::Low, -1});
       steps_.push_back(Step{cycle(t + half / 2), &clk_, Drive::Low, -1});
       const bool last = bit == kBitsPerFrame - 1;
-      steps_.push_back(Step{cycle(t + half / 2 + half), &clk_, Drive::Off, last ? static_cast<int>(f) : -1});
+      steps_.push_back(
+          Step{cycle(t + half / 2 + half), &clk_, Drive::Off, last ? static_cast<int>(f) : -1});
       t += period;
     }
     t += options_.gap_us - period / 4;  // the gap runs from the stop bit's clock rising
@@ -47,8 +51,8 @@ Ps2Device::Ps2Device(Clock& clock, Pin& clk, Pin& data, Options options)
 std::vector<std::string> Ps2Device::report() const {
   std::vector<std::string> lines;
   for (const Frame& f : sent_)
-    lines.push_back("ps2: sent " + hex_bytes(&f.byte, 1) + " with parity " + (f.parity ? "1" : "0") +
-                    (f.parity == odd_parity(f.byte) ? "" : " (wrong)"));
+    lines.push_back("ps2: sent " + hex_bytes(&f.byte, 1) + " with parity " +
+                    (f.parity ? "1" : "0") + (f.parity == odd_parity(f.byte) ? "" : " (wrong)"));
   if (lines.empty()) lines.push_back("ps2: sent nothing");
   return lines;
 }

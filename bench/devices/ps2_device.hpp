@@ -28,7 +28,7 @@ class Ps2Device : public Device {
   };
   struct Frame {
     uint8_t byte;
-    bool parity;        // the parity bit sent
+    bool parity;           // the parity bit sent
     uint64_t first_cycle;  // its start bit's data change
     uint64_t last_cycle;   // its stop bit's clock rising
   };

@@ -22,7 +22,8 @@ void SpiReceiver::on_change(const Pin& pin, bool level, uint64_t) {
 
 std::vector<std::string> SpiReceiver::report() const {
   const auto b = bytes();
-  return {"spi: received " + std::to_string(bits_.size()) + " bits" + (b.empty() ? "" : ": " + hex_bytes(b.data(), b.size()))};
+  return {"spi: received " + std::to_string(bits_.size()) + " bits" +
+          (b.empty() ? "" : ": " + hex_bytes(b.data(), b.size()))};
 }
 
 std::vector<uint8_t> SpiReceiver::bytes() const {

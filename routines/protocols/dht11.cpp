@@ -15,8 +15,10 @@ inline constexpr int32_t kNoResponse = -1;
 
 }  // namespace
 
-extern "C" long long int dht11conv(unsigned int* portname, long long int* mypin, long long int* log) {
-  const InputPin line{PORTA::address + port_offset_of_code(low_unsigned(portname)), pin_mask(mypin)};
+extern "C" long long int dht11conv(unsigned int* portname, long long int* mypin,
+                                   long long int* log) {
+  const InputPin line{PORTA::address + port_offset_of_code(low_unsigned(portname)),
+                      pin_mask(mypin)};
   timer1_start(kTimer1Div256);
   timer1_restart();
   if (wait_while(line, true, kResponseLimit) >= kResponseLimit) return result_signed(kNoResponse);

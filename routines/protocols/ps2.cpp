@@ -29,8 +29,9 @@ MXR_INLINE uint8_t byte_from(const uint8_t* log, uint32_t first) {
 }  // namespace
 
 extern "C" long long int ps2(unsigned char* d, long long int* msec, long long int* cpu,
-                             long long unsigned int* dataportnum, long long unsigned int* datapinnum,
-                             long long unsigned int* clkportnum, long long unsigned int* clkpinnum) {
+                             long long unsigned int* dataportnum,
+                             long long unsigned int* datapinnum, long long unsigned int* clkportnum,
+                             long long unsigned int* clkpinnum) {
   if (!port_index_valid(dataportnum) || !port_index_valid(clkportnum)) return 0;
   const uint32_t datashift = low_unsigned(datapinnum) & 31;
   const InputPin data{PORTA::address + port_offset_of_index(dataportnum), pin_mask(datashift)};

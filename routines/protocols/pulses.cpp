@@ -16,8 +16,9 @@ inline constexpr uint32_t kLatestTimer4Start = 100;
 
 }  // namespace
 
-extern "C" long long int Pulses(long long int* numleds, long long int* portname, long long int* mypin,
-                                long long int* parray, unsigned char* sarray) {
+extern "C" long long int Pulses(long long int* numleds, long long int* portname,
+                                long long int* mypin, long long int* parray,
+                                unsigned char* sarray) {
   const OutputPin led{LATA::address + port_offset_of_code64(portname), pin_mask(mypin)};
   timer1_start(kTimer1Div1);
 

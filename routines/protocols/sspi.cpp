@@ -8,8 +8,10 @@ extern "C" long long int sspi(long long int* order, long long unsigned int* data
                               long long unsigned int* clkpin, unsigned char* buff) {
   if (!port_index_valid(dataport) || !port_index_valid(clkport)) return 0;
   timer1_start(kTimer1Div8);
-  const OutputPin data{LATA::address + port_offset_of_index(dataport), pin_mask(low_unsigned(datapin))};
-  const OutputPin clock{LATA::address + port_offset_of_index(clkport), pin_mask(low_unsigned(clkpin))};
+  const OutputPin data{LATA::address + port_offset_of_index(dataport),
+                       pin_mask(low_unsigned(datapin))};
+  const OutputPin clock{LATA::address + port_offset_of_index(clkport),
+                        pin_mask(low_unsigned(clkpin))};
 
   const CountedString text{buff};
   uint32_t k = 0;

@@ -24,7 +24,9 @@ class Dht11 : public ProtocolBench {
     b().set_digital(line.name(), bench::Port::Mode::Input);
     sensor = &b().add_device<Dht11Sensor>(b().clock(), line, o);
     b().add_device<bench::LevelPattern>(
-        b().clock(), line, std::vector<bench::LevelPattern::Step>{{us(1000), bench::Drive::Low}, {us(19000), bench::Drive::Off}});
+        b().clock(), line,
+        std::vector<bench::LevelPattern::Step>{{us(1000), bench::Drive::Low},
+                                               {us(19000), bench::Drive::Off}});
     b().clock().advance(us(19000));
   }
   bench::CallResult read(int64_t portname = 1, int64_t mypin = 5) {
@@ -93,7 +95,8 @@ TEST_P(Dht11, PortCodeIsTheLowWordAndTheMaskThePinsBit) {
     const char* pin;
     int64_t portname, mypin, result;
   };
-  const Case cases[] = {{"RB5", (int64_t{1} << 32) + 1, 5, 32}, {"RA4", 0, 4, 16}, {"RA4", 9, 32 + 4, 16}};
+  const Case cases[] = {
+      {"RB5", (int64_t{1} << 32) + 1, 5, 32}, {"RA4", 0, 4, 16}, {"RA4", 9, 32 + 4, 16}};
   for (const Case& c : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach({}, c.pin);
@@ -119,7 +122,8 @@ TEST_P(Dht11, SigrokReadsTheValuesTheSensorSent) {
   EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "am230x:sda=RB5:device=dht11", "-A",
                                 "am230x=humidity:temperature:checksum"}),
             (std::vector<std::string>{"Humidity: " + std::to_string(bytes[0]) + ".0 %",
-                                      "Temperature: " + std::to_string(bytes[2]) + ".0 °C", "Checksum: OK"}));
+                                      "Temperature: " + std::to_string(bytes[2]) + ".0 °C",
+                                      "Checksum: OK"}));
 }
 
 MXR_ON_EVERY_ENGINE(Dht11);

@@ -1,9 +1,10 @@
 // The LED chain as a receiver: what it reads from pulses of known widths.
+#include "devices/led_chain.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/clock.hpp"
 #include "core/pin.hpp"
-#include "devices/led_chain.hpp"
 #include "devices/level_pattern.hpp"
 
 namespace mxr::bench {
@@ -31,7 +32,8 @@ struct Line {
   // Each bit's nominal WS2812B pulse.
   static std::vector<std::pair<double, double>> bits(uint32_t value, int n = 24) {
     std::vector<std::pair<double, double>> p;
-    for (int i = n - 1; i >= 0; --i) p.push_back((value >> i & 1) ? std::pair{800.0, 450.0} : std::pair{400.0, 850.0});
+    for (int i = n - 1; i >= 0; --i)
+      p.push_back((value >> i & 1) ? std::pair{800.0, 450.0} : std::pair{400.0, 850.0});
     return p;
   }
 };
@@ -65,10 +67,10 @@ TEST(LedChain, BitsBeyondTheChainArePassedOnAndAShortTrainKeepsTheRest) {
 TEST(LedChain, ReportsEveryPulseOutsideItsWindowWithItsWidths) {
   Line l(1);
   auto train = Line::bits(0xC00000);
-  train[0] = {975, 450};   // a 1 with a high phase too long
-  train[1] = {800, 650};   // a 1 with a low phase too long
-  train[2] = {575, 850};   // a 0 too long high to be safe (still below the 600 ns threshold)
-  train[3] = {200, 850};   // a 0 too short high
+  train[0] = {975, 450};  // a 1 with a high phase too long
+  train[1] = {800, 650};  // a 1 with a low phase too long
+  train[2] = {575, 850};  // a 0 too long high to be safe (still below the 600 ns threshold)
+  train[3] = {200, 850};  // a 0 too short high
   train.back().second = 60'000;
   l.send(train);
   const auto& v = l.chain.violations();

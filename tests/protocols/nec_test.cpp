@@ -13,8 +13,8 @@ using bench::NecSender;
 class Nec : public ProtocolBench {
  protected:
   // Wires a sender to the pin and calls NECreceive `into` us into the leader mark.
-  int64_t receive(const char* pin_name, NecSender::Options o, double into = 1000, int64_t portname = 1,
-                  int64_t pinnum = 5) {
+  int64_t receive(const char* pin_name, NecSender::Options o, double into = 1000,
+                  int64_t portname = 1, int64_t pinnum = 5) {
     bench::Pin& ir = pin(pin_name);
     b().set_digital(ir.name(), bench::Port::Mode::Input);
     auto& sender = b().add_device<NecSender>(b().clock(), ir, o);
@@ -53,9 +53,12 @@ TEST_P(Nec, FramesGiveAddressAndCommandOrTheirFailure) {
       {"a command without its complement", raw({0x04, 0xFB, 0x08, 0xF6}), 1000, 0},
       {"a repeat frame", with(frame(0, 0), [](auto& o) { o.full_frame = false; }), 1000, 255},
       {"stops after 20 bits", with(frame(4, 8), [](auto& o) { o.stop_after_bits = 20; }), 1000, 0},
-      {"the leader space never ends", with(frame(4, 8), [](auto& o) { o.stop_after_bits = 0; }), 1000, 0},
-      {"marks and spaces 10 % long", with(frame(4, 8), [](auto& o) { o.error_percent = 10; }), 1000, 1032},
-      {"marks and spaces 10 % short", with(frame(4, 8), [](auto& o) { o.error_percent = -10; }), 1000, 1032},
+      {"the leader space never ends", with(frame(4, 8), [](auto& o) { o.stop_after_bits = 0; }),
+       1000, 0},
+      {"marks and spaces 10 % long", with(frame(4, 8), [](auto& o) { o.error_percent = 10; }), 1000,
+       1032},
+      {"marks and spaces 10 % short", with(frame(4, 8), [](auto& o) { o.error_percent = -10; }),
+       1000, 1032},
       {"called as the leader begins", frame(0x5A, 0xC3), 0, 0x5AC3},
       {"called at the leader's end", frame(0x5A, 0xC3), 8990, 0x5AC3},
   };
@@ -70,10 +73,12 @@ TEST_P(Nec, PortCodeIsTheWholeValueAndPinTheLowFiveBits) {
     const char* pin;
     int64_t portname, pinnum;
   };
-  const Case cases[] = {{"RA2", 0, 2}, {"RA2", (int64_t{1} << 32) + 1, 2}, {"RA2", 7, 2}, {"RB5", 1, 37}};
+  const Case cases[] = {
+      {"RA2", 0, 2}, {"RA2", (int64_t{1} << 32) + 1, 2}, {"RA2", 7, 2}, {"RB5", 1, 37}};
   for (const Case& c : cases) {
     use_pinout(bench::Pinout::Pin28);
-    EXPECT_EQ(receive(c.pin, frame(4, 8), 1000, c.portname, c.pinnum), 1032) << c.pin << " " << c.portname;
+    EXPECT_EQ(receive(c.pin, frame(4, 8), 1000, c.portname, c.pinnum), 1032)
+        << c.pin << " " << c.portname;
   }
   use_pinout(bench::Pinout::Pin44);
   EXPECT_EQ(receive("RC3", frame(4, 8), 1000, 2, 3), 1032) << "port C";
@@ -86,8 +91,8 @@ TEST_P(Nec, ALeaderAt50MHzIsNotCutShort) {
 
 TEST_P(Nec, ALineThatStaysLowGivesUpAfterTwoLimits) {
   b().set_digital("RB5", bench::Port::Mode::Input);
-  b().add_device<bench::LevelPattern>(b().clock(), pin("RB5"),
-                                      std::vector<bench::LevelPattern::Step>{{0, bench::Drive::Low}});
+  b().add_device<bench::LevelPattern>(
+      b().clock(), pin("RB5"), std::vector<bench::LevelPattern::Step>{{0, bench::Drive::Low}});
   const auto r = b().call("NECreceive", {b().new_int(1), b().new_int(5)});
   EXPECT_EQ(r.value, 0u);
   const double ms = b().clock().microseconds(r.cycles) / 1000;
@@ -125,7 +130,8 @@ TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
     };
     mark_then(9000, leader_space);
     const uint32_t bits = 0xFE000000 | 0x0000FF00;  // 0x00, 0xFF, command bit 0 swept, 0xFE
-    for (int bit = 0; bit < 32; ++bit) mark_then(562.5, bit == 16 ? space : (bits >> bit & 1) ? 1687.5 : 562.5);
+    for (int bit = 0; bit < 32; ++bit)
+      mark_then(562.5, bit == 16 ? space : (bits >> bit & 1) ? 1687.5 : 562.5);
     mark_then(562.5, 0);
     b().add_device<bench::LevelPattern>(b().clock(), ir, steps);
     b().clock().advance(us(1100));
@@ -162,8 +168,10 @@ TEST_P(Nec, SigrokReadsTheFrameTheSenderSent) {
     std::snprintf(expected[1], 20, "Address#: 0x%02X", sent[1]);
     std::snprintf(expected[2], 20, "Command: 0x%02X", sent[2]);
     std::snprintf(expected[3], 20, "Command#: 0x%02X", sent[3]);
-    EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "ir_nec:ir=RB5", "-A", "ir_nec=fields"}),
-              (std::vector<std::string>{"Leader code", expected[0], expected[1], expected[2], expected[3]}))
+    EXPECT_EQ(
+        sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "ir_nec:ir=RB5", "-A", "ir_nec=fields"}),
+        (std::vector<std::string>{"Leader code", expected[0], expected[1], expected[2],
+                                  expected[3]}))
         << "error " << error << " %";
   }
 }

@@ -25,8 +25,9 @@ class ProtocolBench : public OnEngine {
   void start_trace() { b().start_trace(); }
   std::string save_trace(const std::string& name, uint32_t timescale_ns) {
     const std::string path = temp_path(name);
-    bench::write_vcd_file(path, *b().trace(),
-                          bench::VcdOptions{b().clock().sysclk_hz(), b().clock().now(), timescale_ns});
+    bench::write_vcd_file(
+        path, *b().trace(),
+        bench::VcdOptions{b().clock().sysclk_hz(), b().clock().now(), timescale_ns});
     return path;
   }
 };

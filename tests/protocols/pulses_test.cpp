@@ -22,16 +22,20 @@ class Pulses : public ProtocolBench {
     chain = &b().add_device<LedChain>(b().clock(), pin(pin_name), leds);
   }
   // Sends the values and lets the line stay low long enough for the chain to latch.
-  int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1, int64_t mypin = 5) {
-    const auto sarray = b().new_zeroed(static_cast<uint32_t>(24 * std::max<size_t>(values.size(), 1)));
+  int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1,
+               int64_t mypin = 5) {
+    const auto sarray =
+        b().new_zeroed(static_cast<uint32_t>(24 * std::max<size_t>(values.size(), 1)));
     const auto parray = b().new_ints(values.empty() ? std::vector<int64_t>{0} : values);
-    const int64_t r = b().call("Pulses", {b().new_int(numleds), b().new_int(portname), b().new_int(mypin), parray,
-                                          sarray})
+    const int64_t r = b().call("Pulses", {b().new_int(numleds), b().new_int(portname),
+                                          b().new_int(mypin), parray, sarray})
                           .signed_value();
     b().clock().advance(us(chain->latch_us() + 1));
     return r;
   }
-  std::vector<uint32_t> last_latched() { return chain->latched().empty() ? std::vector<uint32_t>{} : chain->latched().back(); }
+  std::vector<uint32_t> last_latched() {
+    return chain->latched().empty() ? std::vector<uint32_t>{} : chain->latched().back();
+  }
 };
 
 TEST_P(Pulses, TheChainLatchesEachLedsLow24BitsInOrder) {
@@ -48,7 +52,8 @@ TEST_P(Pulses, TheChainLatchesEachLedsLow24BitsInOrder) {
   for (const Case& c : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach(c.values.size());
-    EXPECT_EQ(send(c.values, static_cast<int64_t>(c.values.size())), 24 * static_cast<int64_t>(c.values.size()))
+    EXPECT_EQ(send(c.values, static_cast<int64_t>(c.values.size())),
+              24 * static_cast<int64_t>(c.values.size()))
         << c.what;
     ASSERT_EQ(chain->latched().size(), 1u) << c.what;
     EXPECT_EQ(chain->latched()[0], c.latched) << c.what;
@@ -61,7 +66,8 @@ TEST_P(Pulses, PortCodeIsTheWholeValue) {
     const char* pin;
     int64_t portname, mypin;
   };
-  for (const Case& c : {Case{"RA3", 0, 3}, Case{"RA3", (int64_t{1} << 32) + 1, 3}, Case{"RB5", 1, 32 + 5}}) {
+  for (const Case& c :
+       {Case{"RA3", 0, 3}, Case{"RA3", (int64_t{1} << 32) + 1, 3}, Case{"RB5", 1, 32 + 5}}) {
     use_pinout(bench::Pinout::Pin28);
     attach(1, c.pin);
     EXPECT_EQ(send({0xA5A5A5}, 1, c.portname, c.mypin), 24);
@@ -118,7 +124,8 @@ TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
       EXPECT_GT(b().clock().now() - start, (t4.period() + 1 - 300) * t4.cycles_per_tick());
     } else {
       EXPECT_EQ(seen.running, std::vector<bool>(seen.running.size(), false));
-      EXPECT_EQ(seen.counts.front(), seen.counts.back()) << "Timer 4 held its count through the train";
+      EXPECT_EQ(seen.counts.front(), seen.counts.back())
+          << "Timer 4 held its count through the train";
       EXPECT_GT(t4.count(), seen.counts.back()) << "and resumed from it";
     }
   }
@@ -153,7 +160,8 @@ TEST_P(Pulses, SigrokReadsTheColoursTheChainLatched) {
     expected.push_back(rgb);
   }
   ASSERT_EQ(expected.size(), 3u);
-  EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "rgb_led_ws281x:din=RB5", "-A", "rgb_led_ws281x=rgb"}),
+  EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "rgb_led_ws281x:din=RB5", "-A",
+                                "rgb_led_ws281x=rgb"}),
             expected);
 }
 

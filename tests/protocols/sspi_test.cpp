@@ -23,11 +23,13 @@ class Sspi : public ProtocolBench {
   void attach(unsigned mode, bool msb_first, Lines l = {}) {
     bench::host_sets_output(b(), pin(l.clk), SpiReceiver::idle_level(mode));
     bench::host_sets_output(b(), pin(l.data), false);
-    receiver = &b().add_device<SpiReceiver>(b().clock(), pin(l.clk), pin(l.data), SpiReceiver::Options{mode, msb_first});
+    receiver = &b().add_device<SpiReceiver>(b().clock(), pin(l.clk), pin(l.data),
+                                            SpiReceiver::Options{mode, msb_first});
   }
   int64_t send(int64_t order, const std::vector<uint8_t>& bytes, Lines l = {}) {
-    return b().call("sspi", {b().new_int(order), b().new_int(l.dataport), b().new_int(l.datapin),
-                             b().new_int(l.clkport), b().new_int(l.clkpin), b().new_counted(bytes)})
+    return b()
+        .call("sspi", {b().new_int(order), b().new_int(l.dataport), b().new_int(l.datapin),
+                       b().new_int(l.clkport), b().new_int(l.clkpin), b().new_counted(bytes)})
         .signed_value();
   }
 };
@@ -51,8 +53,11 @@ TEST_P(Sspi, EveryModeReceivesTheBytesInEitherOrder) {
 
 TEST_P(Sspi, OrderSelectsTheFirstBitByTheWholeValue) {
   const std::vector<bool> msb_first{0, 0, 0, 0, 0, 0, 0, 1}, lsb_first{1, 0, 0, 0, 0, 0, 0, 0};
-  const std::pair<int64_t, std::vector<bool>> cases[] = {
-      {1, msb_first}, {2, msb_first}, {-1, msb_first}, {int64_t{1} << 32, msb_first}, {0, lsb_first}};
+  const std::pair<int64_t, std::vector<bool>> cases[] = {{1, msb_first},
+                                                         {2, msb_first},
+                                                         {-1, msb_first},
+                                                         {int64_t{1} << 32, msb_first},
+                                                         {0, lsb_first}};
   for (const auto& [order, bits] : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach(0, true);
@@ -62,7 +67,8 @@ TEST_P(Sspi, OrderSelectsTheFirstBitByTheWholeValue) {
 }
 
 TEST_P(Sspi, LinesOnOnePortOrTwoAndThePinsLowFiveBits) {
-  const Lines cases[] = {{"RA0", "RB6", 0, 0, 1, 6}, {"RB5", "RA1", 1, 5, 0, 1}, {"RB5", "RB6", 1, 32 + 5, 1, 6}};
+  const Lines cases[] = {
+      {"RA0", "RB6", 0, 0, 1, 6}, {"RB5", "RA1", 1, 5, 0, 1}, {"RB5", "RB6", 1, 32 + 5, 1, 6}};
   for (const Lines& l : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach(1, true, l);
@@ -78,7 +84,9 @@ TEST_P(Sspi, LinesOnOnePortOrTwoAndThePinsLowFiveBits) {
 
 TEST_P(Sspi, NothingToSendOrPortIndexesAbove2GiveNoPulse) {
   const std::pair<std::vector<uint8_t>, Lines> cases[] = {
-      {{}, Lines{}}, {{0xFF}, Lines{"RB5", "RB6", 3, 5, 1, 6}}, {{0xFF}, Lines{"RB5", "RB6", 1, 5, 0xFFFFFFFF, 6}}};
+      {{}, Lines{}},
+      {{0xFF}, Lines{"RB5", "RB6", 3, 5, 1, 6}},
+      {{0xFF}, Lines{"RB5", "RB6", 1, 5, 0xFFFFFFFF, 6}}};
   for (const auto& [text, l] : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach(0, true);
@@ -107,9 +115,11 @@ TEST_P(Sspi, SigrokReadsWhatTheReceiverReceived) {
       expected.push_back(hex);
     }
     ASSERT_EQ(expected.size(), 3u);
-    const std::string decoder = "spi:clk=RB6:mosi=RB5:cpol=" + std::to_string(mode / 2) + ":cpha=" +
-                                std::to_string(mode % 2) + ":bitorder=" + (msb ? "msb-first" : "lsb-first");
-    EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", decoder, "-A", "spi=mosi-data"}), expected)
+    const std::string decoder = "spi:clk=RB6:mosi=RB5:cpol=" + std::to_string(mode / 2) +
+                                ":cpha=" + std::to_string(mode % 2) +
+                                ":bitorder=" + (msb ? "msb-first" : "lsb-first");
+    EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", decoder, "-A", "spi=mosi-data"}),
+              expected)
         << "mode " << mode;
   }
 }
