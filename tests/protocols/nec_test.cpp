@@ -113,7 +113,7 @@ TEST_P(Nec, ARepeatFrameReturnsOneLimitAfterItsMark) {
 // A data bit is 1 when its space is longer than a quarter of the leader space. The frame
 // carries address 0 and command bit 0 with a space of its own; the complement byte is 0xFE,
 // so a 1 read gives 1 and a 0 read a mismatch (0). Bisection finds the shortest space read
-// as 1: a quarter of the leader space, within the ticks that edge detection takes.
+// as 1.
 TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
   if (!emulated()) GTEST_SKIP() << "exact timing is the emulated engine's";
   auto read_as_one = [&](double leader_space, double space) {
@@ -144,11 +144,14 @@ TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
     double low = quarter - 3, high = quarter + 3;
     ASSERT_FALSE(read_as_one(leader_space, low)) << leader_space;
     ASSERT_TRUE(read_as_one(leader_space, high)) << leader_space;
-    while (high - low > 0.02) {
+    while (high - low > 0.005) {
       const double mid = (low + high) / 2;
       (read_as_one(leader_space, mid) ? high : low) = mid;
     }
-    EXPECT_NEAR(high, quarter, 0.6) << "leader space " << leader_space << " us";
+    // Strictly longer: a space equal to the quarter (within the edge detection's few
+    // cycles) reads 0, one a tick (0.2 us) longer reads 1.
+    EXPECT_GT(high, quarter) << "leader space " << leader_space << " us";
+    EXPECT_LT(high, quarter + 0.2) << "leader space " << leader_space << " us";
   }
 }
 

@@ -118,9 +118,10 @@ void timed_wait_delay() {
       delay.lo, delay.hi, delay.lo * 25, delay.hi * 25);
 }
 
-// The result of NECreceive on a frame (address 0x55, command 0xAA) whose 0-bit spaces last
-// `zero_space` us, marks and other spaces nominal.
-int64_t nec_with_zero_space(double zero_space) {
+// The result of NECreceive on a frame of four bytes, each bit's space given by `space`,
+// marks nominal.
+template <class Space>
+int64_t nec_frame(const uint8_t (&bytes)[4], double leader_space, Space space) {
   auto b = emulated_bench();
   Pin& ir = b->pin("RB5");
   b->set_digital("RB5", Port::Mode::Input);
@@ -132,25 +133,37 @@ int64_t nec_with_zero_space(double zero_space) {
     steps.push_back({b->clock().cycles_in_us(t + mark), Drive::Off});
     t += mark + space;
   };
-  mark_then(9000, 4500);
-  const uint8_t bytes[4] = {0x55, 0xAA, 0xAA, 0x55};  // address, ~address, command, ~command
-  for (int bit = 0; bit < 32; ++bit)
-    mark_then(562.5, (bytes[bit / 8] >> (bit % 8) & 1) ? 1687.5 : zero_space);
+  mark_then(9000, leader_space);
+  for (int bit = 0; bit < 32; ++bit) mark_then(562.5, space(bit, bytes[bit / 8] >> (bit % 8) & 1));
   mark_then(562.5, 0);
   b->add_device<LevelPattern>(b->clock(), ir, steps);
   b->clock().advance(b->clock().cycles_in_us(1100));
   return b->call("NECreceive", {b->new_int(1), b->new_int(5)}).signed_value();
 }
 
-void nec_shortest_space() {
+void nec_limits() {
+  const uint8_t frame[4] = {0x55, 0xAA, 0xAA, 0x55};  // address, ~address, command, ~command
   double bad = 0.05, good = 562.5;
   while (good - bad > 0.02) {
     const double mid = (bad + good) / 2;
-    (nec_with_zero_space(mid) == 0x55AA ? good : bad) = mid;
+    const int64_t r = nec_frame(frame, 4500, [&](int, bool one) { return one ? 1687.5 : mid; });
+    (r == 0x55AA ? good : bad) = mid;
   }
-  std::printf(
-      "  NECreceive: the shortest 0-bit space still decoded at 40 MHz: %.2f us (nominal 562.5)\n",
-      good);
+  std::printf("  NECreceive: the shortest 0-bit space still decoded at 40 MHz: %.2f us (nominal 562.5)\n", good);
+  // The threshold: command bit 0 with a space of its own, the complement byte 0xFE, so a
+  // 1 read gives 1 and a 0 read a mismatch (0).
+  const uint8_t sweep[4] = {0x00, 0xFF, 0x00, 0xFE};
+  for (double leader_space : {4500.0, 3800.0}) {
+    double zero = leader_space / 4 - 3, one = leader_space / 4 + 3;
+    while (one - zero > 0.005) {
+      const double mid = (zero + one) / 2;
+      const int64_t r =
+          nec_frame(sweep, leader_space, [&](int bit, bool set) { return bit == 16 ? mid : set ? 1687.5 : 562.5; });
+      (r == 1 ? one : zero) = mid;
+    }
+    std::printf("  NECreceive: after a %.0f us leader space a bit reads 1 from a %.3f us space (a quarter: %.3f)\n",
+                leader_space, one, leader_space / 4);
+  }
 }
 
 bool ps2_decodes(double khz) {
@@ -242,7 +255,7 @@ int main() {
   pulses_phases(48'000'000);
   pulses_phases(48'000'000, 1);  // should the flash need a wait state above 40 MHz
   timed_wait_delay();
-  nec_shortest_space();
+  nec_limits();
   ps2_fastest_clock();
   sspi_rate();
   dht11_counts();
