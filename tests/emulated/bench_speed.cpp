@@ -56,7 +56,9 @@ void run_loop(benchmark::State& state, const char* function, Setup setup = {}) {
                                                 benchmark::Counter::kIsRate);
   state.counters["chip_x"] = benchmark::Counter(static_cast<double>(b.clock().now() - start) / 40e6,
                                                 benchmark::Counter::kIsRate);
-  if (b.trace() != nullptr) state.counters["edges"] = static_cast<double>(b.trace()->changes().size());
+  if (b.trace() != nullptr)  // per run of the loop
+    state.counters["edges"] = benchmark::Counter(static_cast<double>(b.trace()->changes().size()),
+                                                 benchmark::Counter::kAvgIterations);
 }
 
 void TightLoop(benchmark::State& state) { run_loop(state, "spin"); }
