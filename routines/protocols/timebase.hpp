@@ -32,7 +32,6 @@ MXR_INLINE void timer1_wait(uint32_t ticks) {
 struct InputPin {
   HostAddr port;
   uint32_t mask;
-  MXR_INLINE bool high() const { return (reg_read(port) & mask) != 0; }
 };
 
 // One output pin: the address of its LATx register and its mask. It is driven only
