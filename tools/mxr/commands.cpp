@@ -368,7 +368,10 @@ std::string device_help() {
             "\n      e.g. --device " + std::string(kind.example) + "\n";
   }
   return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
-                "  or c for SYSCLK cycles, counted from the start of the call.\n";
+                "  or c for SYSCLK cycles, counted from the moment the devices are attached. The call\n"
+                "  starts then, or once every device is ready for it (after a sensor's start signal,\n"
+                "  inside a frame under way); after it the bench runs on while a device finishes (an LED\n"
+                "  chain's latch), and each device says what it did.\n";
 }
 
 int show_routine(const std::string& routine) {

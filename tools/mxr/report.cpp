@@ -92,6 +92,7 @@ void print_report(const CallReport& r) {
     else
       std::printf("pin %d: a clock of unknown frequency\n", c.pin);
   }
+  for (const std::string& line : r.device_lines) std::printf("%s\n", line.c_str());
   if (r.ticks_served != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", r.ticks_served,
                 r.tick_cycles);
@@ -137,6 +138,7 @@ nlohmann::json report_json(const CallReport& r) {
   for (const ClockOnPin& c : r.clocks)
     clocks.push_back({{"pin", c.pin}, {"hz", c.hz ? json(*c.hz) : json(nullptr)}});
   j["clocks"] = clocks;
+  j["devices"] = r.device_lines;
   j["host_tick"] = {{"served", r.ticks_served}, {"cycles", r.tick_cycles}};
   j["cost"] = {{"instructions", r.instructions}, {"cycles", r.cycles}, {"microseconds", r.microseconds}};
   if (r.fault) {

@@ -194,7 +194,7 @@ Session::Session(const BenchOptions& options) : options_(options) {
   }
   for (const auto& device : options.devices) {
     try {
-      bench::attach_device(b, device);
+      devices_.push_back(&bench::attach_device(b, device));
     } catch (const std::exception& e) {
       throw UsageError("--device " + device + ": " + e.what());
     }
@@ -206,7 +206,7 @@ Session::Session(const BenchOptions& options) : options_(options) {
     } catch (const std::exception& e) {
       throw UsageError(e.what());
     }
-    b.start_trace();
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   }
   if (!options.resolution.empty()) {
     const size_t x = options.resolution.find('x');
@@ -261,6 +261,11 @@ CallReport Session::run(const Call& call) {
       throw UsageError(routine.params[i].name + ": " + e.what());
     }
   }
+  // The host calls once every device is ready for it (a later call in a run at once).
+  uint64_t call_from = b.clock().now();
+  for (const bench::Device* d : devices_) call_from = std::max(call_from, d->call_from());
+  b.clock().advance_to(call_from);
+
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   const size_t console_before = b.host().console().size();
@@ -284,6 +289,11 @@ CallReport Session::run(const Call& call) {
   sfr_log.reset();
   report.cycles = b.clock().now() - start;
   report.microseconds = b.clock().microseconds(report.cycles);
+  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
+  for (const bench::Device* d : devices_) settle = std::max(settle, d->settle_cycles());
+  b.clock().advance(settle);
+  for (const bench::Device* d : devices_)
+    for (const std::string& line : d->report()) report.device_lines.push_back(line);
 
   if (auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b.engine()))
     report.load_address = emulated->last_load_address();

@@ -73,6 +73,7 @@ struct CallReport {
   std::string console;
   std::vector<bench::PinRequest> pin_requests;
   std::vector<ClockOnPin> clocks;
+  std::vector<std::string> device_lines;  // what each device did or saw so far
   uint64_t ticks_served = 0;             // host tick interrupts the call let through
   uint64_t tick_cycles = 0;              // the cycles their handler took from the call
   uint64_t instructions = 0;             // 0 where the engine counts none
@@ -115,6 +116,7 @@ class Session {
 
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
+  std::vector<const bench::Device*> devices_;
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
 };
 
