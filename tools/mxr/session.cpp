@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -30,10 +29,11 @@ uint64_t option_number(const std::string& option, const std::string& text, uint6
   } catch (const std::exception& e) {
     throw UsageError(option + ": " + e.what());
   }
-  if (v < 0 || static_cast<uint64_t>(v) < low || static_cast<uint64_t>(v) > high)
+  const auto n = static_cast<uint64_t>(v);  // the pattern of values above 2^63 as well
+  if (text[0] == '-' || n < low || n > high)
     throw UsageError(option + ": " + text + " lies outside " + std::to_string(low) + " to " +
                      std::to_string(high));
-  return static_cast<uint64_t>(v);
+  return n;
 }
 
 std::unique_ptr<bench::Engine> engine_for(const BenchOptions& o) {
