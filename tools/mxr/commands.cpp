@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "catalog.hpp"
 #include "cost_cases.hpp"
 #include "core/fault.hpp"
+#include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "engines/factory.hpp"
 #include "host/png_file.hpp"
 #include "host_value_syntax.hpp"
@@ -140,6 +143,19 @@ void show_pins(Bench& b) {
   }
 }
 
+// Writes the call's trace when a VCD was asked for; false after saying why it could not.
+bool write_trace(Bench& b, const std::string& path) {
+  if (path.empty()) return true;
+  try {
+    bench::write_vcd_file(path, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return false;
+  }
+  std::printf("vcd: %s (%zu level changes)\n", path.c_str(), b.trace()->changes().size());
+  return true;
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
@@ -166,11 +182,28 @@ int call_routine(const CallOptions& options) {
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
   Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
+  const double sysclk_hz = options.sysclk_mhz * 1e6;
+  try {
+    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
+      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
+    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+  } catch (const std::exception& e) {
+    char given[64];
+    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
+    return bad_arguments(given + std::string(": ") + e.what());
+  }
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting);
     } catch (const std::exception& e) {
       return bad_arguments("--volt " + setting + ": " + e.what());
+    }
+  }
+  for (const auto& spec : options.devices) {
+    try {
+      bench::attach_device(b, spec);
+    } catch (const std::exception& e) {
+      return bad_arguments("--device " + spec + ": " + e.what());
     }
   }
   std::vector<ValueSpec> specs;
@@ -189,6 +222,15 @@ int call_routine(const CallOptions& options) {
       return bad_arguments(e.what());
     }
   }
+  if (!options.vcd.empty()) {
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+    b.start_trace();
+  }
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   bench::CallResult result;
@@ -196,6 +238,7 @@ int call_routine(const CallOptions& options) {
     result = b.call(options.routine, values);
   } catch (const bench::FaultError& e) {
     std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
+    write_trace(b, options.vcd);  // what the pins did up to the stop
     return 1;
   } catch (const std::exception& e) {  // no package, or a routine missing from it
     return bad_arguments(e.what());
@@ -207,6 +250,9 @@ int call_routine(const CallOptions& options) {
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
+  if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
+    std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
+                ticks * b.host().tick().handler_cycles());
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
@@ -221,7 +267,17 @@ int call_routine(const CallOptions& options) {
       return 2;
     }
   }
-  return 0;
+  return write_trace(b, options.vcd) ? 0 : 2;
+}
+
+std::string device_help() {
+  std::string help = "Devices (--device KIND:ARGS, repeatable):\n";
+  for (const auto& kind : bench::device_kinds()) {
+    help += "  " + std::string(kind.name) + ":" + std::string(kind.syntax) + "\n      " + std::string(kind.help) +
+            "\n      e.g. --device " + std::string(kind.example) + "\n";
+  }
+  return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
+                "  or c for SYSCLK cycles, counted from the start of the call.\n";
 }
 
 int cost_table(const std::string& package_dir) {
