@@ -1,6 +1,7 @@
 #include "display_kinds.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -148,6 +149,40 @@ Device& attach_camera(Bench& b, DeviceArgs& a) {
   for (Pin* p : data) b.set_digital(p->name(), Port::Mode::Input);
   for (Pin* p : {&sync, &valid, &clock}) b.set_digital(p->name(), Port::Mode::Input);
   return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+}
+
+namespace {
+
+std::string controller_summary(const DcsController& c) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
+                c.bytes().size(), c.column_start(), c.column_end(), c.page_start(), c.page_end(),
+                static_cast<unsigned long long>(c.pixels_written()));
+  return text;
+}
+
+}  // namespace
+
+std::string summary_of(const Device& device) {
+  if (auto* d = dynamic_cast<const SpiDcsDisplay*>(&device)) return "dcs-spi: " + controller_summary(d->controller());
+  if (auto* d = dynamic_cast<const BusDcsDisplay*>(&device)) return "dcs-bus: " + controller_summary(d->controller());
+  char text[160];
+  if (auto* d = dynamic_cast<const WordReceiver*>(&device)) {
+    std::string states;
+    for (size_t i = 1; i < d->states().size(); ++i) {
+      std::snprintf(text, sizeof text, " 0x%04X", d->states()[i].word);
+      states += text;
+    }
+    std::snprintf(text, sizeof text, "word: 0x%04X, states since attached:", d->word());
+    return text + (states.empty() ? std::string(" none") : states);
+  }
+  if (auto* d = dynamic_cast<const Camera*>(&device)) {
+    std::snprintf(text, sizeof text, "camera: frame %llu under way, %llu bytes sent%s",
+                  static_cast<unsigned long long>(d->frames()), static_cast<unsigned long long>(d->bytes_sent()),
+                  d->stalled() ? ", stalled" : "");
+    return text;
+  }
+  return {};
 }
 
 const Surface* panel_of(const Device& device) {

@@ -251,9 +251,11 @@ int call_routine(const CallOptions& options) {
     }
   }
   const bench::Surface* panel = nullptr;  // a display controller's, which --png saves
+  std::vector<const bench::Device*> attached;
   for (const auto& spec : options.devices) {
     try {
-      if (const bench::Surface* p = bench::panel_of(bench::attach_device(b, spec))) panel = p;
+      attached.push_back(&bench::attach_device(b, spec));
+      if (const bench::Surface* p = bench::panel_of(*attached.back())) panel = p;
     } catch (const std::exception& e) {
       return bad_arguments("--device " + spec + ": " + e.what());
     }
@@ -305,6 +307,8 @@ int call_routine(const CallOptions& options) {
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
+  for (const bench::Device* d : attached)
+    if (const std::string line = bench::summary_of(*d); !line.empty()) std::printf("%s\n", line.c_str());
   if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
                 ticks * b.host().tick().handler_cycles());
