@@ -12,18 +12,18 @@ PortLayout port_layout(char letter) {
 }
 
 // The TxCON bits the timer model stores, and those it refuses, from each register's fields.
-TimerSpec timer1_spec() {
+TimerInstance timer1_instance() {
   using C = sfr::T1CON;
-  return TimerSpec{"T1", C::address, sfr::TMR1::address, sfr::PR1::address,
+  return TimerInstance{"T1", C::address, sfr::TMR1::address, sfr::PR1::address,
                    {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3]},
                    C::TCKPS.mask, C::TCKPS.shift,
                    C::ON.mask | C::SIDL.mask | C::TWDIS.mask | C::TCKPS.mask | C::TSYNC.mask,
                    C::TGATE.mask | C::TCS.mask, irq::kT1};
 }
 
-TimerSpec timer4_spec() {
+TimerInstance timer4_instance() {
   using C = sfr::T4CON;
-  return TimerSpec{"T4", C::address, sfr::TMR4::address, sfr::PR4::address,
+  return TimerInstance{"T4", C::address, sfr::TMR4::address, sfr::PR4::address,
                    {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3], C::kPrescale[4],
                     C::kPrescale[5], C::kPrescale[6], C::kPrescale[7]},
                    C::TCKPS.mask, C::TCKPS.shift, C::ON.mask | C::SIDL.mask | C::TCKPS.mask,
@@ -39,8 +39,8 @@ Chip::Chip(Pinout pinout)
       ports_(pinout, clock_),
       oscillator_(sfr_, clock_),
       interrupts_(sfr_),
-      timer1_(sfr_, clock_, interrupts_, timer1_spec()),
-      timer4_(sfr_, clock_, interrupts_, timer4_spec()),
+      timer1_(sfr_, clock_, interrupts_, timer1_instance()),
+      timer4_(sfr_, clock_, interrupts_, timer4_instance()),
       spi1_(sfr_, clock_, *ports_.pin(sfr::kSck1Port, sfr::kSck1Bit)),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),

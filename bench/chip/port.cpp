@@ -53,6 +53,12 @@ void Port::set_digital(unsigned bit, Mode mode) {
   drive_pins(mask);
 }
 
+void Port::set_taken(unsigned bit, bool taken) {
+  const uint32_t mask = (1u << bit) & implemented_;
+  taken_ = taken ? taken_ | mask : taken_ & ~mask;
+  drive_pins(mask);
+}
+
 void Port::drive_pins(uint32_t bits) {
   for (unsigned i = 0; bits != 0; ++i, bits >>= 1) {
     if ((bits & 1) == 0) continue;
@@ -61,7 +67,7 @@ void Port::drive_pins(uint32_t bits) {
     const bool output = (tris_ & bit) == 0;
     const bool high = (lat_ & bit) != 0;
     Drive how = Drive::Off;
-    if (output) how = high ? ((odc_ & bit) ? Drive::Off : Drive::High) : Drive::Low;
+    if (output && !(taken_ & bit)) how = high ? ((odc_ & bit) ? Drive::Off : Drive::High) : Drive::Low;
     pin->set_chip_output(output);
     pin->set_chip_pull((cnpu_ & bit) ? Pin::Pull::Up : (cnpd_ & bit) ? Pin::Pull::Down : Pin::Pull::None);
     pin->drive(drivers_[i], how);

@@ -4,7 +4,7 @@
 //
 // The port drives each pin through a driver of its own: a digital output (TRIS bit 0)
 // pushes its latch onto the pin, or with ODC set pulls low for a latch of 0 and lets go
-// for 1; an input lets go. CNPU and CNPD are the pin's pull-up and pull-down. PORTx reads
+// for 1; an input, and a pin a peripheral output has taken over, lets go. CNPU and CNPD are the pin's pull-up and pull-down. PORTx reads
 // the pins' levels (so an output reads its latch unless something else holds the line),
 // and 0 for a pin selected as analog (ANSEL set: its digital input is off); a write to
 // PORTx writes LATx. Resets: ANSEL set for the pins with an analog input, TRIS all ones,
@@ -43,6 +43,10 @@ class Port {
   // an output (TRIS), push-pull or open drain (ODC).
   enum class Mode { Input, Output, OpenDrainOutput };
   void set_digital(unsigned bit, Mode mode);
+  // A peripheral output (SPI, a PPS function) takes the pin over from the latch: the port
+  // lets go of it, and the peripheral drives it through a driver of its own. PORTx still
+  // reads the pin.
+  void set_taken(unsigned bit, bool taken);
 
  private:
   // Register storage and what a write to it changes on the pins.
@@ -55,6 +59,7 @@ class Port {
   std::vector<Pin::Subscription> listening_;
   uint32_t implemented_ = 0;
   uint32_t ansel_ = 0, tris_ = 0, lat_ = 0, odc_ = 0, cnpu_ = 0, cnpd_ = 0;
+  uint32_t taken_ = 0;   // pins a peripheral output drives instead of the latch
   uint32_t levels_ = 0;  // the pins' levels, kept by listening to them
 };
 

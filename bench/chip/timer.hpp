@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -23,7 +24,7 @@
 namespace mxr::bench {
 
 // One timer instance: its name, register addresses, prescaler set and interrupt source.
-struct TimerSpec {
+struct TimerInstance {
   std::string name;  // "T1", "T4"
   uint32_t con, tmr, pr;
   std::array<uint16_t, 8> prescalers;  // by TCKPS; type A uses the first four
@@ -36,9 +37,9 @@ struct TimerSpec {
 
 class Timer {
  public:
-  Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerSpec spec);
+  Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance);
 
-  const TimerSpec& spec() const { return spec_; }
+  const TimerInstance& instance() const { return instance_; }
   bool on() const { return (con_ & kON) != 0; }
   uint32_t count() const;
   uint32_t period() const { return pr_; }
@@ -56,14 +57,15 @@ class Timer {
   void restart(uint32_t count);  // the count runs (or holds) from `count` at now
   void arm();                    // schedules the next return to 0, if running
 
-  TimerSpec spec_;
+  TimerInstance instance_;
   Clock& clock_;
   InterruptController& irq_;
   uint32_t con_ = 0;
   uint32_t pr_ = 0xFFFF;      // reset value
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
-  uint64_t generation_ = 0;   // outdates a scheduled return once the timer is reset
+  uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
+  std::optional<uint64_t> scheduled_;  // the cycle this timer's live event is due at
 };
 
 }  // namespace mxr::bench

@@ -3,8 +3,8 @@
 //
 // SYSCLK is 40 MHz unless set (the chip runs up to 50 MHz; 48 MHz is the other usual
 // choice), and the peripheral bus clock PBCLK is SYSCLK / PBDIV with PBDIV 1, 2, 4 or 8
-// (OSCCON.PBDIV; 1 unless set). PBCLK edges fall on SYSCLK cycles that are multiples of
-// PBDIV.
+// (OSCCON.PBDIV; 1 unless set). A peripheral counting PBCLK counts from the cycle it
+// starts at (the bench keeps no PBCLK phase of its own).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,8 @@ class Clock {
   void stall(uint64_t cycles);
 
   void schedule(uint64_t at, Event event);
+  // Events waiting in the queue.
+  size_t pending_events() const { return pending_.size(); }
 
  private:
   struct Pending {

@@ -20,6 +20,7 @@ Device& attach_level(Bench& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   const bool high = a.level("level");
   a.finish();
+  b.set_digital(pin.name(), Port::Mode::Input);  // as the host sets up a pin it reads
   return b.add_device<HeldLevel>(b.clock(), pin, high);
 }
 
@@ -33,6 +34,7 @@ Device& attach_pattern(Bench& b, DeviceArgs& a) {
   }
   a.finish();
   if (steps.empty()) bad("a pattern needs at least one step LEVEL@TIME");
+  b.set_digital(pin.name(), Port::Mode::Input);
   return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
@@ -44,9 +46,11 @@ Device& attach_analog(Bench& b, DeviceArgs& a) {
 }
 
 constexpr DeviceKind kKinds[] = {
-    {"level", "pin=PIN,level=0|1", "level:pin=RB5,level=0", "holds a pin low or high", attach_level},
+    {"level", "pin=PIN,level=0|1", "level:pin=RB5,level=0",
+     "holds a pin low or high (the host makes the pin a digital input)", attach_level},
     {"pattern", "pin=PIN,LEVEL@TIME,...", "pattern:pin=RB7,0@0us,1@100us,z@1ms",
-     "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached",
+     "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached "
+     "(the host makes the pin a digital input)",
      attach_pattern},
     {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
      attach_analog},
@@ -147,6 +151,9 @@ uint64_t parse_time(const Clock& clock, const std::string& text) {
   const double scale = unit == "ns" ? 1e-3 : unit == "us" ? 1.0 : unit == "ms" ? 1e3 : unit == "s" ? 1e6 : 0;
   if (text.empty() || end == text.c_str() || !std::isfinite(v) || v < 0 || (scale == 0 && unit != "c"))
     bad("'" + text + "' is no time (a number and ns, us, ms, s, or c for cycles)");
+  constexpr double kLongest = 1e15;  // cycles: over 200 days at 50 MHz
+  const double cycles = unit == "c" ? v : v * scale * clock.sysclk_hz() / 1e6;
+  if (cycles > kLongest) bad("'" + text + "' is longer than the bench can count");
   if (unit == "c") {
     if (v != std::floor(v)) bad("'" + text + "' is no whole number of cycles");
     return static_cast<uint64_t>(v);
@@ -163,12 +170,12 @@ Drive parse_drive(const std::string& text) {
 
 std::span<const DeviceKind> device_kinds() { return kKinds; }
 
-Device& attach_device(Bench& bench, std::string_view spec) {
-  const size_t colon = spec.find(':');
-  const std::string name(spec.substr(0, colon));
+Device& attach_device(Bench& bench, std::string_view text) {
+  const size_t colon = text.find(':');
+  const std::string name(text.substr(0, colon));
   for (const DeviceKind& kind : kKinds)
     if (kind.name == name) {
-      DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1));
+      DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1));
       return kind.attach(bench, args);
     }
   std::string known;

@@ -67,6 +67,6 @@ struct DeviceKind {
 
 std::span<const DeviceKind> device_kinds();
 // Attaches the device that "KIND:ARGS" describes; std::invalid_argument on bad input.
-Device& attach_device(Bench& bench, std::string_view spec);
+Device& attach_device(Bench& bench, std::string_view text);
 
 }  // namespace mxr::bench

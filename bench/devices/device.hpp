@@ -1,14 +1,14 @@
 // What every external device on the bench is: a model wired to pins by role ("clk",
-// "data", ...), told of every level change on them with its cycle time, and driving
-// them (high, low or let go) at cycles it schedules on the clock's event queue. A device
-// knows pins and the clock, never the chip's registers.
+// "data", ...), told of every level change on them with its cycle time (those it makes
+// itself included), and driving them (high, low or let go) at cycles it schedules on the
+// clock's event queue. A device knows pins and the clock, never the chip's registers.
 //
 // A device that answers an edge later (a sensor's response, a clock half period) calls
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
-// device that is gone never runs.
+// device that is gone never runs, and a device that is gone lets go of its pins.
 //
-// A new kind derives from Device, wires its pins in its constructor and registers a
-// factory with the device catalog so that tests and `mxr call --device` can attach it.
+// A new kind derives from Device, wires its pins in its constructor and adds an entry to
+// the device catalog (catalog.hpp) so that tests and `mxr call --device` can attach it.
 #pragma once
 
 #include <cstdint>

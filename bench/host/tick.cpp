@@ -1,5 +1,6 @@
 #include "tick.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,7 @@ void HostTick::start() {
   const double counts = static_cast<double>(chip_.clock().pbclk_hz()) / kPrescale / kRateHz;
   t4.write_con(0);
   t4.write_tmr(0);
-  t4.write_pr(static_cast<uint32_t>(std::lround(counts)) - 1);
+  t4.write_pr(static_cast<uint32_t>(std::max(1L, std::lround(counts))) - 1);  // a PBCLK too slow for 1 kHz: every count
   t4.write_con((sfr::T4CON::ON | sfr::T4CON::TCKPS(kPrescaleCode)).value);
   chip_.interrupts().set_enabled(irq::kT4, true);
 }

@@ -92,6 +92,17 @@ TEST(Ports, TheHostSetsPinsUpAsDigitalInputsAndOutputs) {
   EXPECT_EQ(r.read("TRISB") & 0xE000, 0x8000u);
   EXPECT_EQ(r.read("ODCB") & 0xE000, 0x2000u);
   EXPECT_THROW(b.set_digital("RC0", Port::Mode::Input), std::invalid_argument);
+
+  // A peripheral that takes RB14 over drives it instead of the latch.
+  r.write("LATBSET", 1u << 14);
+  Pin& sck = b.pin("RB14");
+  const auto spi = sck.add_driver("SPI1");
+  b.chip().port('B')->set_taken(14, true);
+  sck.drive(spi, Drive::Low);
+  EXPECT_FALSE(sck.contended());
+  EXPECT_EQ(r.read("PORTB") & (1u << 14), 0u);
+  b.chip().port('B')->set_taken(14, false);
+  EXPECT_TRUE(sck.contended());
 }
 
 TEST(Ports, PortCExistsOnlyOnThe44PinPackage) {

@@ -71,6 +71,18 @@ TEST(Timers, TmrWriteRestartsAndThePeriodMatchRaisesTheFlag) {
   EXPECT_EQ(r.read("IFS0") & kT1IF, 0u);
 }
 
+TEST(Timers, RestartingTheCountInALoopLeavesTheClockQueueAsItWas) {
+  Bench b;
+  SfrNames r(b.chip());
+  r.write("T1CON", kOn);
+  const size_t queued = b.clock().pending_events();
+  for (int i = 0; i < 10'000; ++i) {  // a timed wait's restarts
+    b.clock().advance(7);
+    r.write("TMR1", 0);
+  }
+  EXPECT_EQ(b.clock().pending_events(), queued);
+}
+
 TEST(Timers, AStoppedTimerHoldsItsCountAndResumesFromIt) {
   Bench b;
   SfrNames r(b.chip());
