@@ -22,8 +22,8 @@
 //     gives the last word received. Clearing ON stops a transfer and empties the buffers.
 //   - While ON is set the module drives SCK and SDO; otherwise it lets go of them.
 // Refused (a fault): slave mode (ON with MSTEN clear), changing ENHBUF, MSTEN or the word
-// size while ON is set. Not modelled: interrupts, framed mode, SPI1CON2's audio modes
-// (stored only), SS1.
+// size in a write that leaves ON set. Not modelled: interrupts, framed mode, SPI1CON2's
+// audio modes (stored only), SS1.
 #pragma once
 
 #include <cstdint>

@@ -25,10 +25,10 @@ inline constexpr int32_t kTimedOut = -1;  // a line stopped changing: no camera,
 inline constexpr int32_t kTooLarge = -2;  // the frame holds more than kCapacity bytes
 
 // Poll limits: for each frame sync edge, for the gap before each line or the frame's end,
-// and for each pixel clock edge.
+// and for the four pixel clock edges of a pair of bytes.
 inline constexpr int32_t kSyncPolls = 1 << 22;
 inline constexpr int32_t kLinePolls = 1 << 20;
-inline constexpr int32_t kClockPolls = 1 << 16;
+inline constexpr uint32_t kPairPolls = 0xFFFF;
 
 // Until the frame sync reads `high`; false when the polls run out.
 MXR_INLINE bool wait_sync(bool high) {
@@ -37,19 +37,19 @@ MXR_INLINE bool wait_sync(bool high) {
   return false;
 }
 
-// Until the pixel clock reads High. A level already there costs one poll and no count;
-// only a longer wait counts its polls.
+// Until the pixel clock reads High, from the polls left to the pair; false when they run
+// out.
 template <bool High>
-MXR_INLINE bool wait_pixel_clock() {
-  const auto reached = [] { return ((PORTC::read() & kPixelClock) != 0) == High; };
-  if (reached()) return true;
-  for (int32_t polls = kClockPolls; polls != 0; --polls)
-    if (reached()) return true;
-  return false;
+MXR_INLINE bool wait_pixel_clock(HostAddr portc, uint32_t& polls) {
+  while (((reg_read(portc) & kPixelClock) != 0) != High)
+    if (--polls == 0) return false;
+  return true;
 }
 
 // A rising and then a falling edge of the pixel clock: the camera has put out the next byte.
-MXR_INLINE bool next_byte() { return wait_pixel_clock<true>() && wait_pixel_clock<false>(); }
+MXR_INLINE bool next_byte(HostAddr portc, uint32_t& polls) {
+  return wait_pixel_clock<true>(portc, polls) && wait_pixel_clock<false>(portc, polls);
+}
 
 // The bytes stored, kTimedOut or kTooLarge.
 MXR_INLINE int32_t capture(unsigned char* C) {
@@ -57,6 +57,7 @@ MXR_INLINE int32_t capture(unsigned char* C) {
   if (!wait_sync(true) || !wait_sync(false)) return kTimedOut;
   unsigned char* p = C;
   unsigned char* const end = C + kCapacity;
+  const HostAddr portc = held_address<sfr::PortC::PORT>();
   for (;;) {
     // The frame ends when the sync reads high; a line starts when line valid does.
     uint32_t bus;
@@ -68,15 +69,16 @@ MXR_INLINE int32_t capture(unsigned char* C) {
     }
     // Each read after a pair both tests line valid and, while it is high, is the first
     // byte of the next pair (the first read of a line likewise).
-    while ((bus & kLineValid) != 0) {
+    do {
       if (p == end) return kTooLarge;
+      uint32_t polls = kPairPolls;
       p[1] = static_cast<unsigned char>(bus);
-      if (!next_byte()) return kTimedOut;
-      p[0] = static_cast<unsigned char>(PORTC::read());
-      if (!next_byte()) return kTimedOut;
-      bus = PORTC::read();
+      if (!next_byte(portc, polls)) return kTimedOut;
+      p[0] = static_cast<unsigned char>(reg_read(portc));
+      if (!next_byte(portc, polls)) return kTimedOut;
+      bus = reg_read(portc);
       p += 2;
-    }
+    } while ((bus & kLineValid) != 0);
   }
 }
 
