@@ -93,10 +93,13 @@ extern "C" long long int DisplayRegion(unsigned char* C) {
   const uint32_t num = s.length();
   const unsigned char* p = s.text();
   const unsigned char* const whole = p + (num - num % 3);
-  for (; p != whole; p += 3) {
-    bus_write(kDataWord | p[0]);
-    bus_write(kDataWord | p[1]);
-    bus_write(kDataWord | p[2]);
+  if (p != whole) {
+    do {  // tested at the bottom: one branch a pixel
+      bus_write(kDataWord | p[0]);
+      bus_write(kDataWord | p[1]);
+      bus_write(kDataWord | p[2]);
+      p += 3;
+    } while (p != whole);
   }
   const uint32_t rest = num % 3;
   if (rest != 0) {
