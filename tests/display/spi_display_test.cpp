@@ -196,6 +196,13 @@ TEST_P(SpiDisplay, LogicAnalyserDecodesTheControllersBytes) {
   for (const auto& byte : dcs().bytes()) recorded.push_back(data_byte(byte.value));
   EXPECT_EQ(decoded, recorded);
   EXPECT_EQ(recorded.size(), 11u + 12u);
+  // Chip select frames the whole transfer: low before the first clock edge, high only
+  // after the last one.
+  const auto cs = b().trace()->of("RB7");
+  const auto sck = b().trace()->of("RB14");
+  ASSERT_EQ(cs.size(), 2u);
+  EXPECT_LT(cs.front().cycle, sck.front().cycle);
+  EXPECT_GT(cs.back().cycle, sck.back().cycle);
 }
 
 MXR_ON_EVERY_ENGINE(SpiDisplay);
