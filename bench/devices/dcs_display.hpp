@@ -34,8 +34,7 @@ class DcsController {
   struct Byte {
     bool command;  // D/C low
     uint8_t value;
-    uint64_t cycle;
-    bool operator==(const Byte& o) const { return command == o.command && value == o.value; }
+    uint64_t cycle;  // when its last bit (SPI) or its strobe edge (bus) came
   };
 
   DcsController(uint32_t width, uint32_t height, PixelFormat format);
