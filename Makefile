@@ -1,12 +1,14 @@
 # make       builds the firmware image and the package, the bench and the CLI, draws
 #            out/gallery.png and ends by listing the package.
 # make test  builds everything and runs every test.
+# make report builds everything and prints the cost reports: the graphics and data
+#            routines' per-unit figures and each routine's size and representative call.
 # Both first install what the build needs (scripts/setup).
 
 PRESET ?= default
 BUILD := $(if $(filter asan,$(PRESET)),build-asan,build)
 
-.PHONY: all setup configure build test clean
+.PHONY: all setup configure build test report clean
 
 all: build
 	@mkdir -p out
@@ -24,6 +26,11 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+
+report: build
+	@$(BUILD)/tests/graphics_costs
+	@$(BUILD)/tests/data_costs
+	@$(BUILD)/tools/mxr/mxr cost
 
 clean:
 	rm -rf $(BUILD) build-asan out

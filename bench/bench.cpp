@@ -47,14 +47,6 @@ void Bench::set_digital(std::string_view name, Port::Mode mode) {
   chip_.port(name[1])->set_digital(static_cast<unsigned>(std::stoi(std::string(name.substr(2)))), mode);
 }
 
-void Bench::set_output(std::string_view name, bool high) {
-  pin(name);
-  const unsigned bit = static_cast<unsigned>(std::stoi(std::string(name.substr(2))));
-  const uint32_t lat = sfr::port_register(name[1], sfr::PortRegister::LAT);
-  chip_.sfr().write32(lat + (high ? sfr::kSetOffset : sfr::kClrOffset), 1u << bit);
-  set_digital(name, Port::Mode::Output);
-}
-
 Trace& Bench::start_trace() {
   trace_.reset();
   trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());

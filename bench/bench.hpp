@@ -53,8 +53,6 @@ class Bench {
   Pin& pin(std::string_view name);
   // Sets a port pin up as the host does before a call: digital, as an input or an output.
   void set_digital(std::string_view pin, Port::Mode mode);
-  // A digital output at a level (its latch set first, so it never shows the other one).
-  void set_output(std::string_view pin, bool high);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
   Trace& start_trace();
   // The trace being recorded, or nullptr.

@@ -8,3 +8,4 @@
 #include "clock/clock.h"
 #include "data/data.h"
 #include "display/display.h"
+#include "protocols/protocols.h"

@@ -15,4 +15,9 @@ set(MXR_ROUTINE_SOURCES
   display/spi_display.cpp
   display/parallel_display.cpp
   display/camera.cpp
+  protocols/nec.cpp
+  protocols/ps2.cpp
+  protocols/pulses.cpp
+  protocols/dht11.cpp
+  protocols/sspi.cpp
 )

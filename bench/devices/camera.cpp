@@ -68,6 +68,11 @@ void Camera::falling_edge() {
   drive(line_valid_, valid ? Drive::High : Drive::Low);
 }
 
+std::vector<std::string> Camera::report() const {
+  return {"camera: frame " + std::to_string(frame_) + " under way, " + std::to_string(sent_) + " bytes sent" +
+          (stalled_ ? ", stalled" : "")};
+}
+
 std::vector<uint8_t> Camera::line_of(const Surface& image, unsigned row, Format format) {
   std::vector<uint8_t> bytes;
   const auto channels = [&](unsigned x) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device.hpp"
@@ -40,6 +41,8 @@ class Camera : public Device {
   Camera(Clock& clock, Pin& sync, Pin& line_valid, Pin& pixel_clock, const std::vector<Pin*>& data,
          Timing timing, LineSource source);
   std::string_view kind() const override { return "camera"; }
+  // The frame under way, the bytes sent and whether it stalled.
+  std::vector<std::string> report() const override;
 
   // Frames begun so far (the one under way included) and bytes put out.
   uint64_t frames() const { return frame_; }

@@ -57,6 +57,9 @@ uint64_t parse_time(const Clock& clock, const std::string& text);
 double parse_number(const std::string& text);
 Drive parse_drive(const std::string& text);  // 0, 1 or z
 
+// The host's setup of an output pin before a call: digital, an output, its latch at `level`.
+void host_sets_output(Bench& bench, Pin& pin, bool level);
+
 struct DeviceKind {
   std::string_view name;
   std::string_view syntax;   // ARGS

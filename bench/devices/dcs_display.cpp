@@ -1,5 +1,7 @@
 #include "dcs_display.hpp"
 
+#include <cstdio>
+
 #include "contract/dcs.hpp"
 
 namespace mxr::bench {
@@ -57,6 +59,14 @@ void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
       return;
     }
   }
+}
+
+std::string DcsController::summary() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
+                bytes_.size(), columns_[0], columns_[1], pages_[0], pages_[1],
+                static_cast<unsigned long long>(pixels_));
+  return text;
 }
 
 void DcsController::pixel(uint32_t colour) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "device.hpp"
@@ -53,6 +54,8 @@ class DcsController {
   bool writing() const { return state_ == State::Pixels; }
   uint64_t pixels_written() const { return pixels_; }
   uint64_t pixels_dropped() const { return dropped_; }
+  // The bytes taken, the window and the pixels written, in one line.
+  std::string summary() const;
 
  private:
   enum class State { Idle, Columns, Pages, Pixels };
@@ -77,6 +80,7 @@ class SpiDcsDisplay : public Device {
  public:
   SpiDcsDisplay(Clock& clock, Pin& cs, Pin& dc, Pin& sck, Pin& sdo, uint32_t width, uint32_t height);
   std::string_view kind() const override { return "dcs-spi"; }
+  std::vector<std::string> report() const override { return {"dcs-spi: " + controller_.summary()}; }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
 
@@ -98,6 +102,7 @@ class BusDcsDisplay : public Device {
   // data: RC0 to RC7, dc: RC8, wr: RC9.
   BusDcsDisplay(Clock& clock, const std::vector<Pin*>& data, Pin& dc, Pin& wr, uint32_t width, uint32_t height);
   std::string_view kind() const override { return "dcs-bus"; }
+  std::vector<std::string> report() const override { return {"dcs-bus: " + controller_.summary()}; }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
 

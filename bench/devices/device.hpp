@@ -40,6 +40,15 @@ class Device {
   // The pins it is wired to, in the order it wired them.
   const std::vector<Wire>& wires() const { return wires_; }
 
+  // For a device the host waits for before its call (a sensor after the start signal, a
+  // frame already under way): the cycle the call starts at; 0 for at once.
+  virtual uint64_t call_from() const { return 0; }
+  // How long the line must then stay quiet for the device to finish (an LED chain's
+  // latch), in cycles after the call.
+  virtual uint64_t settle_cycles() const { return 0; }
+  // What the device did or saw, one line each, for `mxr call` to print after the call.
+  virtual std::vector<std::string> report() const { return {}; }
+
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.
   void wire(std::string role, Pin& pin);

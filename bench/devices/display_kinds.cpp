@@ -72,8 +72,8 @@ Device& attach_dcs_spi(Bench& b, DeviceArgs& a) {
   Spi& spi = b.chip().spi1();
   if (&cs == &spi.sck() || &cs == spi.sdo() || &dc == &spi.sck() || &dc == spi.sdo())
     bad("cs and dc must not be SPI1's SCK (RB14) or SDO (RB13)");
-  b.set_output(cs.name(), true);  // deselected
-  b.set_output(dc.name(), true);
+  host_sets_output(b, cs, true);  // deselected
+  host_sets_output(b, dc, true);
   return b.add_device<SpiDcsDisplay>(b.clock(), cs, dc, spi.sck(), *spi.sdo(), w, h);
 }
 
@@ -84,16 +84,16 @@ Device& attach_dcs_bus(Bench& b, DeviceArgs& a) {
   const auto data = bus_pins(b, bus::kPort, bus::kDataBits);
   Pin& dc = b.pin(port_pin(bus::kPort, bus::kDcBit));
   Pin& wr = b.pin(port_pin(bus::kPort, bus::kWrBit));
-  for (Pin* p : data) b.set_output(p->name(), false);
-  b.set_output(dc.name(), false);
-  b.set_output(wr.name(), true);  // the strobe idles high
+  for (Pin* p : data) host_sets_output(b, *p, false);
+  host_sets_output(b, dc, false);
+  host_sets_output(b, wr, true);  // the strobe idles high
   return b.add_device<BusDcsDisplay>(b.clock(), data, dc, wr, w, h);
 }
 
 Device& attach_word(Bench& b, DeviceArgs& a) {
   a.finish();
   const auto lines = word_bus_pins(b);
-  for (Pin* p : lines) b.set_output(p->name(), false);
+  for (Pin* p : lines) host_sets_output(b, *p, false);
   return b.add_device<WordReceiver>(b.clock(), lines);
 }
 
@@ -149,40 +149,6 @@ Device& attach_camera(Bench& b, DeviceArgs& a) {
   for (Pin* p : data) b.set_digital(p->name(), Port::Mode::Input);
   for (Pin* p : {&sync, &valid, &clock}) b.set_digital(p->name(), Port::Mode::Input);
   return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
-}
-
-namespace {
-
-std::string controller_summary(const DcsController& c) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
-                c.bytes().size(), c.column_start(), c.column_end(), c.page_start(), c.page_end(),
-                static_cast<unsigned long long>(c.pixels_written()));
-  return text;
-}
-
-}  // namespace
-
-std::string summary_of(const Device& device) {
-  if (auto* d = dynamic_cast<const SpiDcsDisplay*>(&device)) return "dcs-spi: " + controller_summary(d->controller());
-  if (auto* d = dynamic_cast<const BusDcsDisplay*>(&device)) return "dcs-bus: " + controller_summary(d->controller());
-  char text[160];
-  if (auto* d = dynamic_cast<const WordReceiver*>(&device)) {
-    std::string states;
-    for (size_t i = 1; i < d->states().size(); ++i) {
-      std::snprintf(text, sizeof text, " 0x%04X", d->states()[i].word);
-      states += text;
-    }
-    std::snprintf(text, sizeof text, "word: 0x%04X, states since attached:", d->word());
-    return text + (states.empty() ? std::string(" none") : states);
-  }
-  if (auto* d = dynamic_cast<const Camera*>(&device)) {
-    std::snprintf(text, sizeof text, "camera: frame %llu under way, %llu bytes sent%s",
-                  static_cast<unsigned long long>(d->frames()), static_cast<unsigned long long>(d->bytes_sent()),
-                  d->stalled() ? ", stalled" : "");
-    return text;
-  }
-  return {};
 }
 
 const Surface* panel_of(const Device& device) {

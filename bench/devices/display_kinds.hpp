@@ -16,10 +16,6 @@ Device& attach_camera(Bench& bench, DeviceArgs& args);
 // The panel of a display controller, or nullptr for another device.
 const Surface* panel_of(const Device& device);
 
-// One line on what a display, word or camera device saw or did, for the CLI; empty for
-// other devices.
-std::string summary_of(const Device& device);
-
 // A frequency: a number with Hz, kHz or MHz (8MHz); std::invalid_argument otherwise.
 double parse_frequency(const std::string& text);
 // The SPI1BRG value whose SCK = PBCLK / (2 x (BRG + 1)) is the fastest at or below hz.

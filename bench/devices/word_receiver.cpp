@@ -1,5 +1,6 @@
 #include "word_receiver.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "bench.hpp"
@@ -17,6 +18,18 @@ uint16_t WordReceiver::word() const {
   for (size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i]->level()) w |= static_cast<uint16_t>(1u << i);
   return w;
+}
+
+std::vector<std::string> WordReceiver::report() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", word());
+  std::string line = "word: " + std::string(text) + ", states since attached:";
+  if (states_.size() == 1) line += " none";
+  for (size_t i = 1; i < states_.size(); ++i) {
+    std::snprintf(text, sizeof text, " 0x%04X", states_[i].word);
+    line += text;
+  }
+  return {line};
 }
 
 void WordReceiver::on_change(const Pin&, bool, uint64_t cycle) {

@@ -5,6 +5,7 @@
 // put out in several writes shows its intermediate states.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "device.hpp"
@@ -24,6 +25,8 @@ class WordReceiver : public Device {
   // `lines[i]` carries word bit i.
   WordReceiver(Clock& clock, std::vector<Pin*> lines);
   std::string_view kind() const override { return "word"; }
+  // The word now and each state since the device was wired.
+  std::vector<std::string> report() const override;
 
   // The word the pins show now.
   uint16_t word() const;

@@ -10,6 +10,7 @@
 
 #include "bench.hpp"
 #include "devices/camera.hpp"
+#include "devices/catalog.hpp"
 #include "devices/display_kinds.hpp"
 #include "engines/emulated.hpp"
 
@@ -24,8 +25,8 @@ struct Cost {
 Cost spi_call(uint32_t brg, const char* routine, int pixels) {
   Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   b.host().open_spi(brg);
-  b.set_output("RB7", true);
-  b.set_output("RB8", true);
+  host_sets_output(b, b.pin("RB7"), true);
+  host_sets_output(b, b.pin("RB8"), true);
   b.host().options().LCD_CS = 16;
   b.host().options().LCD_CD = 17;
   CallResult r;

@@ -144,7 +144,7 @@ class WordOut : public OnEngine {
 
 TEST_P(WordOut, WordReachesItsSixteenPinsThroughTheIntermediateStates) {
   // Other port A pins keep their levels throughout.
-  for (const char* other : {"RA0", "RA1", "RA4"}) b().set_output(other, true);
+  for (const char* other : {"RA0", "RA1", "RA4"}) bench::host_sets_output(b(), b().pin(other), true);
   size_t from = word_->states().size();
   pins(0xFFFF);
   EXPECT_EQ(word_->word(), 0xFFFF);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "display/display_support.hpp"
 #include "support/engines.hpp"
 #include "support/sigrok.hpp"
@@ -23,8 +24,8 @@ class SpiDisplay : public OnEngine {
   void wire(Pinout p, uint32_t brg = 1) {
     use_pinout(p);
     b().host().open_spi(brg);
-    b().set_output("RB7", true);
-    b().set_output("RB8", true);
+    bench::host_sets_output(b(), b().pin("RB7"), true);
+    bench::host_sets_output(b(), b().pin("RB8"), true);
     cs_ = pinout::physical_pin(p, 'B', 7);
     dc_ = pinout::physical_pin(p, 'B', 8);
     b().host().options().LCD_CS = static_cast<signed char>(cs_);

@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -258,11 +259,11 @@ int call_routine(const CallOptions& options) {
     }
   }
   const bench::Surface* panel = nullptr;  // a display controller's, which --png saves
-  std::vector<const bench::Device*> attached;
+  std::vector<const bench::Device*> devices;
   for (const auto& device : options.devices) {
     try {
-      attached.push_back(&bench::attach_device(b, device));
-      if (const bench::Surface* p = bench::panel_of(*attached.back())) panel = p;
+      devices.push_back(&bench::attach_device(b, device));
+      if (const bench::Surface* p = bench::panel_of(*devices.back())) panel = p;
     } catch (const std::exception& e) {
       return bad_arguments("--device " + device + ": " + e.what());
     }
@@ -295,8 +296,12 @@ int call_routine(const CallOptions& options) {
     } catch (const std::exception& e) {
       return bad_arguments(e.what());
     }
-    b.start_trace();
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   }
+  // The host calls once every device is ready for it.
+  uint64_t call_from = b.clock().now();
+  for (const bench::Device* d : devices) call_from = std::max(call_from, d->call_from());
+  b.clock().advance_to(call_from);
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   bench::CallResult result;
@@ -310,14 +315,18 @@ int call_routine(const CallOptions& options) {
     return bad_arguments(e.what());
   }
 
+  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
+  for (const bench::Device* d : devices) settle = std::max(settle, d->settle_cycles());
+  b.clock().advance(settle);
+
   std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
   for (size_t i = 0; i < values.size(); ++i)
     if (b.bytes_of(values[i]) != before[i])
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
-  for (const bench::Device* d : attached)
-    if (const std::string line = bench::summary_of(*d); !line.empty()) std::printf("%s\n", line.c_str());
+  for (const bench::Device* d : devices)
+    for (const std::string& line : d->report()) std::printf("%s\n", line.c_str());
   if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
                 ticks * b.host().tick().handler_cycles());
@@ -345,7 +354,10 @@ std::string device_help() {
             "\n      e.g. --device " + std::string(kind.example) + "\n";
   }
   return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
-                "  or c for SYSCLK cycles, counted from the start of the call.\n";
+                "  or c for SYSCLK cycles, counted from the moment the devices are attached. The call\n"
+                "  starts then, or once every device is ready for it (after a sensor's start signal,\n"
+                "  inside a frame under way); after it the bench runs on while a device finishes (an LED\n"
+                "  chain's latch), and each device says what it did.\n";
 }
 
 int cost_table(const std::string& package_dir) {
