@@ -111,9 +111,9 @@ TEST_P(ParallelDisplay, LogicAnalyserDecodesTheBus) {
   const std::string path = temp_path("bus.vcd");
   bench::write_vcd_file(path, *b().trace(), {b().clock().sysclk_hz(), b().clock().now() + 10});
   const auto decode = [&](const std::vector<std::string>& channels) {
-    std::string spec = "parallel:clk=RC9:clock_edge=rising";
-    for (size_t i = 0; i < channels.size(); ++i) spec += ":d" + std::to_string(i) + "=" + channels[i];
-    const auto run = run_sigrok({"-i", path, "-I", "vcd", "-P", spec, "-A", "parallel=items"});
+    std::string decoder = "parallel:clk=RC9:clock_edge=rising";
+    for (size_t i = 0; i < channels.size(); ++i) decoder += ":d" + std::to_string(i) + "=" + channels[i];
+    const auto run = run_sigrok({"-i", path, "-I", "vcd", "-P", decoder, "-A", "parallel=items"});
     std::vector<uint32_t> items;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
