@@ -186,17 +186,29 @@ TEST_P(SpiDisplay, LogicAnalyserDecodesTheControllersBytes) {
   bitmap(258, 1, 3, 2, pixels);
   const std::string path = temp_path("bitmap.vcd");
   bench::write_vcd_file(path, *b().trace(), {b().clock().sysclk_hz(), b().clock().now() + 100});
-  const auto run = run_sigrok({"-i", path, "-I", "vcd", "-P", "spi:clk=RB14:mosi=RB13:cs=RB7:cpol=0:cpha=0",
-                               "-A", "spi=mosi-data"});
-  ASSERT_EQ(run.status, 0) << run.out;
-  std::vector<std::string> decoded;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("spi-1: ", 0) == 0) decoded.push_back("D" + line.substr(7));
-  std::vector<std::string> recorded;
-  for (const auto& byte : dcs().bytes()) recorded.push_back(data_byte(byte.value));
-  EXPECT_EQ(decoded, recorded);
-  EXPECT_EQ(recorded.size(), 11u + 12u);
+  // Each decoder's lines "NAME-1: XX" as record_of writes them, with `kind` for C or D.
+  const auto decode = [&path](const std::string& decoder, const std::string& annotation, char kind) {
+    const auto run = run_sigrok({"-i", path, "-I", "vcd", "-P", decoder, "-A", annotation});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string prefix = decoder.substr(0, decoder.find(':')) + "-1: ";
+    std::vector<std::string> out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(prefix, 0) == 0) out.push_back(kind + line.substr(prefix.size()));
+    return out;
+  };
+  std::vector<std::string> bytes, commands, data;
+  for (const std::string& taken : record_of(dcs())) {
+    bytes.push_back("D" + taken.substr(1));
+    (taken[0] == 'C' ? commands : data).push_back(taken);
+  }
+  EXPECT_EQ(decode("spi:clk=RB14:mosi=RB13:cs=RB7:cpol=0:cpha=0", "spi=mosi-data", 'D'), bytes);
+  EXPECT_EQ(bytes.size(), 11u + 12u);
+  // The display decoder tells commands from data by D/C, as the controller did.
+  const std::string display = "st7735:cs=RB7:clk=RB14:mosi=RB13:dc=RB8";
+  EXPECT_EQ(decode(display, "st7735=command", 'C'), commands);
+  EXPECT_EQ(decode(display, "st7735=data", 'D'), data);
+  EXPECT_EQ(commands, (std::vector<std::string>{"C2A", "C2B", "C2C"}));
   // Chip select frames the whole transfer: low before the first clock edge, high only
   // after the last one.
   const auto cs = b().trace()->of("RB7");
