@@ -29,11 +29,15 @@ MXR_INLINE void drive_high(const PinHandle& p) { reg_write(p.setport, p.mask); }
 // One byte: written, completely shifted out (SRMT), and the byte received meanwhile read
 // and dropped, so the receive side never overflows. No time limit: SPI1 is the host's and
 // always enabled.
-MXR_INLINE void spi_send(uint32_t byte) {
-  SPI1BUF::write(byte);
+MXR_INLINE void spi_write(uint32_t byte) { SPI1BUF::write(byte); }
+MXR_INLINE void spi_complete() {
   while (SPI1STAT::read(SPI1STAT::SRMT) == 0) {
   }
   (void)SPI1BUF::read();
+}
+MXR_INLINE void spi_send(uint32_t byte) {
+  spi_write(byte);
+  spi_complete();
 }
 
 MXR_INLINE void send_command(const PinHandle& dc, uint32_t command) {
@@ -69,10 +73,14 @@ MXR_INLINE void open_window(const PinHandle& cs, const PinHandle& dc, long long 
 
 // One 24-bit colour as the controller's 16-bit pixel: the top 5, 6 and 5 bits of the
 // three bytes, sent high byte first.
-MXR_INLINE void send_colour(uint32_t b0, uint32_t b1, uint32_t b2) {
-  const uint32_t rgb = ((b0 << 8) & 0xF800) | ((b1 << 3) & 0xFFE0) | (b2 >> 3);
-  spi_send(rgb >> 8);
-  spi_send(rgb & 0xFF);
+MXR_INLINE uint32_t rgb565(uint32_t b0, uint32_t b1, uint32_t b2) {
+  return ((b0 << 8) & 0xF800) | ((b1 << 3) & 0xFFE0) | (b2 >> 3);
+}
+
+// The pixel whose triple starts at byte a of the string; bytes past its end count as 0.
+MXR_INLINE uint32_t pixel_at(const CountedString& s, uint32_t a) {
+  const uint32_t num = s.length();
+  return rgb565(s.byte(a), a + 1 <= num ? s.byte(a + 1) : 0, a + 2 <= num ? s.byte(a + 2) : 0);
 }
 
 }  // namespace
@@ -117,13 +125,22 @@ extern "C" long long int SetRegion(long long int* x, long long int* y, long long
 }
 
 // A string's pixels, three bytes each. A last pixel the string ends inside is completed
-// with zero bytes: no byte beyond the length is read.
+// with zero bytes: no byte beyond the length is read. The next pixel is packed while the
+// low byte of the one before is on the wire.
 extern "C" long long int DisplayBuffer(unsigned char* C) {
   const CountedString s{C};
   const uint32_t num = s.length();
-  uint32_t a = 1;
-  for (; a + 2 <= num; a += 3) send_colour(s.byte(a), s.byte(a + 1), s.byte(a + 2));
-  if (a <= num) send_colour(s.byte(a), a + 1 <= num ? s.byte(a + 1) : 0, 0);
+  if (num == 0) return 0;
+  uint32_t rgb = pixel_at(s, 1);
+  for (uint32_t a = 1;;) {
+    spi_send(rgb >> 8);
+    spi_write(rgb & 0xFF);
+    a += 3;
+    const bool more = a <= num;
+    if (more) rgb = pixel_at(s, a);
+    spi_complete();
+    if (!more) break;
+  }
   return result_unsigned(num);
 }
 
