@@ -412,6 +412,14 @@ TEST(Cli, RunMakesItsCallsOnOneBench) {
   ASSERT_EQ(j["calls"].size(), 3u);
   EXPECT_EQ(j["calls"][1]["line"], 3);
 
+  // A display window SetRegion opens stays open for the DisplayBuffer calls after it.
+  TempFile stream("stream.txt", "SetRegion 0 0 2 1\nDisplayBuffer x:FF000000FF00\nCompleteDisplay\n");
+  r = mxr("run " + stream.path + " --option LCD_CD=17 --option LCD_CS=16 --device dcs-spi:cs=RB7,dc=RB8");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t buffer = r.out.find(":2: DisplayBuffer");
+  ASSERT_NE(buffer, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("window columns 0-1, pages 0-0, 2 pixels written", buffer), std::string::npos) << r.out;
+
   // Every line is checked first: a bad one runs nothing.
   TempFile bad("bad.txt", "clockon 1\npowerof2 x\n");
   r = mxr("run " + bad.path);

@@ -90,7 +90,7 @@ bool save_trace(Session& s, const Output& out) {
 int save_png(Session& s, const Output& out) {
   if (!out.png_given) return kExitDone;
   try {
-    bench::write_png(s.bench().host().surface(), out.png);
+    bench::write_png(s.image(), out.png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mxr: %s\n", e.what());
     return kExitOutputFailed;
@@ -285,6 +285,7 @@ int cost_table(const std::string& package_dir, const Output& out) {
     const std::string call = call_text(packaged.name, c->args);
     BenchOptions options;
     options.package_dir = package_dir;
+    options.pin44 = is_display_routine(packaged.name);  // the display routines' port C
     CallReport report;
     try {
       Session s(options);

@@ -46,7 +46,11 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
                                     "(emulated; default 100000000)");
   c->add_option("--seed", b.seed, "seed of the load address each call picks (emulated; default 1)");
   c->add_option("--at", b.at, "load every routine at this word-aligned address instead (emulated)");
-  c->add_option("--resolution", b.resolution, "WxH: the display's size (default 320x240)");
+  c->add_option("--option", b.host_options,
+                "NAME=V: an option record member the display routines read: LCD_CD, LCD_CS, "
+                "DISPLAY_ORIENTATION (-128 to 127; repeatable)");
+  c->add_option("--resolution", b.resolution,
+                "WxH: the host's horizontal and vertical display resolution (default 320x240)");
   c->add_option("--background", b.background, "the display's colour before the first call, 0xRRGGBB "
                                               "(default 0, black)");
   c->add_option("--png", out.png, "save the display after the call(s) as a PNG image; left alone "

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "core/vcd.hpp"
+#include "catalog.hpp"
 #include "devices/catalog.hpp"
+#include "devices/display_kinds.hpp"
 #include "disasm.hpp"
 #include "engines/emulated.hpp"
 #include "engines/factory.hpp"
@@ -84,6 +86,40 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& ta
   else
     b.add_analog_source(number_of, volts);
 }
+
+// Applies one --option setting: NAME=V for an option record member the display routines read.
+void apply_host_option(Bench& b, const std::string& setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
+  const std::string name = setting.substr(0, eq);
+  const std::string text = setting.substr(eq + 1);
+  int64_t v = 0;
+  try {
+    v = parse_integer(text);
+  } catch (const std::exception&) {
+    v = INT64_MIN;
+  }
+  if (v < -128 || v > 127) throw std::invalid_argument("'" + text + "' is no whole number from -128 to 127");
+  const auto value = static_cast<signed char>(v);
+  option_s& o = b.host().options();
+  if (name == "LCD_CD") o.LCD_CD = value;
+  else if (name == "LCD_CS") o.LCD_CS = value;
+  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
+  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
+}
+
+// The routines of the display family run with SPI1 set up by the host, at SCK = PBCLK / 4
+// unless a device has set it up otherwise.
+constexpr uint32_t kHostSpiBrg = 1;
+
+}  // namespace
+
+bool is_display_routine(const std::string& name) {
+  const catalog::Routine* entry = catalog::find(name);
+  return entry != nullptr && entry->family == "display";
+}
+
+namespace {
 
 HostValue place(Bench& b, const ValueSpec& v) {
   switch (v.form) {
@@ -192,9 +228,24 @@ Session::Session(const BenchOptions& options) : options_(options) {
       throw UsageError("--volt " + setting + ": " + e.what());
     }
   }
+  for (const auto& setting : options.host_options) {
+    try {
+      apply_host_option(b, setting);
+    } catch (const std::exception& e) {
+      throw UsageError("--option " + setting + ": " + e.what());
+    }
+  }
+  if (!options.resolution.empty()) {
+    const size_t x = options.resolution.find('x');
+    if (x == std::string::npos) throw UsageError("--resolution " + options.resolution + ": expected WxH");
+    const auto w = option_number("--resolution", options.resolution.substr(0, x), 1, 4096);
+    const auto h = option_number("--resolution", options.resolution.substr(x + 1), 1, 4096);
+    b.host().set_resolution(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  }
   for (const auto& device : options.devices) {
     try {
       devices_.push_back(&bench::attach_device(b, device));
+      if (const bench::Surface* p = bench::panel_of(*devices_.back())) panel_ = p;
     } catch (const std::exception& e) {
       throw UsageError("--device " + device + ": " + e.what());
     }
@@ -207,13 +258,6 @@ Session::Session(const BenchOptions& options) : options_(options) {
       throw UsageError(e.what());
     }
     b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
-  }
-  if (!options.resolution.empty()) {
-    const size_t x = options.resolution.find('x');
-    if (x == std::string::npos) throw UsageError("--resolution " + options.resolution + ": expected WxH");
-    const auto w = option_number("--resolution", options.resolution.substr(0, x), 1, 4096);
-    const auto h = option_number("--resolution", options.resolution.substr(x + 1), 1, 4096);
-    b.host().set_resolution(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   }
   if (!options.background.empty())
     b.host().surface().clear(static_cast<uint32_t>(option_number("--background", options.background, 0, 0xFFFFFF)));
@@ -261,6 +305,7 @@ CallReport Session::run(const Call& call) {
       throw UsageError(routine.params[i].name + ": " + e.what());
     }
   }
+  if (is_display_routine(routine.name) && !b.chip().spi1().on()) b.host().open_spi(kHostSpiBrg);
   // The host calls once every device is ready for it (a later call in a run at once).
   uint64_t call_from = b.clock().now();
   for (const bench::Device* d : devices_) call_from = std::max(call_from, d->call_from());

@@ -33,6 +33,7 @@ struct BenchOptions {
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
+  std::vector<std::string> host_options;  // NAME=V: option record members
   std::string resolution;          // WxH of the display
   std::string background;          // the display's colour before the first call
   bool log = false;                // record what each call did, in time order
@@ -93,6 +94,9 @@ class Session {
   explicit Session(const BenchOptions& options);
 
   bench::Bench& bench() { return *bench_; }
+  // What --png saves: a display controller's panel when a device has one, else the
+  // host's drawing surface.
+  const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
   const BenchOptions& options() const { return options_; }
 
   // A call checked before anything runs: the routine exists and each argument parses.
@@ -117,8 +121,13 @@ class Session {
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
   std::vector<const bench::Device*> devices_;
+  const bench::Surface* panel_ = nullptr;
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
 };
+
+// Whether the routine is one of the display family, which runs on the 44-pin chip's port C
+// and SPI1 as the host sets them up.
+bool is_display_routine(const std::string& name);
 
 // The value's text, or the text in the file an @FILE argument names.
 std::string argument_text(const std::string& arg);
