@@ -58,9 +58,13 @@ constexpr int physical_pin(Pinout p, char port, unsigned bit) {
 }
 
 // The analog input ANx on a physical pin, or -1.
+// (A search of its own: a null test of a pointer into the table is no constant expression
+// for every compiler, e.g. GCC 12 under AddressSanitizer.)
 constexpr int analog_input_at(Pinout p, int physical) {
-  const PortPin* pin = port_pin_at(p, physical);
-  return pin ? pin->analog : -1;
+  if (physical <= 0) return -1;
+  for (const PortPin& pin : kPortPins)
+    if (physical_pin(p, pin) == physical) return pin.analog;
+  return -1;
 }
 
 }  // namespace mxr::pinout
