@@ -61,11 +61,21 @@ void Camera::falling_edge() {
         line_index_ = line;
       }
       const uint8_t byte = line_[k];
-      for (size_t i = 0; i < data_.size(); ++i) drive(*data_[i], (byte >> i) & 1 ? Drive::High : Drive::Low);
+      if (timing_.data_delay_cycles == 0)
+        put_byte(byte);
+      else
+        at(now() + timing_.data_delay_cycles, [this, byte](uint64_t) -> std::optional<uint64_t> {
+          put_byte(byte);
+          return std::nullopt;
+        });
       ++sent_;
     }
   }
   drive(line_valid_, valid ? Drive::High : Drive::Low);
+}
+
+void Camera::put_byte(uint8_t byte) {
+  for (size_t i = 0; i < data_.size(); ++i) drive(*data_[i], (byte >> i) & 1 ? Drive::High : Drive::Low);
 }
 
 std::vector<std::string> Camera::report() const {

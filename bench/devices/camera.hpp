@@ -4,10 +4,13 @@
 //
 // Timing, in pixel clock periods: each byte is put out, and line valid and the frame sync
 // change, at a falling edge of the pixel clock (the receiver reads the byte after that
-// edge or samples it on the next rising one). A frame is `vblank` periods with the sync
-// high, `hblank` periods with it low before the first line, then each line: its bytes,
-// one per period, with line valid high, followed by `hblank` periods with it low. Then
-// the sync rises for the next frame. Frames repeat, counted from 0.
+// edge or samples it on the next rising one). A real camera's outputs each settle with
+// a delay of their own after that edge: `data_delay_cycles` lets the byte settle later
+// than line valid, so a receiver that takes the byte from the read that first sees line
+// valid high can catch the byte before. A frame is `vblank` periods with the sync high,
+// `hblank` periods with it low before the first line, then each line: its bytes, one per
+// period, with line valid high, followed by `hblank` periods with it low. Then the sync
+// rises for the next frame. Frames repeat, counted from 0.
 //
 // The camera starts at the beginning of a frame's sync-high blank, or (start_in_frame)
 // in the middle of the first line of frame 0, as if it had been running. A camera told
@@ -36,6 +39,7 @@ class Camera : public Device {
     unsigned bytes_per_line = 4;
     bool start_in_frame = false;
     std::optional<uint64_t> stall_after;  // bytes
+    uint64_t data_delay_cycles = 0;       // the byte after the edge, less than a half period
   };
   // data: RC0 to RC7.
   Camera(Clock& clock, Pin& sync, Pin& line_valid, Pin& pixel_clock, const std::vector<Pin*>& data,
@@ -60,6 +64,7 @@ class Camera : public Device {
  private:
   std::optional<uint64_t> half_period(uint64_t now);
   void falling_edge();
+  void put_byte(uint8_t byte);
 
   Pin& sync_;
   Pin& line_valid_;

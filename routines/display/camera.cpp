@@ -58,28 +58,26 @@ MXR_INLINE int32_t capture(unsigned char* C) {
   unsigned char* p = C;
   unsigned char* const end = C + kCapacity;
   const HostAddr portc = held_address<sfr::PortC::PORT>();
-  for (;;) {
-    // The frame ends when the sync reads high; a line starts when line valid does.
-    uint32_t bus;
+  while ((PORTA::read() & kSync) == 0) {
+    // Until a line starts, or the frame ends: the sync read high in this wait ends it.
     for (int32_t polls = kLinePolls;; --polls) {
       if ((PORTA::read() & kSync) != 0) return static_cast<int32_t>(p - C);
-      bus = PORTC::read();
-      if ((bus & kLineValid) != 0) break;
+      if ((reg_read(portc) & kLineValid) != 0) break;
       if (polls == 0) return kTimedOut;
     }
-    // Each read after a pair both tests line valid and, while it is high, is the first
-    // byte of the next pair (the first read of a line likewise).
-    do {
+    // Line valid is tested before every pair, and the pair's first byte read after the
+    // test: a byte may settle a little after line valid rises.
+    while ((reg_read(portc) & kLineValid) != 0) {
       if (p == end) return kTooLarge;
       uint32_t polls = kPairPolls;
-      p[1] = static_cast<unsigned char>(bus);
+      p[1] = static_cast<unsigned char>(reg_read(portc));
       if (!next_byte(portc, polls)) return kTimedOut;
       p[0] = static_cast<unsigned char>(reg_read(portc));
       if (!next_byte(portc, polls)) return kTimedOut;
-      bus = reg_read(portc);
       p += 2;
-    } while ((bus & kLineValid) != 0);
+    }
   }
+  return static_cast<int32_t>(p - C);
 }
 
 }  // namespace

@@ -117,6 +117,49 @@ TEST_F(Spi1, ClockRateBitOrderAndDataIn) {
   }
 }
 
+// Every clock polarity and phase, with 8-, 16- and 32-bit words: SCK idles at CKP, each bit
+// is on SDO at its sampling edge (away from idle with CKE = 1, back to idle with CKE = 0),
+// and SDO looped back to SDI brings the word in again.
+TEST_F(Spi1, EachClockModeAndWordSizeSamplesWhatItSends) {
+  struct Mode {
+    bool ckp, cke;
+  };
+  struct Size {
+    uint32_t con, bits, word;
+  };
+  for (const Mode m : {Mode{false, true}, Mode{false, false}, Mode{true, true}, Mode{true, false}})
+    for (const Size z : {Size{0, 8, 0xB4}, Size{SPI1CON::MODE16.mask, 16, 0xC3A5},
+                         Size{SPI1CON::MODE32.mask | SPI1CON::MODE16.mask, 32, 0x8E1F05A9}}) {
+      SCOPED_TRACE("CKP " + std::to_string(m.ckp) + ", CKE " + std::to_string(m.cke) + ", " +
+                   std::to_string(z.bits) + " bits");
+      Bench bench;
+      SfrNames regs(bench.chip());
+      regs.write("SPI1CON", SPI1CON::MSTEN.mask | SPI1CON::ENHBUF.mask | z.con | (m.ckp ? SPI1CON::CKP.mask : 0) |
+                                (m.cke ? SPI1CON::CKE.mask : 0));
+      regs.write("SPI1CONSET", SPI1CON::ON.mask);
+      bench.chip().spi1().route_data(&bench.pin("RB13"), &bench.pin("RB13"));
+      EXPECT_EQ(bench.pin("RB14").level(), m.ckp) << "SCK idles at CKP";
+      Trace& trace = bench.start_trace();
+      regs.write("SPI1BUF", z.word);
+      bench.clock().advance(bench.chip().spi1().word_cycles() + 10);
+      uint32_t sent = 0;
+      unsigned sampling = 0;
+      for (const auto& e : trace.of("RB14")) {
+        const bool away_from_idle = e.level != m.ckp;
+        if (away_from_idle != m.cke) continue;
+        ++sampling;
+        bool sdo = trace.initial(bench.pin("RB13"));
+        for (const auto& d : trace.of("RB13"))
+          if (d.cycle <= e.cycle) sdo = d.level;
+        sent = sent << 1 | (sdo ? 1 : 0);
+      }
+      EXPECT_EQ(sampling, z.bits);
+      EXPECT_EQ(sent, z.word);
+      EXPECT_EQ(bench.pin("RB14").level(), m.ckp) << "back at idle";
+      EXPECT_EQ(regs.read("SPI1BUF"), z.word) << "looped back";
+    }
+}
+
 TEST_F(Spi1, RefusesWhatItDoesNotModel) {
   start(true);
   EXPECT_THROW(r.write("SPI1CONCLR", SPI1CON::ENHBUF.mask), FaultError);

@@ -57,6 +57,26 @@ TEST_P(CameraCapture, PairsAreStoredSwappedLineAfterLine) {
   EXPECT_EQ(stored, (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30, 0x20, 0x10, 0x40, 0x30}));
 }
 
+// A camera's byte may settle a little after line valid rises: the first byte of a line is
+// read after line valid has been seen high, not in that same read.
+TEST_P(CameraCapture, FirstByteOfALineIsReadAfterLineValidIsSeen) {
+  if (b().engine().name() == "native") GTEST_SKIP() << "the moment of each read is the emulated engine's";
+  const unsigned lines = 40, bytes = 6;
+  const auto line = [](uint64_t, unsigned l) {
+    std::vector<uint8_t> v(bytes);
+    for (unsigned k = 0; k < bytes; ++k) v[k] = static_cast<uint8_t>(l * bytes + k + 1);
+    return v;
+  };
+  camera({.half_period_cycles = 23, .hblank = 3, .vblank = 4, .lines = lines, .bytes_per_line = bytes,
+          .data_delay_cycles = 2},
+         line);
+  std::vector<uint8_t> stored, expected;
+  EXPECT_EQ(capture(lines * bytes, &stored), lines * bytes);
+  for (unsigned l = 0; l < lines; ++l)
+    for (unsigned k = 0; k < bytes; ++k) expected.push_back(line(0, l)[k ^ 1]);
+  EXPECT_EQ(stored, expected);
+}
+
 TEST_P(CameraCapture, FrameUnderWayIsSkipped) {
   camera({.lines = 2, .bytes_per_line = 4, .start_in_frame = true}, pqrs());
   std::vector<uint8_t> stored;

@@ -61,6 +61,19 @@ class SpiDisplay : public OnEngine {
     return out;
   }
 
+  // Each byte was shifted out completely before the next was written (bytes queued in the
+  // FIFO would follow each other with no gap) and was read back once: nothing lost, nothing
+  // left in the receive FIFO.
+  void expect_each_byte_alone() {
+    const bench::Spi& spi = b().chip().spi1();
+    EXPECT_EQ(spi.lost_writes(), 0u);
+    const uint32_t stat = b().chip().sfr().read32(sfr::SPI1STAT::address);
+    EXPECT_EQ(sfr::SPI1STAT::RXBUFELM.of(stat), 0u) << "every byte read back";
+    EXPECT_EQ(stat & sfr::SPI1STAT::SPIROV.mask, 0u);
+    const auto& taken = dcs().bytes();
+    for (size_t i = 1; i < taken.size(); ++i) EXPECT_GT(taken[i].cycle - taken[i - 1].cycle, spi.word_cycles()) << i;
+  }
+
   int cs_ = 0, dc_ = 0;
   bench::SpiDcsDisplay* display_ = nullptr;
 };
@@ -94,11 +107,7 @@ TEST_P(SpiDisplay, BitmapLandsInTheWindowOnBothPackages) {
     EXPECT_EQ(services(), (std::vector<std::string>{"PinBitNumber(" + cs + ")", "PinBitNumber(" + dc + ")",
                                                     "PinPortRegister(" + cs + ",5)", "PinPortRegister(" + cs + ",6)",
                                                     "PinPortRegister(" + dc + ",6)", "PinPortRegister(" + dc + ",5)"}));
-    // Each byte was shifted out completely before the next was written.
-    EXPECT_EQ(b().chip().spi1().lost_writes(), 0u);
-    const auto& taken = dcs().bytes();
-    for (size_t i = 1; i < taken.size(); ++i)
-      EXPECT_GE(taken[i].cycle - taken[i - 1].cycle, b().chip().spi1().word_cycles()) << i;
+    expect_each_byte_alone();
   }
 }
 
@@ -152,6 +161,7 @@ TEST_P(SpiDisplay, StreamedRectangleLandsAsTheImage) {
   EXPECT_EQ(services(), (std::vector<std::string>{"PinBitNumber(" + cs + ")", "PinPortRegister(" + cs + ",6)"}));
   for (int i = 0; i < 90; ++i) EXPECT_EQ(dcs().panel().pixel(3 + i % 10, 4 + i / 10), as_rgb565(colour(i))) << i;
   EXPECT_EQ(dcs().pixels_written(), 90u);
+  expect_each_byte_alone();
 }
 
 TEST_P(SpiDisplay, BufferPacksEachTripleIntoOnePixel) {
