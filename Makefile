@@ -1,8 +1,9 @@
 # make       builds the firmware image and the package, the bench and the CLI, draws
 #            out/gallery.png and ends by listing the package.
 # make test  builds everything and runs every test.
-# make report builds everything and prints the cost reports: the graphics and data
-#            routines' per-unit figures and each routine's size and representative call.
+# make report builds everything and prints the cost reports: the graphics, data,
+#            display and protocol routines' per-unit figures and timings, then each
+#            routine's size and representative call.
 # Both first install what the build needs (scripts/setup).
 
 PRESET ?= default
@@ -30,6 +31,8 @@ test: build
 report: build
 	@$(BUILD)/tests/graphics_costs
 	@$(BUILD)/tests/data_costs
+	@$(BUILD)/tests/display_costs
+	@$(BUILD)/tests/protocols_timing
 	@$(BUILD)/tools/mxr/mxr cost
 
 clean:
