@@ -14,6 +14,13 @@
 // was given, the host variables the data slots point at, memory the AllocateMemory
 // service handed out during the call, and the SFR window. Anything else, a CPU exception
 // or reaching the instruction limit stops the call with a FaultError.
+//
+// Hostile host (abi_stress): at each host service the engine overwrites, after the
+// service, everything O32 lets a callee change: at, a0-a3, t0-t9, hi, lo, v0/v1 beyond
+// the service's result words, the caller's 16-byte argument save area and the stack
+// words of the service's further arguments. The call starts with s0-s8 and gp holding
+// random values and must return with them and sp as they were ("callee-saved register
+// changed").
 #pragma once
 
 #include <cstdint>
@@ -39,6 +46,7 @@ struct EmulatedOptions {
   uint64_t instruction_limit = kDefaultInstructionLimit;
   uint64_t cycles_per_instruction = 1;
   uint64_t sfr_wait_cycles = 0;  // added after each SFR access (the peripheral bus's wait)
+  bool abi_stress = false;       // the hostile host described above
   std::string package_dir;  // empty: the package the build wrote
 };
 
@@ -57,6 +65,8 @@ class EmulatedEngine : public Engine {
 
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
+  // Stack bytes the last call reached below the sp it was called with.
+  uint32_t last_stack_bytes() const { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
 
@@ -75,6 +85,7 @@ class EmulatedEngine : public Engine {
   Run* run_ = nullptr;
   uint32_t last_load_ = 0;
   uint32_t last_size_ = 0;
+  uint32_t last_stack_bytes_ = 0;
 };
 
 }  // namespace mxr::bench

@@ -207,6 +207,32 @@ TEST_P(Emulated, MemoryTheAllocateServiceHandsOutIsTheCallsOwn) {
   EXPECT_EQ(f.address, block);
 }
 
+TEST_P(Emulated, HostileHostChangesWhatO32LetsAServiceChange) {
+  const HostValue unused = b().new_int(0);
+  EXPECT_EQ(run("keep_t0_across_call", {unused}).value, 0x1234u);  // the bench's host keeps t0
+  engine().options().abi_stress = true;
+  EXPECT_NE(run("keep_t0_across_call", {unused}).value, 0x1234u);
+}
+
+TEST_P(Emulated, HostileHostStopsACallThatChangesACalleeSavedRegister) {
+  const HostValue unused = b().new_int(0);
+  run("change_s0", {unused});  // not checked by default
+  engine().options().abi_stress = true;
+  const Fault f = fault_of("change_s0", {unused});
+  EXPECT_EQ(f.kind, "callee-saved register changed");
+  EXPECT_NE(f.detail.find("s0 was"), std::string::npos) << f.detail;
+  // Routines that keep the convention pass, host calls included.
+  EXPECT_NO_THROW(run("fill_box", {b().new_int(5)}));
+}
+
+TEST_P(Emulated, StackBytesAreTheDepthBelowTheCallersSp) {
+  run("fill_stack", {b().new_int(3)});
+  EXPECT_GE(engine().last_stack_bytes(), 64u);
+  EXPECT_LE(engine().last_stack_bytes(), 96u);
+  run("spin", {b().new_int(10)});
+  EXPECT_EQ(engine().last_stack_bytes(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, Emulated, ::testing::Values(1u, 2u));
 
 TEST(NativeHangGuard, ACallPastItsSfrAccessLimitIsAHang) {
