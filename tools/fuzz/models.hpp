@@ -1,0 +1,38 @@
+// What the driver knows of each routine: how to make calls inside its data model and
+// outside it (each outside variant names the documented limit it crosses and what that
+// limit lets happen), the interrupt enables it may change, the devices it waits on, and
+// the state it must leave. A routine of the package without a model is fuzzed from its
+// parameter kinds alone and reported as such.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench.hpp"
+#include "fuzz_case.hpp"
+#include "gen.hpp"
+
+namespace mxr::fuzz {
+
+struct Model {
+  std::string routine;
+  std::function<void(Gen&, Case&)> generate;  // fills the arguments and the device
+  uint32_t iec0_mask = 0;  // IEC0 bits the routine may change ...
+  uint32_t iec0_end = 0;   // ... and the values they must end with
+  std::vector<Device> devices;           // what it meets when it waits on hardware
+  std::vector<Device> documented_waits;  // where its description waits without a limit
+  // What else the routine must leave as described; empty when all is well.
+  std::function<std::string(bench::Bench&, const Case&)> check_state;
+  bool generic = false;  // made from the parameter kinds: no data model known
+};
+
+const std::vector<Model>& models();
+const Model* find_model(const std::string& routine);
+// A model from the parameter kinds of a routine the driver does not know.
+Model generic_model(const std::string& routine, const std::vector<std::string>& kinds);
+
+// Marks a case as crossing a documented limit of its routine.
+void outside(Case& c, std::string limit, std::vector<Outcome> allowed);
+
+}  // namespace mxr::fuzz
