@@ -14,10 +14,14 @@ inline constexpr uint32_t kSampleTiming = AD1CON3::ADRC | (15u << AD1CON3::SAMC_
 inline constexpr uint32_t kAutoSampling = AD1CON1::FORM_INTEGER16 | AD1CON1::SSRC_AUTO | AD1CON1::ASAM;
 // AD1CON2 without the reference selection.
 inline constexpr uint32_t kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
+// How often a sample's wait reads AD1IF before it gives up. A conversion on the RC clock
+// takes 27 TAD, a few hundred CPU cycles; this many reads, some 2 ms at 40 MHz, only run
+// out on a converter that never finishes, and the call then returns instead of hanging.
+inline constexpr uint32_t kFlagPolls = 1u << 14;
 
 // The sum of conversions 2 to 9 of the input in `chs` (an AD1CHS value), converted with
 // AD1CON2 = `con2`, waiting `delay_us` after every conversion. The ADC interrupt is
-// disabled, its flag cleared and the converter left off.
+// disabled, its flag cleared and the converter left off, also when it never converts.
 MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t delay_us) {
   IEC0::clr(kAD1Interrupt);
   AD1CON1::clr(AD1CON1::ON);
@@ -29,9 +33,9 @@ MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t d
     AD1CON2::write(con2);
     AD1CON1::write(kAutoSampling);
     AD1CON1::set(AD1CON1::ON);
-    // No time limit: on its own RC clock the converter always finishes. A flag left set
-    // before the call ends the first wait at once; that sample is the discarded one.
-    while ((IFS0::read() & kAD1Interrupt) == 0) {
+    // A flag left set before the call ends the first wait at once; that sample is the
+    // discarded one. A wait that runs out takes ADC1BUF0 as it stands.
+    for (uint32_t polls = kFlagPolls; polls != 0 && (IFS0::read() & kAD1Interrupt) == 0; --polls) {
     }
     val += ADC1BUF0::read();
     IFS0::clr(kAD1Interrupt);

@@ -356,7 +356,6 @@ const std::vector<Model>& models() {
   auto adc = [&](std::string name, void (*gen)(Gen&, Case&), uint32_t module_register) {
     Model m = plain(std::move(name), gen, ad1, 0);
     m.devices = kAdcDevices;
-    m.documented_waits = {Device::AdcStalled};  // the wait for AD1IF has no time limit
     m.check_state = [module_register](bench::Bench& b, const Case& c) {
       return adc_left_off(b, c, module_register);
     };
