@@ -204,8 +204,10 @@ void gen_stringsort(Gen& g, Case& c) {
   const auto maxlength = static_cast<int32_t>(g.chance(0.7) ? g.small(12) : g.small(255));
   const auto n = static_cast<int32_t>(g.small(16));
   const size_t stride = static_cast<size_t>(maxlength) + 1;
+  int32_t nstring = static_cast<int32_t>(g.range(-2, n)), max = maxlength;
+  const int64_t variant = g.range(0, 19);
+  const bool long_lengths = variant == 0 && n > 0;
   std::vector<uint8_t> slots;
-  const bool long_lengths = g.chance(0.08);
   for (int32_t k = 0; k < n; ++k) {
     auto length = static_cast<uint8_t>(g.range(0, maxlength));
     if (long_lengths) length = static_cast<uint8_t>(g.range(maxlength, 255));
@@ -213,12 +215,12 @@ void gen_stringsort(Gen& g, Case& c) {
     const auto text = text_bytes(g, stride - 1);
     slots.insert(slots.end(), text.begin(), text.end());
   }
-  if (long_lengths) outside(c, "a slot's length byte above maxlength is read as maxlength", {});
-  int32_t nstring = static_cast<int32_t>(g.range(-2, n)), max = maxlength;
-  if (g.chance(0.05)) {
+  if (long_lengths) {
+    outside(c, "a slot's length byte above maxlength is read as maxlength", {});
+  } else if (variant == 1) {
     max = static_cast<int32_t>(-g.range(1, kInt32Max));
     outside(c, "a negative maxlength sorts nothing", {});
-  } else if (g.chance(0.08)) {
+  } else if (variant == 2) {
     nstring = n + 1 + static_cast<int32_t>(g.small(8));
     outside(c, "the array holds nstring slots of maxlength + 1 bytes", {Outcome::FenceBreach});
   }
