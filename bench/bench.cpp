@@ -9,8 +9,8 @@
 
 namespace mxr::bench {
 
-Bench::Bench(Package package, std::unique_ptr<Engine> engine)
-    : chip_(package), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<NativeEngine>()) {}
+Bench::Bench(Pinout pinout, std::unique_ptr<Engine> engine)
+    : chip_(pinout), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<NativeEngine>()) {}
 
 HostValue Bench::place(const uint8_t* data, uint32_t size) {
   const uint32_t a = host_.allocate(size);
@@ -22,9 +22,23 @@ HostValue Bench::place(const uint8_t* data, uint32_t size) {
 AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform) {
   Pin* p = chip_.ports().at(pin);
   if (p == nullptr)
-    throw std::invalid_argument("the " + std::string(package_name(chip_.package())) +
-                                " package has no port pin " + std::to_string(pin));
-  return add_device<AnalogSource>(*p, clock(), std::move(waveform));
+    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) +
+                                " chip has no port pin " + std::to_string(pin));
+  return add_device<AnalogSource>(clock(), *p, std::move(waveform));
+}
+
+Pin& Bench::pin(std::string_view name) {
+  Pin* p = chip_.ports().named(name);
+  if (p == nullptr)
+    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) + " chip has no pin " +
+                                std::string(name));
+  return *p;
+}
+
+Trace& Bench::start_trace() {
+  trace_.reset();
+  trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());
+  return *trace_;
 }
 
 AnalogSource& Bench::add_analog_source(int pin, double volts) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chip/chip.hpp"
+#include "core/trace.hpp"
 #include "devices/analog_source.hpp"
 #include "engines/engine.hpp"
 #include "host/host.hpp"
@@ -25,7 +26,7 @@ struct CallResult {
 
 class Bench {
  public:
-  explicit Bench(Package package = Package::Pin28, std::unique_ptr<Engine> engine = nullptr);
+  explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
@@ -43,7 +44,15 @@ class Bench {
     devices_.push_back(device);
     return *device;
   }
-  // A voltage source on a physical pin of the package; a fault if the package lacks it.
+  // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
+  // pinout lacks it.
+  Pin& pin(std::string_view name);
+  // Starts recording every port pin's level changes (a new trace replaces the last one).
+  Trace& start_trace();
+  // The trace being recorded, or nullptr.
+  Trace* trace() { return trace_.get(); }
+
+  // A voltage source on a physical pin; a fault if the pinout lacks it.
   AnalogSource& add_analog_source(int pin, AnalogSource::Waveform waveform);
   AnalogSource& add_analog_source(int pin, double volts);
 
@@ -74,6 +83,7 @@ class Bench {
   Host host_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::shared_ptr<void>> devices_;  // after the chip: they go first
+  std::unique_ptr<Trace> trace_;
 };
 
 }  // namespace mxr::bench

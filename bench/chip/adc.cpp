@@ -13,22 +13,22 @@ namespace mxr::bench {
 Adc::Adc(SfrBus& bus, Clock& clock, InterruptController& irq, Ports& ports, const Ctmu& ctmu,
          const Conditions& conditions)
     : clock_(clock), irq_(irq), ports_(ports), ctmu_(ctmu), conditions_(conditions) {
-  bus.add(Register{"AD1CON1", kAD1CON1, true, [this] { return con1_read(); },
-                   [this](uint32_t v) { write_con1(v); }});
-  bus.add(Register{"AD1CON2", kAD1CON2, true, [this] { return con2_read(); },
-                   [this](uint32_t v) { con2_ = v & kCon2Writable; }});
-  bus.add(plain_register("AD1CON3", kAD1CON3, con3_, kCon3Writable));
-  bus.add(plain_register("AD1CHS", kAD1CHS, chs_, kChsWritable));
-  bus.add(plain_register("AD1CSSL", kAD1CSSL, cssl_, kCsslWritable));
+  bus.add(sfr_register<CON1>("AD1CON1", [this] { return con1_read(); },
+                             [this](uint32_t v) { write_con1(v); }));
+  bus.add(sfr_register<CON2>("AD1CON2", [this] { return con2_read(); },
+                             [this](uint32_t v) { con2_ = v & kCon2Writable; }));
+  bus.add(plain_register<CON3>("AD1CON3", con3_, kCon3Writable));
+  bus.add(plain_register<CHS>("AD1CHS", chs_, kChsWritable));
+  bus.add(plain_register<sfr::AD1CSSL>("AD1CSSL", cssl_, kCsslWritable));
   for (unsigned n = 0; n < buffer_.size(); ++n) {
     char name[12];
     std::snprintf(name, sizeof name, "ADC1BUF%X", n);
-    bus.add(Register{name, kADC1BUF0 + 0x10 * n, false, [this, n] { return buffer_[n]; }, {}});
+    bus.add(Register{name, sfr::adc1buf(n), false, [this, n] { return buffer_[n]; }, {}});
   }
 }
 
 void Adc::set_internal_input(int input, Source source) {
-  if (input < kTemperatureInput || input > 15) throw std::invalid_argument("not an internal ADC input");
+  if (input < kTemperatureInput || input > kOpenInput) throw std::invalid_argument("not an internal ADC input");
   internal_[input - kTemperatureInput] = std::move(source);
 }
 
@@ -44,11 +44,11 @@ double Adc::input_volts(int input, uint64_t cycle) const {
 
 double Adc::tad_cycles() const {
   if (con3_ & kADRC) return rc_tad_ns_ * clock_.sysclk_hz() / 1e9;
-  return 2.0 * ((con3_ & 0xFF) + 1);  // 2 * TPB * (ADCS + 1), PBCLK = SYSCLK
+  return 2.0 * (CON3::ADCS.of(con3_) + 1);  // 2 * TPB * (ADCS + 1), PBCLK = SYSCLK
 }
 
 double Adc::conversion_cycles() const {
-  const uint32_t samc = std::max<uint32_t>(1, (con3_ >> kSAMC) & 0x1F);
+  const uint32_t samc = std::max<uint32_t>(1, CON3::SAMC.of(con3_));
   return (samc + kConversionTad) * tad_cycles();
 }
 
@@ -86,9 +86,12 @@ void Adc::write_con1(uint32_t v) {
 }
 
 void Adc::start_sequence() {
-  const uint32_t ssrc = (con1_ >> kSSRC) & 0x7;
-  if (ssrc != 0x7)
-    raise_fault("ADC trigger source not modelled", kAD1CON1, "SSRC = " + std::to_string(ssrc));
+  const uint32_t ssrc = CON1::SSRC.of(con1_);
+  if (ssrc != CON1::kSsrcAuto)
+    raise_fault("ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
+  if (CON2::CSCNA.of(con2_)) raise_fault("ADC scanning not modelled", CON2::address, "CSCNA = 1");
+  if (CON2::OFFCAL.of(con2_))
+    raise_fault("ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
   running_ = true;
   start_ = clock_.now();
   done_ = 0;
@@ -121,9 +124,9 @@ void Adc::finish_conversion(uint64_t now) {
 }
 
 uint32_t Adc::convert(bool mux_b, uint64_t at) const {
-  const int positive = static_cast<int>((chs_ >> (mux_b ? 24 : 16)) & 0xF);
-  const bool negative_is_an1 = (chs_ >> (mux_b ? 31 : 23)) & 1;
-  const uint32_t vcfg = (con2_ >> kVCFG) & 0x7;
+  const int positive = static_cast<int>(mux_b ? CHS::CH0SB.of(chs_) : CHS::CH0SA.of(chs_));
+  const bool negative_is_an1 = (mux_b ? CHS::CH0NB.of(chs_) : CHS::CH0NA.of(chs_)) != 0;
+  const uint32_t vcfg = CON2::VCFG.of(con2_);
   const double vref_plus = (vcfg == 1 || vcfg == 3) ? input_volts(0, at) : conditions_.avdd_volts;
   const double vref_minus = (vcfg == 2 || vcfg == 3) ? input_volts(1, at) : 0.0;
   const double vin = input_volts(positive, at) - (negative_is_an1 ? input_volts(1, at) : vref_minus);
@@ -134,7 +137,7 @@ uint32_t Adc::convert(bool mux_b, uint64_t at) const {
 
 uint32_t Adc::formatted(uint32_t code) const {
   const int32_t s = static_cast<int32_t>(code) - 512;
-  switch ((con1_ >> kFORM) & 0x7) {
+  switch (CON1::FORM.of(con1_)) {
     case 0: return code;                                              // 16-bit integer
     case 1: return static_cast<uint32_t>(s) & 0xFFFF;                 // 16-bit signed integer
     case 2: return code << 6;                                         // 16-bit fractional

@@ -11,12 +11,12 @@
 // 0..1023, in the output format FORM; the buffer slots that SMPI, BUFM and BUFS imply;
 // DONE; AD1IF in IFS0 after every SMPI + 1 conversions. Switching ON off aborts a
 // conversion; switching it on starts again at MUX A and the first buffer slot.
-// Inputs 0 to 12 are the ANx pins of the package (0 V where the package lacks the pin),
+// Inputs 0 to 12 are the ANx pins of the pinout (0 V where the pinout lacks the pin),
 // 13 the CTMU temperature diode (0 V while its current source is off), 14 the band-gap
 // reference IVREF, 15 open (0 V). Each internal input's voltage can be set instead.
-// Not modelled: other trigger sources (SSRC other than 111 stops the call with a fault),
-// scanning (CSCNA), offset calibration, the 2 us start-up time, sample-and-hold
-// charging, conversion in sleep.
+// Not modelled: other trigger sources, scanning (CSCNA) and offset calibration (OFFCAL):
+// a sequence started with any of them stops the call with a fault. Nor the 2 us
+// start-up time, sample-and-hold charging, conversion in sleep.
 #pragma once
 
 #include <array>
@@ -28,20 +28,16 @@
 #include "ctmu.hpp"
 #include "interrupts.hpp"
 #include "ports.hpp"
+#include "contract/registers.hpp"
 #include "sfr_bus.hpp"
 
 namespace mxr::bench {
 
 class Adc {
  public:
-  static constexpr uint32_t kAD1CON1 = 0xBF809000;
-  static constexpr uint32_t kAD1CON2 = 0xBF809010;
-  static constexpr uint32_t kAD1CON3 = 0xBF809020;
-  static constexpr uint32_t kAD1CHS = 0xBF809040;
-  static constexpr uint32_t kAD1CSSL = 0xBF809050;
-  static constexpr uint32_t kADC1BUF0 = 0xBF809070;  // 16 words, 0x10 apart
-  static constexpr int kTemperatureInput = 13;
-  static constexpr int kBandGapInput = 14;
+  static constexpr int kTemperatureInput = sfr::AD1CHS::kTemperatureInput;
+  static constexpr int kBandGapInput = sfr::AD1CHS::kBandGapInput;
+  static constexpr int kOpenInput = sfr::AD1CHS::kOpenInput;
   static constexpr uint32_t kConversionTad = 12;
   static constexpr double kDefaultRcTadNs = 125.0;  // bench setting: the datasheet gives none
 
@@ -64,29 +60,24 @@ class Adc {
   double conversion_cycles() const;
 
  private:
-  // AD1CON1
-  static constexpr uint32_t kON = 1u << 15;
-  static constexpr unsigned kFORM = 8;  // 10:8
-  static constexpr unsigned kSSRC = 5;  // 7:5
-  static constexpr uint32_t kCLRASAM = 1u << 4;
-  static constexpr uint32_t kASAM = 1u << 2;
-  static constexpr uint32_t kSAMP = 1u << 1;
-  static constexpr uint32_t kDONE = 1u << 0;
+  using CON1 = sfr::AD1CON1;
+  using CON2 = sfr::AD1CON2;
+  using CON3 = sfr::AD1CON3;
+  using CHS = sfr::AD1CHS;
+  static constexpr uint32_t kON = CON1::ON.mask;
+  static constexpr uint32_t kCLRASAM = CON1::CLRASAM.mask;
+  static constexpr uint32_t kASAM = CON1::ASAM.mask;
+  static constexpr uint32_t kSAMP = CON1::SAMP.mask;
+  static constexpr uint32_t kDONE = CON1::DONE.mask;
   static constexpr uint32_t kCon1Writable = 0xA7F7;
-  // AD1CON2
-  static constexpr unsigned kVCFG = 13;  // 15:13
-  static constexpr uint32_t kBUFS = 1u << 7;
-  static constexpr unsigned kSMPI = 2;  // 5:2
-  static constexpr uint32_t kBUFM = 1u << 1;
-  static constexpr uint32_t kALTS = 1u << 0;
+  static constexpr uint32_t kBUFS = CON2::BUFS.mask;
+  static constexpr uint32_t kBUFM = CON2::BUFM.mask;
+  static constexpr uint32_t kALTS = CON2::ALTS.mask;
   static constexpr uint32_t kCon2Writable = 0xF43F;  // VCFG, OFFCAL, CSCNA, SMPI, BUFM, ALTS
-  // AD1CON3
-  static constexpr uint32_t kADRC = 1u << 15;
-  static constexpr unsigned kSAMC = 8;  // 12:8
+  static constexpr uint32_t kADRC = CON3::ADRC.mask;
   static constexpr uint32_t kCon3Writable = 0x9FFF;
-  // AD1CHS: CH0NB 31, CH0SB 27:24, CH0NA 23, CH0SA 19:16
-  static constexpr uint32_t kChsWritable = 0x8F8F0000;
-  static constexpr uint32_t kCsslWritable = 0x0000FFFF;
+  static constexpr uint32_t kChsWritable = CHS::CH0NB.mask | CHS::CH0SB.mask | CHS::CH0NA.mask | CHS::CH0SA.mask;
+  static constexpr uint32_t kCsslWritable = sfr::AD1CSSL::CSSL.mask;
 
   void write_con1(uint32_t v);
   void start_sequence();
@@ -94,7 +85,7 @@ class Adc {
   uint32_t convert(bool mux_b, uint64_t sampled_at) const;
   uint32_t formatted(uint32_t code) const;
   double tad_cycles() const;
-  uint32_t per_interrupt() const { return ((con2_ >> kSMPI) & 0xF) + 1; }
+  uint32_t per_interrupt() const { return CON2::SMPI.of(con2_) + 1; }
   uint32_t con1_read() const;
   uint32_t con2_read() const;
 
@@ -108,7 +99,7 @@ class Adc {
   bool stalled_ = false;
 
   uint32_t con1_ = 0, con2_ = 0, con3_ = 0, chs_ = 0, cssl_ = 0;  // reset values
-  std::array<uint32_t, 16> buffer_{};
+  std::array<uint32_t, sfr::kAdcBufferWords> buffer_{};
   // The running sequence: when it started, the conversions it has done, their period,
   // and a generation that retires the pending completion when ON or sampling changes.
   uint64_t count_ = 0;  // conversions since ON was set: MUX and buffer position

@@ -1,5 +1,5 @@
 // The virtual PIC32MX170: the clock, the register bus and the memory map, and one model
-// per on-chip peripheral. The package variant decides DEVID and which pins exist.
+// per on-chip peripheral. The pinout decides DEVID and which pins exist.
 #pragma once
 
 #include "adc.hpp"
@@ -9,7 +9,7 @@
 #include "core/memory.hpp"
 #include "ctmu.hpp"
 #include "interrupts.hpp"
-#include "package.hpp"
+#include "pinout.hpp"
 #include "ports.hpp"
 #include "pps.hpp"
 #include "refclock.hpp"
@@ -20,12 +20,22 @@ namespace mxr::bench {
 
 class Chip {
  public:
-  explicit Chip(Package package = Package::Pin28);
+  explicit Chip(Pinout pinout = Pinout::Pin28);
   Chip(const Chip&) = delete;
   Chip& operator=(const Chip&) = delete;
 
-  Package package() const { return package_; }
+  Pinout pinout() const { return pinout_; }
   Clock& clock() { return clock_; }
+
+  // A routine's access to the SFR window, timed by the one rule both engines follow: the
+  // engine first brings the clock up to the accessing instruction, so the peripheral sees
+  // the time the access is made; the access's wait cycles are charged after it.
+  uint32_t routine_sfr_read(uint32_t address, unsigned size);
+  void routine_sfr_write(uint32_t address, unsigned size, uint32_t value);
+  // The peripheral bus's wait per SFR access (0 by default: the bench assumes none).
+  uint64_t sfr_wait_cycles() const { return sfr_wait_cycles_; }
+  void set_sfr_wait_cycles(uint64_t cycles) { sfr_wait_cycles_ = cycles; }
+
   SfrBus& sfr() { return sfr_; }
   Memory& memory() { return memory_; }
   SystemConfig& system() { return system_; }
@@ -39,7 +49,8 @@ class Chip {
   Pps& pps() { return pps_; }
 
  private:
-  Package package_;
+  Pinout pinout_;
+  uint64_t sfr_wait_cycles_ = 0;
   Clock clock_;
   SfrBus sfr_;
   Memory memory_;

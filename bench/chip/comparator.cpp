@@ -1,10 +1,17 @@
 #include "comparator.hpp"
 
+#include "core/fault.hpp"
+
 namespace mxr::bench {
 
 Comparator::Comparator(SfrBus& bus, int number) {
-  const uint32_t address = kCM1CON + kStride * static_cast<uint32_t>(number - 1);
-  bus.add(plain_register("CM" + std::to_string(number) + "CON", address, cmcon_, kWritable));
+  const uint32_t address = sfr::cmcon(static_cast<unsigned>(number));
+  bus.add(Register{"CM" + std::to_string(number) + "CON", address, true, [this] { return cmcon_; },
+                   [this, address](uint32_t v) {
+                     if ((v & kON) && CMxCON::COE.of(v))
+                       raise_fault("comparator output not modelled", address, "ON = 1 with COE = 1");
+                     cmcon_ = v & kWritable;
+                   }});
 }
 
 }  // namespace mxr::bench

@@ -1,37 +1,37 @@
 // An analog comparator's control register CMxCON (datasheet section 19). Modelled: the
 // fields as storage with the reset value 0x00C3, and which inputs are selected, so that
 // other models can tell when the band-gap reference IVREF is in use. Not modelled: the
-// comparison itself (COUT reads 0), CMSTAT, the output pin, events and interrupts.
+// comparison itself (COUT reads 0), CMSTAT, events and interrupts, and the output pin: a
+// write that leaves the comparator on with its output enabled (COE) is a fault.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "contract/registers.hpp"
 #include "sfr_bus.hpp"
 
 namespace mxr::bench {
 
 class Comparator {
  public:
-  static constexpr uint32_t kCM1CON = 0xBF80A000;
-  static constexpr uint32_t kStride = 0x10;  // CM2CON, CM3CON follow
-
   Comparator(SfrBus& bus, int number);
 
   bool on() const { return (cmcon_ & kON) != 0; }
   // The inverting input is IVREF (CCH = 11).
-  bool band_gap_selected() const { return (cmcon_ & kCCH) == kCCH; }
+  bool band_gap_selected() const { return CMxCON::CCH.of(cmcon_) == CMxCON::kCchIvref; }
   // The non-inverting input is the comparator voltage reference (CREF = 1).
   bool cvref_selected() const { return (cmcon_ & kCREF) != 0; }
 
  private:
-  static constexpr uint32_t kON = 1u << 15;
-  static constexpr uint32_t kCREF = 1u << 4;
-  static constexpr uint32_t kCCH = 0x3;
+  using CMxCON = sfr::CM1CON;  // the fields of every CMxCON
+  static constexpr uint32_t kON = CMxCON::ON.mask;
+  static constexpr uint32_t kCREF = CMxCON::CREF.mask;
+  static constexpr uint32_t kCCH = CMxCON::CCH.mask;
   // ON 15, COE 14, CPOL 13, EVPOL 7:6, CREF 4, CCH 1:0; COUT (8) is read-only.
   static constexpr uint32_t kWritable = 0xE0D3;
 
-  uint32_t cmcon_ = 0x00C3;  // reset value
+  uint32_t cmcon_ = CMxCON::kReset;
 };
 
 }  // namespace mxr::bench

@@ -2,21 +2,31 @@
 
 #include <cmath>
 
+#include "core/fault.hpp"
+
 namespace mxr::bench {
 
 Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) {
-  bus.add(plain_register("CTMUCON", kCTMUCON, ctmucon_, kWritable));
+  using sfr::CTMUCON;
+  bus.add(sfr_register<CTMUCON>("CTMUCON", [this] { return ctmucon_; }, [this](uint32_t v) {
+    constexpr uint32_t kUnmodelled =
+        CTMUCON::EDGEN.mask | CTMUCON::TGEN.mask | CTMUCON::IDISSEN.mask | CTMUCON::CTTRIG.mask;
+    if (CTMUCON::ON.of(v) && (v & kUnmodelled))
+      raise_fault("CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
+    ctmucon_ = v & kWritable;
+  }));
 }
 
 bool Ctmu::current_source_on() const {
-  const bool edges_differ = ((ctmucon_ & kEDG1STAT) != 0) != ((ctmucon_ & kEDG2STAT) != 0);
-  return (ctmucon_ & kON) != 0 && edges_differ;
+  using sfr::CTMUCON;
+  const bool edges_differ = CTMUCON::EDG1STAT.of(ctmucon_) != CTMUCON::EDG2STAT.of(ctmucon_);
+  return CTMUCON::ON.of(ctmucon_) != 0 && edges_differ;
 }
 
 double Ctmu::current_ua() const {
-  const uint32_t range = ctmucon_ & kIRNG;
+  const uint32_t range = sfr::CTMUCON::IRNG.of(ctmucon_);
   const double scale = range == 0 ? 1000.0 : std::pow(10.0, range - 1);
-  const int trim = static_cast<int8_t>(((ctmucon_ >> kITRIM) & 0x3F) << 2) >> 2;  // sign-extend 6 bits
+  const int trim = static_cast<int8_t>(sfr::CTMUCON::ITRIM.of(ctmucon_) << 2) >> 2;  // sign-extend 6 bits
   return kBaseCurrentUa * scale * (1.0 + 0.02 * trim);
 }
 

@@ -2,8 +2,9 @@
 // the temperature diode on ADC input 13. Modelled: every CTMUCON field as storage; the
 // current source runs while ON is set and the edge states EDG1STAT and EDG2STAT differ;
 // its current from IRNG and ITRIM; the diode's voltage from that current and the die
-// temperature. Not modelled: edge inputs and triggers, TGEN, discharge (IDISSEN), CTTRIG,
-// the CTMU interrupt.
+// temperature. Not modelled: edge inputs and triggers (EDGEN), TGEN, discharge (IDISSEN),
+// CTTRIG, the CTMU interrupt; a write that leaves the module on with one of the first
+// four enabled is a fault.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,6 @@ namespace mxr::bench {
 
 class Ctmu {
  public:
-  static constexpr uint32_t kCTMUCON = 0xBF80A200;
-
   // The temperature diode: a bench model with typical figures, forward voltage at 25 °C
   // with the base current (IRNG = 01), its temperature coefficient, and the rise per
   // tenfold current.
@@ -38,11 +37,7 @@ class Ctmu {
 
  private:
   // CTMUCON fields.
-  static constexpr uint32_t kEDG2STAT = 1u << 25;
-  static constexpr uint32_t kEDG1STAT = 1u << 24;
-  static constexpr uint32_t kON = 1u << 15;
-  static constexpr unsigned kITRIM = 2;            // ITRIM 7:2, signed, about 2 % a step
-  static constexpr uint32_t kIRNG = 0x3;           // 01 0.55 uA, 10 10x, 11 100x, 00 1000x
+  // ITRIM is signed, about 2 % a step; IRNG 01 is 0.55 uA, 10 10x, 11 100x, 00 1000x.
   static constexpr uint32_t kWritable = 0xFFFCBFFF;  // bits 17:16 and 14 unimplemented
   static constexpr double kBaseCurrentUa = 0.55;
 

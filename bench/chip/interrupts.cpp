@@ -6,8 +6,8 @@ namespace mxr::bench {
 
 InterruptController::InterruptController(SfrBus& bus) {
   for (uint32_t n = 0; n < flags_.size(); ++n) {
-    bus.add(plain_register("IFS" + std::to_string(n), kIFS0 + kStride * n, flags_[n]));
-    bus.add(plain_register("IEC" + std::to_string(n), kIEC0 + kStride * n, enables_[n]));
+    bus.add(plain_register("IFS" + std::to_string(n), sfr::ifs(n), flags_[n]));
+    bus.add(plain_register("IEC" + std::to_string(n), sfr::iec(n), enables_[n]));
   }
 }
 

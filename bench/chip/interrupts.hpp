@@ -8,40 +8,30 @@
 #include <array>
 #include <cstdint>
 
+#include "contract/registers.hpp"
 #include "sfr_bus.hpp"
 
 namespace mxr::bench {
 
-// An interrupt source: its bit in IFSn / IECn.
-struct IrqSource {
-  uint8_t reg;  // n of IFSn / IECn
-  uint8_t bit;
-};
-
-namespace irq {
-inline constexpr IrqSource kT4{0, 19};   // table 7-1
-inline constexpr IrqSource kAD1{0, 28};  // table 7-1 (IFS0, not IFS1 as on other families)
-}  // namespace irq
+// An interrupt source (the register map's sfr::irq names them).
+using IrqSource = sfr::Interrupt;
+namespace irq = sfr::irq;
 
 class InterruptController {
  public:
-  static constexpr uint32_t kIFS0 = 0xBF881030;
-  static constexpr uint32_t kIEC0 = 0xBF881060;
-  static constexpr uint32_t kStride = 0x10;  // IFS1 / IEC1 follow
-
   explicit InterruptController(SfrBus& bus);
 
-  void raise(IrqSource s) { flags_[s.reg] |= mask(s); }
-  bool flag(IrqSource s) const { return (flags_[s.reg] & mask(s)) != 0; }
-  bool enabled(IrqSource s) const { return (enables_[s.reg] & mask(s)) != 0; }
+  void raise(IrqSource s) { flags_[s.index] |= mask(s); }
+  bool flag(IrqSource s) const { return (flags_[s.index] & mask(s)) != 0; }
+  bool enabled(IrqSource s) const { return (enables_[s.index] & mask(s)) != 0; }
   // The one place that says whether a source asks for service.
   bool pending(IrqSource s) const { return flag(s) && enabled(s); }
 
  private:
   static uint32_t mask(IrqSource s) { return 1u << s.bit; }
 
-  std::array<uint32_t, 2> flags_{};
-  std::array<uint32_t, 2> enables_{};
+  std::array<uint32_t, sfr::kInterruptWords> flags_{};
+  std::array<uint32_t, sfr::kInterruptWords> enables_{};
 };
 
 }  // namespace mxr::bench

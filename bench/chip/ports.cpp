@@ -1,21 +1,39 @@
 #include "ports.hpp"
 
+#include <string>
+
 namespace mxr::bench {
 
-Ports::Ports(Package package) : package_(package) {
+Ports::Ports(Pinout pinout, const Clock& clock) : pinout_(pinout) {
   for (const PortPin& p : port_pins())
-    if (physical_pin(package, p) != 0) pins_.push_back(std::make_unique<Pin>(p));
+    if (physical_pin(pinout, p) != 0) {
+      const std::string name = std::string("R") + p.port + std::to_string(p.bit);
+      lines_.push_back(Line{p, std::make_unique<Pin>(name, clock)});
+      all_.push_back(lines_.back().pin.get());
+    }
 }
 
 Pin* Ports::at(int pin) {
-  for (auto& p : pins_)
-    if (physical_pin(package_, p->id()) == pin) return p.get();
+  for (auto& l : lines_)
+    if (physical_pin(pinout_, l.id) == pin) return l.pin.get();
   return nullptr;
 }
 
 Pin* Ports::analog(int an) {
-  for (auto& p : pins_)
-    if (an >= 0 && p->id().analog == an) return p.get();
+  for (auto& l : lines_)
+    if (an >= 0 && l.id.analog == an) return l.pin.get();
+  return nullptr;
+}
+
+Pin* Ports::named(std::string_view name) {
+  for (auto& l : lines_)
+    if (l.pin->name() == name) return l.pin.get();
+  return nullptr;
+}
+
+Pin* Ports::pin(char port, int bit) {
+  for (auto& l : lines_)
+    if (l.id.port == port && l.id.bit == bit) return l.pin.get();
   return nullptr;
 }
 

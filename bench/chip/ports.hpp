@@ -1,50 +1,40 @@
-// The package's port pins as objects that devices and peripheral models meet at. So far a
-// pin carries the analog level an external device drives onto it; digital level,
-// direction and change callbacks belong here too when a model needs them.
+// The chip's port pins (RA0, RB5, RC9, ...) as the lines that devices and peripheral
+// models meet at; the pinout decides which exist.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-#include "package.hpp"
+#include "core/clock.hpp"
+#include "core/pin.hpp"
+#include "pinout.hpp"
 
 namespace mxr::bench {
 
-class Pin {
- public:
-  // The voltage a device drives at a chip cycle.
-  using AnalogDrive = std::function<double(uint64_t cycle)>;
-
-  explicit Pin(PortPin id) : id_(id) {}
-  Pin(const Pin&) = delete;
-  Pin& operator=(const Pin&) = delete;
-
-  const PortPin& id() const { return id_; }
-
-  void drive_analog(AnalogDrive drive) { analog_ = std::move(drive); }
-  void release_analog() { analog_ = nullptr; }
-  // The pin's voltage at a cycle; an undriven pin reads 0 V.
-  double volts(uint64_t cycle) const { return analog_ ? analog_(cycle) : 0.0; }
-
- private:
-  PortPin id_;
-  AnalogDrive analog_;
-};
-
 class Ports {
  public:
-  explicit Ports(Package package);
+  Ports(Pinout pinout, const Clock& clock);
 
-  // The port pin at a physical pin number of the package, or nullptr.
+  // The port pin at a physical pin number, or nullptr.
   Pin* at(int physical_pin);
-  // The pin carrying analog input ANn on the package, or nullptr.
+  // The pin carrying analog input ANn, or nullptr.
   Pin* analog(int an);
+  // The pin of that name (RA0, RB5, ...), or nullptr when the pinout lacks it.
+  Pin* named(std::string_view name);
+  // The pin of a port ('A', 'B', 'C') and bit, or nullptr when the pinout lacks it.
+  Pin* pin(char port, int bit);
+  // Every pin of the pinout, port by port, in bit order.
+  const std::vector<Pin*>& all() const { return all_; }
 
  private:
-  Package package_;
-  std::vector<std::unique_ptr<Pin>> pins_;
+  struct Line {
+    PortPin id;
+    std::unique_ptr<Pin> pin;
+  };
+  Pinout pinout_;
+  std::vector<Line> lines_;
+  std::vector<Pin*> all_;
 };
 
 }  // namespace mxr::bench

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "package.hpp"
+#include "contract/registers.hpp"
+#include "pinout.hpp"
 #include "refclock.hpp"
 #include "sfr_bus.hpp"
 #include "system.hpp"
@@ -16,10 +17,7 @@ namespace mxr::bench {
 
 class Pps {
  public:
-  static constexpr uint32_t kRPB6R = 0xBF80FB44;
-  static constexpr uint32_t kRefclko = 7;  // output group 3 code
-
-  Pps(SfrBus& bus, const SystemConfig& system, const RefClock& refclock, Package package);
+  Pps(SfrBus& bus, const SystemConfig& system, const RefClock& refclock, Pinout pinout);
 
   uint32_t rpb6r() const { return rpb6r_; }
   // The clock a peripheral output puts on a physical pin: 0 when none, nothing when the

@@ -1,22 +1,33 @@
 #include "refclock.hpp"
 
+#include "core/fault.hpp"
+
 namespace mxr::bench {
 
 RefClock::RefClock(SfrBus& bus, const Clock& clock) : clock_(clock) {
-  bus.add(Register{"REFOCON", kREFOCON, true,
-                   [this] { return refocon_ | (on() ? kACTIVE : 0); },
-                   [this](uint32_t v) { refocon_ = v & kWritable; }});
-  bus.add(plain_register("REFOTRIM", kREFOTRIM, refotrim_, 0xFF800000));
+  bus.add(sfr_register<sfr::REFOCON>("REFOCON", [this] { return refocon_ | (on() ? kACTIVE : 0); },
+                                     [this](uint32_t v) { write_refocon(v); }));
+  bus.add(plain_register<sfr::REFOTRIM>("REFOTRIM", refotrim_, sfr::REFOTRIM::ROTRIM.mask));
+}
+
+void RefClock::write_refocon(uint32_t v) {
+  using sfr::REFOCON;
+  const uint32_t next = v & kWritable;
+  if (on() && (REFOCON::ROSEL.of(next) != rosel() || REFOCON::RODIV.of(next) != rodiv()))
+    raise_fault("reference clock reconfigured while on", REFOCON::address,
+                "ROSEL or RODIV changed while ON = 1");
+  refocon_ = next;
 }
 
 std::optional<double> RefClock::input_hz() const {
+  using sfr::REFOCON;
   switch (rosel()) {
-    case 0: return clock_.sysclk_hz();  // SYSCLK
-    case 1: return clock_.sysclk_hz();  // PBCLK = SYSCLK on the bench
-    case 3: return kFrcHz;
-    case 4: return kLprcHz;
-    case 5: return kSoscHz;
-    case 7: return clock_.sysclk_hz();  // the system PLL drives SYSCLK
+    case REFOCON::kRoselSysclk: return clock_.sysclk_hz();
+    case REFOCON::kRoselPbclk: return clock_.sysclk_hz();  // PBCLK = SYSCLK on the bench
+    case REFOCON::kRoselFrc: return kFrcHz;
+    case REFOCON::kRoselLprc: return kLprcHz;
+    case REFOCON::kRoselSosc: return kSoscHz;
+    case REFOCON::kRoselSystemPll: return clock_.sysclk_hz();  // the system PLL drives SYSCLK
     default: return std::nullopt;       // POSC, USB PLL, REFCLKI, reserved
   }
 }
@@ -25,7 +36,7 @@ std::optional<double> RefClock::output_hz() const {
   if (!on() || !output_enabled()) return 0.0;
   const auto in = input_hz();
   if (!in || rodiv() == 0) return in;
-  const double trim = (refotrim_ >> kROTRIM) / 512.0;
+  const double trim = sfr::REFOTRIM::ROTRIM.of(refotrim_) / 512.0;
   return *in / (2.0 * (rodiv() + trim));
 }
 

@@ -2,7 +2,8 @@
 // field as storage; ACTIVE following ON; DIVSWEN reading 0 (a divider switch completes at
 // once); the output frequency input / (2 * (RODIV + ROTRIM / 512)), the input itself when
 // RODIV = 0, from the sources the bench knows (SYSCLK, PBCLK, FRC, LPRC, SOSC and the
-// system PLL, whose output is the bench's SYSCLK). Not modelled: POSC, the USB PLL and
+// system PLL, whose output is the bench's SYSCLK). Source and divider change only while
+// the module is off: a write that changes ROSEL or RODIV while ON is set is a fault. Not modelled: POSC, the USB PLL and
 // REFCLKI as sources (no frequency), sleep (RSLP, SIDL). The output reaches RB6 only
 // through the peripheral pin select (see Pps).
 #pragma once
@@ -17,33 +18,29 @@ namespace mxr::bench {
 
 class RefClock {
  public:
-  static constexpr uint32_t kREFOCON = 0xBF80F020;
-  static constexpr uint32_t kREFOTRIM = 0xBF80F030;
-
   RefClock(SfrBus& bus, const Clock& clock);
 
   bool on() const { return (refocon_ & kON) != 0; }
   bool output_enabled() const { return (refocon_ & kOE) != 0; }
-  uint32_t rosel() const { return refocon_ & kROSEL; }
-  uint32_t rodiv() const { return (refocon_ >> kRODIV) & 0x7FFF; }
+  uint32_t rosel() const { return sfr::REFOCON::ROSEL.of(refocon_); }
+  uint32_t rodiv() const { return sfr::REFOCON::RODIV.of(refocon_); }
   // The frequency of the input ROSEL selects; nothing for a source the bench lacks.
   std::optional<double> input_hz() const;
   // What REFCLKO carries: 0 while the module or its output is off.
   std::optional<double> output_hz() const;
 
  private:
-  static constexpr unsigned kRODIV = 16;  // 30:16
-  static constexpr uint32_t kON = 1u << 15;
-  static constexpr uint32_t kOE = 1u << 12;
-  static constexpr uint32_t kACTIVE = 1u << 8;
-  static constexpr uint32_t kROSEL = 0xF;
+  static constexpr uint32_t kON = sfr::REFOCON::ON.mask;
+  static constexpr uint32_t kOE = sfr::REFOCON::OE.mask;
+  static constexpr uint32_t kACTIVE = sfr::REFOCON::ACTIVE.mask;
   // RODIV, ON, SIDL 13, OE, RSLP 11, ROSEL; DIVSWEN (9) completes at once, ACTIVE is read-only.
   static constexpr uint32_t kWritable = 0x7FFFB80F;
-  static constexpr unsigned kROTRIM = 23;  // REFOTRIM 31:23
   // Oscillators other than SYSCLK (section 8): FRC 8 MHz, LPRC 31.25 kHz, SOSC 32.768 kHz.
   static constexpr double kFrcHz = 8e6;
   static constexpr double kLprcHz = 31250;
   static constexpr double kSoscHz = 32768;
+
+  void write_refocon(uint32_t v);
 
   const Clock& clock_;
   uint32_t refocon_ = 0;  // reset values

@@ -27,6 +27,10 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
   if (r == nullptr) {
     r = find(address & ~0xFu);
     if (r == nullptr || !r->companions) raise_fault("unmodelled SFR write", address);
+    // A companion's offset over 4 is its operation.
+    static_assert(sfr::kClrOffset / 4 == static_cast<uint32_t>(Op::Clear) &&
+                  sfr::kSetOffset / 4 == static_cast<uint32_t>(Op::Set) &&
+                  sfr::kInvOffset / 4 == static_cast<uint32_t>(Op::Invert));
     op = static_cast<Op>((address & 0xF) / 4);
   }
   if (!r->write) raise_fault("write to read-only SFR " + r->name, address);
@@ -38,7 +42,25 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
     case Op::Invert: v = r->read() ^ value; break;
   }
   r->write(v);
-  if (on_write) on_write(*r, address, value, v);
+  if (!observers_.empty()) notify(*r, address, value, v);
+}
+
+SfrBus::Subscription SfrBus::subscribe(WriteObserver observer) {
+  const uint64_t id = next_observer_++;
+  observers_.emplace(id, std::move(observer));
+  return Subscription(this, id);
+}
+
+void SfrBus::notify(const Register& r, uint32_t address, uint32_t written, uint32_t value) {
+  // Walk by id, so that observers leaving or joining meanwhile do not upset the walk; one
+  // that joins now hears from the next write on.
+  const uint64_t end = next_observer_;
+  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
+    const uint64_t id = it->first;
+    const WriteObserver observer = it->second;  // a copy: the observer may unsubscribe itself
+    observer(r, address, written, value);
+    it = observers_.upper_bound(id);
+  }
 }
 
 Register plain_register(std::string name, uint32_t address, uint32_t& storage, uint32_t writable,

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "contract/registers.hpp"
 #include "core/memory.hpp"
 
 namespace mxr::bench {
@@ -30,18 +32,65 @@ class SfrBus : public RegisterWindow {
 
   // The register declared at an address, if any (for tests and diagnostics).
   const Register* find(uint32_t address) const;
-  // Called after every register write (the trace hooks here): the register, the address
-  // written (the register's own or one of its CLR/SET/INV companions), the value written
-  // there, and the whole-register value that write came to.
-  std::function<void(const Register&, uint32_t address, uint32_t written, uint32_t value)> on_write;
+  // Told after every register write: the register, the address written (the register's
+  // own or one of its CLR/SET/INV companions), the value written there, and the
+  // whole-register value that write came to.
+  using WriteObserver =
+      std::function<void(const Register&, uint32_t address, uint32_t written, uint32_t value)>;
+
+  // An observer's place on the bus; it leaves the bus when the subscription ends (is
+  // destroyed, reset or moved from). A subscription must not outlive its bus.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(Subscription&& other) noexcept { *this = std::move(other); }
+    Subscription& operator=(Subscription&& other) noexcept {
+      if (this != &other) {
+        reset();
+        bus_ = std::exchange(other.bus_, nullptr);
+        id_ = other.id_;
+      }
+      return *this;
+    }
+    ~Subscription() { reset(); }
+    void reset() {
+      if (bus_) bus_->observers_.erase(id_);
+      bus_ = nullptr;
+    }
+
+   private:
+    friend class SfrBus;
+    Subscription(SfrBus* bus, uint64_t id) : bus_(bus), id_(id) {}
+    SfrBus* bus_ = nullptr;
+    uint64_t id_ = 0;
+  };
+
+  // Adds an observer of register writes; observers are told in the order they subscribed,
+  // and may subscribe or unsubscribe others (or themselves) while being told.
+  [[nodiscard]] Subscription subscribe(WriteObserver observer);
 
  private:
   enum class Op { Write, Clear, Set, Invert };
+  void notify(const Register& r, uint32_t address, uint32_t written, uint32_t value);
+
   std::map<uint32_t, Register> registers_;
+  std::map<uint64_t, WriteObserver> observers_;  // by subscription order
+  uint64_t next_observer_ = 0;
 };
 
 // A register that simply holds what is written, within a mask of writable bits.
 Register plain_register(std::string name, uint32_t address, uint32_t& storage,
                         uint32_t writable = 0xFFFFFFFF, bool companions = true);
+
+// Register R of the register map (its address and companions), with its behaviour.
+template <class R>
+Register sfr_register(std::string name, std::function<uint32_t()> read,
+                      std::function<void(uint32_t)> write = {}) {
+  return Register{std::move(name), R::address, R::has_companions, std::move(read), std::move(write)};
+}
+template <class R>
+Register plain_register(std::string name, uint32_t& storage, uint32_t writable = 0xFFFFFFFF) {
+  return plain_register(std::move(name), R::address, storage, writable, R::has_companions);
+}
 
 }  // namespace mxr::bench

@@ -2,9 +2,9 @@
 
 namespace mxr::bench {
 
-SystemConfig::SystemConfig(SfrBus& bus, Package package) : devid_(default_devid(package)) {
-  bus.add(Register{"DEVID", kDEVID, false, [this] { return devid_; }, {}});
-  bus.add(plain_register("CFGCON", kCFGCON, cfgcon_, 0x0000300B, false));
+SystemConfig::SystemConfig(SfrBus& bus, Pinout pinout) : devid_(default_devid(pinout)) {
+  bus.add(sfr_register<sfr::DEVID>("DEVID", [this] { return devid_; }));
+  bus.add(plain_register<sfr::CFGCON>("CFGCON", cfgcon_, 0x0000300B));
 }
 
 }  // namespace mxr::bench

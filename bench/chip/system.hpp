@@ -1,28 +1,26 @@
-// Device identification and configuration: DEVID (read-only, set by the package variant
+// Device identification and configuration: DEVID (read-only, set by the pinout
 // or to any raw value for tests) and CFGCON.
 #pragma once
 
 #include <cstdint>
 
-#include "package.hpp"
+#include "contract/registers.hpp"
+#include "pinout.hpp"
 #include "sfr_bus.hpp"
 
 namespace mxr::bench {
 
 class SystemConfig {
  public:
-  static constexpr uint32_t kDEVID = 0xBF80F220;
-  static constexpr uint32_t kCFGCON = 0xBF80F200;
-
-  SystemConfig(SfrBus& bus, Package package);
+  SystemConfig(SfrBus& bus, Pinout pinout);
 
   uint32_t devid() const { return devid_; }
   void set_devid(uint32_t raw) { devid_ = raw; }
-  bool io_locked() const { return (cfgcon_ & (1u << 13)) != 0; }  // CFGCON.IOLOCK
+  bool io_locked() const { return sfr::CFGCON::IOLOCK.of(cfgcon_) != 0; }
 
  private:
   uint32_t devid_;
-  uint32_t cfgcon_ = 0x000B;  // reset value
+  uint32_t cfgcon_ = sfr::CFGCON::kReset;
 };
 
 }  // namespace mxr::bench

@@ -6,6 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "contract/memory_map.hpp"
+#include "contract/registers.hpp"
+
 namespace mxr::bench {
 
 // Something that answers 32-bit accesses in the SFR window.
@@ -26,9 +29,9 @@ struct Region {
 
 class Memory {
  public:
-  static constexpr Region kFlash{0x9D000000, 256 * 1024};
-  static constexpr Region kRam{0xA0000000, 64 * 1024};
-  static constexpr Region kSfr{0xBF800000, 0x100000};
+  static constexpr Region kFlash{memory_map::kFlashBase, memory_map::kFlashSize};
+  static constexpr Region kRam{memory_map::kRamBase, memory_map::kRamSize};
+  static constexpr Region kSfr{sfr::kSfrBase, sfr::kSfrSize};
 
   explicit Memory(RegisterWindow& sfr);
 

@@ -2,12 +2,13 @@
 
 namespace mxr::bench {
 
-AnalogSource::AnalogSource(Pin& pin, const Clock& clock, double volts)
-    : AnalogSource(pin, clock, [volts](double) { return volts; }) {}
+AnalogSource::AnalogSource(Clock& clock, Pin& pin, double volts)
+    : AnalogSource(clock, pin, [volts](double) { return volts; }) {}
 
-AnalogSource::AnalogSource(Pin& pin, const Clock& clock, Waveform waveform)
-    : pin_(pin), clock_(clock), waveform_(std::move(waveform)) {
-  pin_.drive_analog([this](uint64_t cycle) { return waveform_(clock_.seconds(cycle)); });
+AnalogSource::AnalogSource(Clock& clock, Pin& pin, Waveform waveform)
+    : Device(clock), pin_(pin), waveform_(std::move(waveform)) {
+  wire("out", pin_);
+  pin_.drive_analog([this](uint64_t cycle) { return waveform_(this->clock().seconds(cycle)); });
 }
 
 AnalogSource::~AnalogSource() { pin_.release_analog(); }

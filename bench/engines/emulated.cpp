@@ -319,9 +319,7 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
   const uint32_t pc = r.next_access_pc();
   try {
     r.sync(r.retired_before(pc));
-    const uint32_t v = r.bench.memory().read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
-    r.bench.clock().advance(r.options.sfr_wait_cycles);
-    return v;
+    return r.bench.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
     return 0;
@@ -333,9 +331,8 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   const uint32_t pc = r.next_access_pc();
   try {
     r.sync(r.retired_before(pc));
-    r.bench.memory().write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
-                           static_cast<uint32_t>(value));
-    r.bench.clock().advance(r.options.sfr_wait_cycles);
+    r.bench.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
+                                     static_cast<uint32_t>(value));
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
   }

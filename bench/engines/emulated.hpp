@@ -3,11 +3,11 @@
 // word-aligned address in the flash code area, chosen per call from a seeded generator,
 // and runs it behind a memory fence until it returns to a sentinel address.
 //
-// Timing: chip time advances by retired instructions x cycles_per_instruction, plus
-// sfr_wait_cycles after each SFR access (0 by default), plus what
-// host services and peripherals add (DelayUs moves the clock itself). The clock is
-// brought up to date before every SFR access, before every host call and at the end of
-// the call, so a peripheral sees the exact instruction count of the access.
+// Timing: chip time advances by retired instructions x cycles_per_instruction, plus the
+// chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what host
+// services and peripherals add (DelayUs moves the clock itself). The clock is brought up
+// to date before every SFR access, before every host call and at the end of the call, so
+// a peripheral sees the exact instruction count of the access.
 //
 // Fence: a call may fetch only its own bytes (and the host's trampolines), read its own
 // bytes, the host table and trampolines, and read and write its stack, the host values it
@@ -45,8 +45,7 @@ struct EmulatedOptions {
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
   uint64_t cycles_per_instruction = 1;
-  uint64_t sfr_wait_cycles = 0;  // added after each SFR access (the peripheral bus's wait)
-  bool abi_stress = false;       // the hostile host described above
+  bool abi_stress = false;  // the hostile host described above
   std::string package_dir;  // empty: the package the build wrote
 };
 

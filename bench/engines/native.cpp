@@ -7,7 +7,7 @@
 #include "bench.hpp"
 #include "core/fault.hpp"
 #include "families.hpp"
-#include "platform/bench/backend.hpp"
+#include "platform/native/backend.hpp"
 
 namespace mxr::bench {
 
@@ -42,24 +42,28 @@ Bench& active_bench() {
   return *current;
 }
 
-// Charges an SFR access its chip time; a call past its access limit is a hang.
-void count_sfr_access(HostAddr a) {
-  if (!Memory::kSfr.contains(a)) return;
+// Brings the clock up to an SFR access with the stand-in for the code before it; a call
+// past its access limit is a hang.
+void before_sfr_access(HostAddr a) {
   if (sfr_accesses_left == 0) raise_fault("hang", a, "SFR access limit reached");
   --sfr_accesses_left;
-  active_bench().chip().clock().advance(NativeEngine::kSfrAccessCycles);
+  active_bench().chip().clock().advance(NativeEngine::kCyclesBeforeSfrAccess);
 }
 
 template <class T>
 T load(HostAddr a) {
-  count_sfr_access(a);
-  return static_cast<T>(active_bench().memory().read(a, sizeof(T)));
+  Chip& chip = active_bench().chip();
+  if (!Memory::kSfr.contains(a)) return static_cast<T>(chip.memory().read(a, sizeof(T)));
+  before_sfr_access(a);
+  return static_cast<T>(chip.routine_sfr_read(a, sizeof(T)));
 }
 
 template <class T>
 void store(HostAddr a, T v) {
-  count_sfr_access(a);
-  active_bench().memory().write(a, sizeof(T), v);
+  Chip& chip = active_bench().chip();
+  if (!Memory::kSfr.contains(a)) return chip.memory().write(a, sizeof(T), v);
+  before_sfr_access(a);
+  chip.routine_sfr_write(a, sizeof(T), v);
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<cons
 
 }  // namespace mxr::bench
 
-// The bench back-end of the platform layer, as the native routines link it.
+// The native back-end of the platform layer, as the native routines link it.
 namespace mxr::backend {
 
 using bench::active_bench;

@@ -1,6 +1,8 @@
-// The native engine: the routines compiled for this computer against the bench back-end
-// of the platform layer. Fast, and usable under sanitizers and a debugger. Each SFR
-// access costs kSfrAccessCycles of chip time so that polling loops make progress.
+// The native engine: the routines compiled for this computer against the native back-end
+// of the platform layer. Fast, and usable under sanitizers and a debugger. It counts no
+// instructions: before each SFR access it charges kCyclesBeforeSfrAccess as the time of
+// the code that led to it, so that polling loops make progress; the access itself is
+// timed as on the emulated engine (Chip::routine_sfr_read).
 // A call that makes more SFR accesses than its limit is stopped as a hang (a routine
 // polling a flag that never sets); a loop that touches no SFR is not guarded here.
 #pragma once
@@ -11,7 +13,7 @@ namespace mxr::bench {
 
 class NativeEngine : public Engine {
  public:
-  static constexpr uint64_t kSfrAccessCycles = 4;
+  static constexpr uint64_t kCyclesBeforeSfrAccess = 4;
   static constexpr uint64_t kDefaultSfrAccessLimit = 10'000'000;  // 1 s of chip time
 
   explicit NativeEngine(uint64_t sfr_access_limit = kDefaultSfrAccessLimit)

@@ -40,11 +40,15 @@ void Host::install(uint32_t id, std::string name, ServiceShape shape, Handler ha
   const uint32_t t = trampoline(id);
   memory_.write32(t, kJrRa);
   memory_.write32(t + 4, kNop);
-  if (id < layout::kHostTableSlots) memory_.write32(layout::kHostTable + 4 * id, t);
+  if (id < layout::kHostTableSlots) memory_.write32(host::slot_address(static_cast<host::Slot>(id)), t);
 }
 
-void Host::install_data_slot(uint32_t slot, uint32_t address) {
-  memory_.write32(layout::kHostTable + 4 * slot, address);
+void Host::install(host::Slot slot, std::string name, ServiceShape shape, Handler handler) {
+  install(static_cast<uint32_t>(slot), std::move(name), shape, std::move(handler));
+}
+
+void Host::install_data_slot(host::Slot slot, uint32_t address) {
+  memory_.write32(host::slot_address(slot), address);
 }
 
 uint32_t Host::add_service(std::string name, unsigned arg_words, Handler handler) {
@@ -60,69 +64,70 @@ ServiceShape Host::shape(uint32_t address) const {
 }
 
 void Host::install_services() {
+  using host::Slot;
   Clock& clock = chip_.clock();
-  install(1, "DelayUs", {1, 0}, [&clock](const CallArgs& a) {
+  install(Slot::DelayUs, "DelayUs", {1, 0}, [&clock](const CallArgs& a) {
     clock.advance(uint64_t{a.word(0)} * clock.cycles_per_us());
     return 0;
   });
-  install(4, "ConfigurePin", {3, 0}, [this](const CallArgs& a) {
+  install(Slot::ConfigurePin, "ConfigurePin", {3, 0}, [this](const CallArgs& a) {
     pin_requests_.push_back({a.int32(0), a.int32(1), a.int32(2), chip_.clock().now()});
     return 0;
   });
-  install(9, "PinPortRegister", {2},
+  install(Slot::PinPortRegister, "PinPortRegister", {2},
           [this](const CallArgs& a) { return pin_port_register(a.int32(0), a.int32(1)); });
-  install(10, "PinBitNumber", {1}, [this](const CallArgs& a) {
+  install(Slot::PinBitNumber, "PinBitNumber", {1}, [this](const CallArgs& a) {
     return static_cast<uint32_t>(pin_bit_number(a.int32(0)));
   });
-  install(11, "PrintText", {1, 0}, [this](const CallArgs& a) {
+  install(Slot::PrintText, "PrintText", {1, 0}, [this](const CallArgs& a) {
     console_ += read_text(a.word(0));
     return 0;
   });
-  install(12, "FormatInteger", {5, 0}, [this](const CallArgs& a) {
+  install(Slot::FormatInteger, "FormatInteger", {5, 0}, [this](const CallArgs& a) {
     format_integer(a.word(0), static_cast<int64_t>(a.dword(2)), a.int32(4));
     return 0;
   });
-  install(15, "AllocateMemory", {1}, [this](const CallArgs& a) {
+  install(Slot::AllocateMemory, "AllocateMemory", {1}, [this](const CallArgs& a) {
     const uint32_t address = allocate(a.word(0));
     if (address != 0) service_blocks_.push_back({address, a.word(0)});
     return address;
   });
-  install_data_slot(18, layout::kFillRoutineVar);
-  install(20, "DrawLine", {6, 0}, [this](const CallArgs& a) {
+  install_data_slot(Slot::DrawRectangleHook, layout::kFillRoutineVar);
+  install(Slot::DrawLine, "DrawLine", {6, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Line, a.int32(0), a.int32(1), a.int32(2), a.int32(3),
                      a.int32(4), a.word(5)};
     surface_.log().push_back(c);
     surface_.line(c.x1, c.y1, c.x2, c.y2, c.width, c.colour);
     return 0;
   });
-  install(22, "FloatMul", {2}, [](const CallArgs& a) {
+  install(Slot::FloatMul, "FloatMul", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) * as_float(a.word(1)));
   });
-  install(23, "FloatAdd", {2}, [](const CallArgs& a) {
+  install(Slot::FloatAdd, "FloatAdd", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) + as_float(a.word(1)));
   });
-  install(24, "FloatSub", {2}, [](const CallArgs& a) {
+  install(Slot::FloatSub, "FloatSub", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) - as_float(a.word(1)));
   });
-  install(25, "FloatDiv", {2}, [](const CallArgs& a) {
+  install(Slot::FloatDiv, "FloatDiv", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) / as_float(a.word(1)));
   });
-  install(26, "FloatCompare", {2}, [](const CallArgs& a) -> uint64_t {
+  install(Slot::FloatCompare, "FloatCompare", {2}, [](const CallArgs& a) -> uint64_t {
     const float x = as_float(a.word(0)), y = as_float(a.word(1));
     const int32_t r = x < y ? -1 : (x == y ? 0 : 1);
     return static_cast<uint32_t>(r);
   });
-  install(31, "FloatToInt", {1, 2}, [](const CallArgs& a) {
+  install(Slot::FloatToInt, "FloatToInt", {1, 2}, [](const CallArgs& a) {
     return static_cast<uint64_t>(round_to_int(as_float(a.word(0))));
   });
-  install(32, "IntToFloat", {2}, [](const CallArgs& a) {
+  install(Slot::IntToFloat, "IntToFloat", {2}, [](const CallArgs& a) {
     return as_bits(static_cast<float>(static_cast<int64_t>(a.dword(0))));
   });
-  install_data_slot(35, layout::kMemWord);
-  install_data_slot(36, layout::kOptions);
-  install_data_slot(37, layout::kHRes);
-  install_data_slot(38, layout::kVRes);
-  install(39, "FloatFromBits", {1}, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
+  install_data_slot(Slot::MemWordPtr, layout::kMemWord);
+  install_data_slot(Slot::OptionsPtr, layout::kOptions);
+  install_data_slot(Slot::HResPtr, layout::kHRes);
+  install_data_slot(Slot::VResPtr, layout::kVRes);
+  install(Slot::FloatFromBits, "FloatFromBits", {1}, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
   install(kFillRectangle, "FillRectangle", {5, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Fill, a.int32(0), a.int32(1), a.int32(2), a.int32(3), 0,
                      a.word(4)};
@@ -207,16 +212,16 @@ void Host::format_integer(uint32_t buffer, int64_t value, int32_t base) {
 }
 
 uint32_t Host::pin_port_register(int32_t pin, int32_t selector) const {
-  const auto p = port_pin_at(chip_.package(), pin);
+  const auto p = port_pin_at(chip_.pinout(), pin);
   if (!p) return 0;
-  const uint32_t lat = 0xBF886000 + 0x100 * static_cast<uint32_t>(p->port - 'A') + 0x30;
-  if (selector == 5) return lat + 0x4;  // LATxCLR
-  if (selector == 6) return lat + 0x8;  // LATxSET
+  const uint32_t lat = sfr::port_register(p->port, sfr::PortRegister::LAT);
+  if (selector == host::kPortClearRegister) return lat + sfr::kClrOffset;
+  if (selector == host::kPortSetRegister) return lat + sfr::kSetOffset;
   return 0;
 }
 
 int32_t Host::pin_bit_number(int32_t pin) const {
-  const auto p = port_pin_at(chip_.package(), pin);
+  const auto p = port_pin_at(chip_.pinout(), pin);
   return p ? p->bit : -1;
 }
 

@@ -1,4 +1,4 @@
-// The host firmware model: the service table at 0x9D000000 with a trampoline per
+// The host firmware model: the service table (contract/host.hpp) with a trampoline per
 // service, the host's variables (option record, resolution words, memory word, the
 // current fill-rectangle routine), its heap, console, pin requests and drawing surface.
 // Both engines call services through the same entry: the trampoline address and the
@@ -60,7 +60,7 @@ class Host {
   using Handler = std::function<uint64_t(const CallArgs&)>;
 
   // Service ids: the table slot for table services; extra ids for routines reached
-  // otherwise (the fill-rectangle routine behind slot 18).
+  // otherwise (the fill-rectangle routine behind DrawRectangleHook).
   static constexpr uint32_t kFillRectangle = 40;
 
   explicit Host(Chip& chip);
@@ -106,8 +106,9 @@ class Host {
     Handler handler;
   };
   void install(uint32_t id, std::string name, ServiceShape shape, Handler handler);
+  void install(host::Slot slot, std::string name, ServiceShape shape, Handler handler);
   void install_services();
-  void install_data_slot(uint32_t slot, uint32_t address);
+  void install_data_slot(host::Slot slot, uint32_t address);
   std::string read_text(uint32_t address);
   void format_integer(uint32_t buffer, int64_t value, int32_t base);
   uint32_t pin_port_register(int32_t pin, int32_t selector) const;

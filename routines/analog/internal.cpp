@@ -5,9 +5,9 @@ using namespace mxr;
 
 namespace {
 
-inline constexpr uint32_t kTemperatureChannel = AD1CHS::kTemperatureInput << AD1CHS::CH0SA_SHIFT;
-inline constexpr uint32_t kVrefPlusAndAvss = 1u << AD1CON2::VCFG_SHIFT;
-inline constexpr uint32_t kAvddAndAvss = 0;
+inline constexpr sfr::Bits<sfr::AD1CHS> kTemperatureChannel = AD1CHS::CH0SA(AD1CHS::kTemperatureInput);
+inline constexpr sfr::Bits<sfr::AD1CON2> kVrefPlusAndAvss = AD1CON2::VCFG(1);
+inline constexpr sfr::Bits<sfr::AD1CON2> kAvddAndAvss = AD1CON2::VCFG(0);
 
 // 8192 * 1.2 / 3.3 as the nearest single: the factor is this over the sum of eight
 // readings, so that an input at 1.2 V gives the supply voltage over 3.3 V.
@@ -16,7 +16,7 @@ inline constexpr uint32_t kBandGapOverNominalSupply = 0x453A2E8C;
 }  // namespace
 
 extern "C" long long int readinternaltemp(long long int* frig) {
-  CTMUCON::write(CTMUCON::EDG2STAT | CTMUCON::ON | CTMUCON::IRNG_BASE);
+  CTMUCON::write(CTMUCON::EDG2STAT | CTMUCON::ON | CTMUCON::IRNG(CTMUCON::kIrngBase));
   const int32_t val = static_cast<int32_t>(
       sum_of_eight_samples(kTemperatureChannel, kVrefPlusAndAvss | kSplitAlternating, 1000));
   CTMUCON::write(0);
@@ -26,7 +26,7 @@ extern "C" long long int readinternaltemp(long long int* frig) {
 }
 
 extern "C" long long int readref(float* a) {
-  CM1CON::write(CM1CON::ON | CM1CON::CREF | CM1CON::CCH_IVREF);
+  CM1CON::write(CM1CON::ON | CM1CON::CREF | CM1CON::CCH(CM1CON::kCchIvref));
   DelayUs(1000);
   const int32_t val = static_cast<int32_t>(
       sum_of_eight_samples(kTemperatureChannel, kAvddAndAvss | kSplitAlternating, 1000));

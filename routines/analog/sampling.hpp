@@ -8,22 +8,23 @@ namespace mxr {
 namespace {
 
 // AD1CON3: the converter's own RC clock, 15 TAD of automatic sample time.
-inline constexpr uint32_t kSampleTiming = AD1CON3::ADRC | (15u << AD1CON3::SAMC_SHIFT);
+inline constexpr sfr::Bits<sfr::AD1CON3> kSampleTiming = AD1CON3::ADRC | AD1CON3::SAMC(15);
 // AD1CON1 before the converter is switched on: unsigned integer results, the internal
 // counter ends sampling, sampling restarts by itself.
-inline constexpr uint32_t kAutoSampling = AD1CON1::FORM_INTEGER16 | AD1CON1::SSRC_AUTO | AD1CON1::ASAM;
+inline constexpr sfr::Bits<sfr::AD1CON1> kAutoSampling =
+    AD1CON1::FORM(AD1CON1::kFormInteger16) | AD1CON1::SSRC(AD1CON1::kSsrcAuto) | AD1CON1::ASAM;
 // AD1CON2 without the reference selection.
-inline constexpr uint32_t kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
+inline constexpr sfr::Bits<sfr::AD1CON2> kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
 // How often a sample's wait reads AD1IF before it gives up. A conversion on the RC clock
 // takes 27 TAD, a few hundred CPU cycles; this many reads, some 2 ms at 40 MHz, only run
 // out on a converter that never finishes, and the call then returns instead of hanging.
 inline constexpr uint32_t kFlagPolls = 1u << 14;
 
-// The sum of conversions 2 to 9 of the input in `chs` (an AD1CHS value), converted with
-// AD1CON2 = `con2`, waiting `delay_us` after every conversion. The ADC interrupt is
+// The sum of conversions 2 to 9 of the input `chs` selects, converted with AD1CON2 = `con2`, waiting `delay_us` after every conversion. The ADC interrupt is
 // disabled, its flag cleared and the converter left off, also when it never converts.
-MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t delay_us) {
-  IEC0::clr(kAD1Interrupt);
+MXR_INLINE uint32_t sum_of_eight_samples(sfr::Bits<sfr::AD1CHS> chs, sfr::Bits<sfr::AD1CON2> con2,
+                                         uint32_t delay_us) {
+  IEC0::clr(IEC0::AD1IE);
   AD1CON1::clr(AD1CON1::ON);
   uint32_t val = 0;
   for (uint32_t i = 1; i <= 9; ++i) {
@@ -35,18 +36,18 @@ MXR_INLINE uint32_t sum_of_eight_samples(uint32_t chs, uint32_t con2, uint32_t d
     AD1CON1::set(AD1CON1::ON);
     // A flag left set before the call ends the first wait at once; that sample is the
     // discarded one. A wait that runs out takes ADC1BUF0 as it stands.
-    for (uint32_t polls = kFlagPolls; polls != 0 && (IFS0::read() & kAD1Interrupt) == 0; --polls) {
+    for (uint32_t polls = kFlagPolls; polls != 0 && IFS0::read(IFS0::AD1IF) == 0; --polls) {
     }
     val += ADC1BUF0::read();
-    IFS0::clr(kAD1Interrupt);
+    IFS0::clr(IFS0::AD1IF);
     DelayUs(delay_us);
     if (i == 1) val = 0;
   }
-  IEC0::clr(kAD1Interrupt);
+  IEC0::clr(IEC0::AD1IE);
   AD1CON1::clr(AD1CON1::ON);
   // The converter kept running through the last wait and raised the flag again; clear it
   // now that it is off, so that no stale ADC interrupt is left pending for the host.
-  IFS0::clr(kAD1Interrupt);
+  IFS0::clr(IFS0::AD1IF);
   return val;
 }
 

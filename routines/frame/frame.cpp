@@ -7,11 +7,11 @@ using namespace mxr;
 extern "C" long long int autorun() { return result_signed(OptionsPtr()->Autorun); }
 
 extern "C" long long int npins() {
-  const uint32_t id = DEVID::read() & 0x0FFFFFFF;
+  const uint32_t id = DEVID::read() & devid::kIdMask;
   int32_t count = 28;
-  if (id == 0x0661A053 || id == 0x0660A053) count = 44;
-  if (id == 0x0580A053) count = 64;
-  if (id == 0x0580B053) count = 100;
+  if (id == devid::kMX170F256D || id == devid::kMX270F256D) count = 44;
+  if (id == devid::kMX470F512H) count = 64;
+  if (id == devid::kMX470F512L) count = 100;
   return result_signed(count);
 }
 

@@ -1,53 +1,26 @@
-// The host service table: 32-bit words at 0x9D000000, slot i at 0x9D000000 + 4 * i.
-// A slot holds a host routine's entry point (called here with the O32 soft-float
-// convention) or a host variable's address (the data slots 18 and 35 to 38).
-// Routines read a slot at each use and never write the table.
+// The host services as routines call them: typed calls by slot (contract/host.hpp). A slot
+// is read at each use.
 #pragma once
 
 #include "backend.hpp"
+#include "contract/host.hpp"
 #include "option_s.hpp"
 
 namespace mxr {
 
-inline constexpr HostAddr kHostServiceTable = 0x9D000000;
-
-enum class Slot : uint32_t {
-  DelayUs = 1,
-  ConfigurePin = 4,
-  PinPortRegister = 9,
-  PinBitNumber = 10,
-  PrintText = 11,
-  FormatInteger = 12,
-  AllocateMemory = 15,
-  DrawRectangleHook = 18,
-  DrawLine = 20,
-  FloatMul = 22,
-  FloatAdd = 23,
-  FloatSub = 24,
-  FloatDiv = 25,
-  FloatCompare = 26,
-  FloatToInt = 31,
-  IntToFloat = 32,
-  MemWordPtr = 35,
-  OptionsPtr = 36,
-  HResPtr = 37,
-  VResPtr = 38,
-  FloatFromBits = 39,
-};
+using host::Slot;
+using host::kPortClearRegister;
+using host::kPortSetRegister;
 
 // The word in a slot.
 MXR_INLINE HostAddr slot_word(Slot s) {
-  return backend::load32(kHostServiceTable + 4 * static_cast<uint32_t>(s));
+  return backend::load32(host::slot_address(s));
 }
 
 template <class R, class... A>
 MXR_INLINE R call_slot(Slot s, A... args) {
   return backend::call<R>(slot_word(s), args...);
 }
-
-// Selectors of PinPortRegister.
-inline constexpr int32_t kPortClearRegister = 5;  // writing the pin's mask drives it low
-inline constexpr int32_t kPortSetRegister = 6;    // ... drives it high
 
 MXR_INLINE void DelayUs(uint32_t count) { call_slot<void>(Slot::DelayUs, count); }
 MXR_INLINE void ConfigurePin(int32_t pin, int32_t mode, int32_t option) {

@@ -4,8 +4,9 @@
 
 #include "abi.hpp"
 #include "arith.hpp"
+#include "contract/contract.hpp"
+#include "device.hpp"
 #include "host_services.hpp"
 #include "host_values.hpp"
 #include "option_s.hpp"
-#include "package.hpp"
 #include "registers.hpp"

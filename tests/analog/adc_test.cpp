@@ -10,8 +10,7 @@
 namespace mxr::test {
 namespace {
 
-using namespace sfr;
-using bench::Package;
+using bench::Pinout;
 
 
 class ReadAdc : public OnEngine {
@@ -23,48 +22,48 @@ class ReadAdc : public OnEngine {
 };
 
 struct PinCase {
-  Package package;
+  Pinout pinout;
   int64_t pin;
   uint32_t input;  // CH0SA
 };
 
 TEST_P(ReadAdc, EachPinOfEitherPackageReadsItsOwnInput) {
   const std::vector<PinCase> cases{
-      {Package::Pin28, 2, 0},   {Package::Pin28, 3, 1},   {Package::Pin28, 4, 2},
-      {Package::Pin28, 5, 3},   {Package::Pin28, 6, 4},   {Package::Pin28, 7, 5},
-      {Package::Pin28, 26, 9},  {Package::Pin28, 25, 10}, {Package::Pin28, 24, 11},
-      {Package::Pin28, 23, 12}, {Package::Pin44, 19, 0},  {Package::Pin44, 20, 1},
-      {Package::Pin44, 21, 2},  {Package::Pin44, 22, 3},  {Package::Pin44, 23, 4},
-      {Package::Pin44, 24, 5},  {Package::Pin44, 25, 6},  {Package::Pin44, 26, 7},
-      {Package::Pin44, 27, 8},  {Package::Pin44, 15, 9},  {Package::Pin44, 14, 10},
-      {Package::Pin44, 11, 11}, {Package::Pin44, 10, 12},
-      {Package::Pin28, (int64_t{1} << 32) + 23, 12},  // the pin is the low word only
+      {Pinout::Pin28, 2, 0},   {Pinout::Pin28, 3, 1},   {Pinout::Pin28, 4, 2},
+      {Pinout::Pin28, 5, 3},   {Pinout::Pin28, 6, 4},   {Pinout::Pin28, 7, 5},
+      {Pinout::Pin28, 26, 9},  {Pinout::Pin28, 25, 10}, {Pinout::Pin28, 24, 11},
+      {Pinout::Pin28, 23, 12}, {Pinout::Pin44, 19, 0},  {Pinout::Pin44, 20, 1},
+      {Pinout::Pin44, 21, 2},  {Pinout::Pin44, 22, 3},  {Pinout::Pin44, 23, 4},
+      {Pinout::Pin44, 24, 5},  {Pinout::Pin44, 25, 6},  {Pinout::Pin44, 26, 7},
+      {Pinout::Pin44, 27, 8},  {Pinout::Pin44, 15, 9},  {Pinout::Pin44, 14, 10},
+      {Pinout::Pin44, 11, 11}, {Pinout::Pin44, 10, 12},
+      {Pinout::Pin28, (int64_t{1} << 32) + 23, 12},  // the pin is the low word only
   };
   for (const auto& c : cases) {
-    use_package(c.package);
+    use_pinout(c.pinout);
     const double volts = 0.1 + 0.2 * c.input;
     b().add_analog_source(static_cast<int>(c.pin & 0xFFFFFFFF), volts);
-    EXPECT_EQ(read_adc(c.pin, 0), reading(volts, 3.3)) << bench::package_name(c.package) << " pin " << c.pin;
+    EXPECT_EQ(read_adc(c.pin, 0), reading(volts, 3.3)) << bench::pinout_name(c.pinout) << " pin " << c.pin;
     EXPECT_EQ(sfr(kAD1CHS), c.input << 16) << c.pin;
   }
 }
 
 TEST_P(ReadAdc, PinsOutsideThePackageColumnSelectInput14) {
-  const std::vector<std::pair<Package, int64_t>> cases{
-      {Package::Pin28, 19}, {Package::Pin28, 0},  {Package::Pin28, 10}, {Package::Pin28, 27},
-      {Package::Pin44, 0},  {Package::Pin44, 2},  {Package::Pin44, 28}, {Package::Pin44, 12},
-      {Package::Pin28, -1}, {Package::Pin44, 4294967296}};
-  for (const auto& [package, pin] : cases) {
-    use_package(package);
+  const std::vector<std::pair<Pinout, int64_t>> cases{
+      {Pinout::Pin28, 19}, {Pinout::Pin28, 0},  {Pinout::Pin28, 10}, {Pinout::Pin28, 27},
+      {Pinout::Pin44, 0},  {Pinout::Pin44, 2},  {Pinout::Pin44, 28}, {Pinout::Pin44, 12},
+      {Pinout::Pin28, -1}, {Pinout::Pin44, 4294967296}};
+  for (const auto& [pinout, pin] : cases) {
+    use_pinout(pinout);
     b().chip().conditions().band_gap_volts = 1.2;
-    EXPECT_EQ(read_adc(pin, 0), reading(1.2, 3.3)) << bench::package_name(package) << " pin " << pin;
+    EXPECT_EQ(read_adc(pin, 0), reading(1.2, 3.3)) << bench::pinout_name(pinout) << " pin " << pin;
     EXPECT_EQ(sfr(kAD1CHS), 14u << 16);
   }
 }
 
 TEST_P(ReadAdc, PackageComesFromTheIdentifierBits) {
   // On 44-pin silicon, pin 23 is RB2 (AN4) and pin 10 RB12 (AN12).
-  use_package(Package::Pin44);
+  use_pinout(Pinout::Pin44);
   b().add_analog_source(23, 2.0);
   b().add_analog_source(10, 1.0);
   for (const auto& [devid, volts] : std::vector<std::pair<uint32_t, double>>{
@@ -118,7 +117,7 @@ TEST_P(ReadAdc, StaleFlagEndsOnlyTheDiscardedWait) {
   auto& source = b().add_analog_source(23, 3.3);
   ASSERT_EQ(read_adc(23, 0), 1023u);  // leaves 1023 in ADC1BUF0
   source.set_volts(0.5);
-  b().memory().write32(kIFS0 + 8, kAD1);  // AD1IF left set before the call
+  b().memory().write32(kIFS0 + sfr::kSetOffset, kAD1);  // AD1IF left set before the call
   EXPECT_EQ(read_adc(23, 0), reading(0.5, 3.3));
 }
 
@@ -134,55 +133,26 @@ TEST_P(ReadAdc, LeavesTheInterruptDisabledTheFlagClearAndTheConverterOff) {
   EXPECT_FALSE(b().chip().adc().on());
 }
 
-TEST_P(ReadAdc, EachSampleRewritesTheConverterThenWaits100Us) {
-  b().add_analog_source(23, 1.0);
-  SfrWriteLog log(b());
-  read_adc(23, 0);
-
-  std::vector<std::string> expected{"IEC0", "AD1CON1"};
-  for (int i = 0; i < 9; ++i)
-    expected.insert(expected.end(), {"AD1CHS", "AD1CSSL", "AD1CON3", "AD1CON2", "AD1CON1", "AD1CON1", "IFS0"});
-  expected.insert(expected.end(), {"IEC0", "AD1CON1", "IFS0"});
-  ASSERT_EQ(log.names(), expected);
-
-  const auto& w = log.writes();
-  for (int i = 0; i < 9; ++i) {
-    const size_t at = 2 + 7 * i;
-    EXPECT_EQ(w[at].state, 12u << 16);
-    EXPECT_EQ(w[at + 3].state & ~0x80u, 3u);
-    EXPECT_EQ(w[at + 4].state & 0xFFFC, 0x00E4u);  // off, then on (SAMP, DONE aside)
-    EXPECT_EQ(w[at + 5].state & 0xFFFC, 0x80E4u);
-    EXPECT_EQ(w[at + 6].calls_before, static_cast<size_t>(i));  // flag cleared, then the delay
-    EXPECT_EQ(w[at].calls_before, static_cast<size_t>(i));
-  }
-  const auto& calls = b().host().calls();
-  ASSERT_EQ(calls.size(), 9u);
-  for (const auto& c : calls) {
-    EXPECT_EQ(c.name, "DelayUs");
-    EXPECT_EQ(c.args, std::vector<uint32_t>{100});
-  }
-}
-
-TEST_P(ReadAdc, WritesWholeRegistersAndCompanionsWithTheProcedureValues) {
-  // Each write as (register or companion, value written), so that a whole write in place
-  // of a CLR or SET, or a value the register cannot hold (AD1CSSL's upper half), shows.
-  struct WriteCase {
-    Package package;
+TEST_P(ReadAdc, ConfiguresAndStartsTheConverterForEverySampleThenWaits100Us) {
+  struct Case {
+    Pinout pinout;
     int64_t pin, mode;
     uint32_t chs, con2;
   };
-  const std::vector<WriteCase> cases{
-      {Package::Pin28, 23, 0, 12u << 16, 0x0003},
-      {Package::Pin44, 23, 3, 4u << 16, 0x6003},
-      {Package::Pin44, 27, 1, 8u << 16, 0x2003},
-      {Package::Pin28, 0, (int64_t{5} << 32) + 2, 14u << 16, 0x4003},
+  const std::vector<Case> cases{
+      {Pinout::Pin28, 23, 0, 12u << 16, 0x0003},
+      {Pinout::Pin44, 23, 3, 4u << 16, 0x6003},
+      {Pinout::Pin44, 27, 1, 8u << 16, 0x2003},
+      {Pinout::Pin28, 0, (int64_t{5} << 32) + 2, 14u << 16, 0x4003},
   };
   for (const auto& c : cases) {
-    use_package(c.package);
+    SCOPED_TRACE(std::string(bench::pinout_name(c.pinout)) + " pin " + std::to_string(c.pin));
+    use_pinout(c.pinout);
+    b().memory().write32(kIEC0, kAD1);  // AD1IE set before the call
     SfrWriteLog log(b());
     read_adc(c.pin, c.mode);
-    EXPECT_EQ(log.targets(), sampling_writes(c.chs, c.con2))
-        << bench::package_name(c.package) << " pin " << c.pin << " mode " << c.mode;
+    expect_nine_sample_procedure(log, b().host().calls(), c.chs, c.con2, 100);
+    ASSERT_EQ(b().host().calls().size(), 9u);
   }
 }
 

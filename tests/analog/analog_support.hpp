@@ -1,31 +1,36 @@
-// What the analog suites share: the bench's converter transfer function and inputs that
-// present chosen readings to the kept samples of a call.
+// What the analog suites share: the bench's converter transfer function, inputs that
+// present chosen readings to the kept samples of a call, and the sampling procedure as
+// the chip sees it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench.hpp"
+#include "contract/registers.hpp"
+#include "support/sfr_log.hpp"
 
 namespace mxr::test {
 
-// Registers the analog routines leave behind (KSEG1 addresses) and the ADC interrupt bit.
-namespace sfr {
-inline constexpr uint32_t kAD1CON1 = 0xBF809000;
-inline constexpr uint32_t kAD1CON2 = 0xBF809010;
-inline constexpr uint32_t kAD1CON3 = 0xBF809020;
-inline constexpr uint32_t kAD1CHS = 0xBF809040;
-inline constexpr uint32_t kAD1CSSL = 0xBF809050;
-inline constexpr uint32_t kCM1CON = 0xBF80A000;
-inline constexpr uint32_t kCTMUCON = 0xBF80A200;
-inline constexpr uint32_t kIFS0 = 0xBF881030;
-inline constexpr uint32_t kIEC0 = 0xBF881060;
-inline constexpr uint32_t kAD1 = 1u << 28;
-inline constexpr uint32_t kT4 = 1u << 19;
-}  // namespace sfr
+// Registers the analog routines leave behind and the ADC interrupt bit.
+inline constexpr uint32_t kAD1CON1 = sfr::AD1CON1::address;
+inline constexpr uint32_t kAD1CON2 = sfr::AD1CON2::address;
+inline constexpr uint32_t kAD1CON3 = sfr::AD1CON3::address;
+inline constexpr uint32_t kAD1CHS = sfr::AD1CHS::address;
+inline constexpr uint32_t kAD1CSSL = sfr::AD1CSSL::address;
+inline constexpr uint32_t kCM1CON = sfr::CM1CON::address;
+inline constexpr uint32_t kCTMUCON = sfr::CTMUCON::address;
+inline constexpr uint32_t kIFS0 = sfr::IFS0::address;
+inline constexpr uint32_t kIEC0 = sfr::IEC0::address;
+inline constexpr uint32_t kAD1 = sfr::IFS0::AD1IF.mask;
+inline constexpr uint32_t kT4 = sfr::IEC0::T4IE.mask;
 
 // The reading the bench's converter gives for vin against [0, vref].
 inline uint32_t reading(double vin, double vref) {
@@ -48,23 +53,75 @@ inline bench::Adc::Source per_sample_ms(std::vector<uint32_t> readings, double v
   };
 }
 
-// The register writes of the nine-sample procedure, each as (target, value written):
-// AD1IE cleared and the converter off, then for every sample AD1CHS, AD1CSSL, AD1CON3,
-// AD1CON2 and AD1CON1 written whole, ON set, AD1IF cleared after the conversion; at the
-// end AD1IE cleared and the converter off again, and the flag its last wait raised
-// cleared.
-inline std::vector<std::pair<std::string, uint32_t>> sampling_writes(uint32_t chs, uint32_t con2) {
-  std::vector<std::pair<std::string, uint32_t>> w{{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}};
-  for (int i = 1; i <= 9; ++i)
-    w.insert(w.end(), {{"AD1CHS", chs},
-                       {"AD1CSSL", 0xFFFF0000},
-                       {"AD1CON3", 0x8F00},
-                       {"AD1CON2", con2},
-                       {"AD1CON1", 0x00E4},
-                       {"AD1CON1SET", 0x8000},
-                       {"IFS0CLR", sfr::kAD1}});
-  w.insert(w.end(), {{"IEC0CLR", sfr::kAD1}, {"AD1CON1CLR", 0x8000}, {"IFS0CLR", sfr::kAD1}});
-  return w;
+// A start of the converter (AD1CON1.ON going from 0 to 1) during a call, as the register
+// states and host calls at that moment show it.
+struct ConverterStart {
+  size_t write;  // its place in the log
+  uint32_t chs, cssl, con3, con2, con1, iec0;
+  size_t calls_before;
+  // The sampling registers written since the previous start, in the order of their last
+  // writes (a whole write and then a SET, say, count as one).
+  std::vector<std::string> configured;
+};
+
+inline std::vector<ConverterStart> converter_starts(const SfrWriteLog& log) {
+  constexpr uint32_t kNotWritten = 0xFFFFFFFF;  // a state none of these registers can hold
+  std::map<std::string, uint32_t> state;
+  const auto now = [&](const char* name) {
+    const auto it = state.find(name);
+    return it == state.end() ? kNotWritten : it->second;
+  };
+  const std::set<std::string> sampling{"AD1CHS", "AD1CSSL", "AD1CON3", "AD1CON2", "AD1CON1"};
+  std::vector<ConverterStart> starts;
+  std::vector<std::string> configured;
+  bool on = false;
+  for (size_t i = 0; i < log.writes().size(); ++i) {
+    const SfrWrite& w = log.writes()[i];
+    state[w.reg] = w.state;
+    if (sampling.count(w.reg)) {
+      std::erase(configured, w.reg);
+      configured.push_back(w.reg);
+    }
+    if (w.reg != "AD1CON1") continue;
+    const bool was_on = on;
+    on = sfr::AD1CON1::ON.of(w.state) != 0;
+    if (on && !was_on) {
+      starts.push_back({i, now("AD1CHS"), now("AD1CSSL"), now("AD1CON3"), now("AD1CON2"), w.state,
+                        now("IEC0"), w.calls_before, configured});
+      configured.clear();
+    }
+  }
+  return starts;
+}
+
+// The nine-sample procedure as the chip and the host see it: nine starts of the
+// converter, each after AD1CHS, AD1CSSL, AD1CON3, AD1CON2 and AD1CON1 were configured in
+// that order, starting with the input `chs`, no scanned inputs, the RC clock and 15 TAD of
+// sampling, AD1CON2 = `con2`, unsigned results ended by the internal counter with
+// sampling restarting by itself, and the ADC interrupt disabled; one DelayUs(`delay_us`)
+// after each conversion, so that start k follows k - 1 of them.
+inline void expect_nine_sample_procedure(const SfrWriteLog& log, const std::vector<bench::ServiceCall>& calls,
+                                         uint32_t chs, uint32_t con2, uint32_t delay_us,
+                                         size_t calls_before = 0) {
+  const auto starts = converter_starts(log);
+  ASSERT_EQ(starts.size(), 9u);
+  const std::vector<std::string> order{"AD1CHS", "AD1CSSL", "AD1CON3", "AD1CON2", "AD1CON1"};
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const ConverterStart& s = starts[k];
+    EXPECT_EQ(s.configured, order) << "start " << k;
+    EXPECT_EQ(s.chs, chs) << "start " << k;
+    EXPECT_EQ(s.cssl & sfr::AD1CSSL::CSSL.mask, 0u) << "start " << k;
+    EXPECT_EQ(s.con3, 0x8F00u) << "start " << k;
+    EXPECT_EQ(s.con2 & ~sfr::AD1CON2::BUFS.mask, con2) << "start " << k;
+    EXPECT_EQ(s.con1 & ~(sfr::AD1CON1::SAMP.mask | sfr::AD1CON1::DONE.mask), 0x80E4u) << "start " << k;
+    EXPECT_EQ(s.iec0 & kAD1, 0u) << "start " << k;
+    EXPECT_EQ(s.calls_before, calls_before + k) << "start " << k;
+  }
+  ASSERT_GE(calls.size(), calls_before + 9);
+  for (size_t k = 0; k < 9; ++k) {
+    EXPECT_EQ(calls[calls_before + k].name, "DelayUs");
+    EXPECT_EQ(calls[calls_before + k].args, std::vector<uint32_t>{delay_us});
+  }
 }
 
 // Eight readings with the given sum, as even as possible.

@@ -11,8 +11,7 @@
 namespace mxr::test {
 namespace {
 
-using namespace sfr;
-constexpr double kVrefPlus = 3.3;  // on the VREF+ pin (AN0, pin 2 of the 28-pin package)
+constexpr double kVrefPlus = 3.3;  // on the VREF+ pin (AN0, pin 2 of the 28-pin chip)
 
 class InternalTemp : public OnEngine {
  protected:
@@ -138,38 +137,47 @@ TEST_P(ReadRef, CallsTheFloatServicesInOrderAndZeroGoesToFloatDiv) {
 
 MXR_ON_EVERY_ENGINE(ReadRef);
 
-class InternalWrites : public OnEngine {};
+class InternalProcedure : public OnEngine {};
 
-TEST_P(InternalWrites, WholeWritesAroundTheProcedureOnInput13) {
-  // Each write as (register or companion, value written): the CTMU or comparator set up
-  // whole before the procedure and cleared whole after it; input 13 against VREF+ or AVDD.
-  using Writes = std::vector<std::pair<std::string, uint32_t>>;
+TEST_P(InternalProcedure, SetsUpTheSourceThenSamplesInput13AndSwitchesItOffAfter) {
+  // The CTMU or comparator set up whole before the converter first starts (whatever the
+  // host left there is lost) and cleared after the last conversion; input 13 sampled
+  // against VREF+ or AVDD.
   struct Case {
     const char* routine;
-    Writes before;
-    uint32_t con2;
-    Writes after;
+    const char* source;
+    uint32_t setting, con2;
+    size_t calls_before;  // readref waits once for the comparator first
   };
   const std::vector<Case> cases{
-      {"readinternaltemp", {{"CTMUCON", 0x02008001}}, 0x2003, {{"CTMUCON", 0}}},
-      {"readref", {{"CM1CON", 0x8013}}, 0x0003, {{"CM1CON", 0}}},
+      {"readinternaltemp", "CTMUCON", 0x02008001, 0x2003, 0},
+      {"readref", "CM1CON", 0x8013, 0x0003, 1},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    use_pinout(bench::Pinout::Pin28);
     b().add_analog_source(2, 3.3);
-    b().memory().write32(kCTMUCON, 0x00000400);  // whatever the host left there is lost
+    b().memory().write32(kCTMUCON, 0x00000400);
     b().memory().write32(kCM1CON, 0x00004002);
     SfrWriteLog log(b());
     const auto arg = std::string(c.routine) == "readref" ? b().new_float(0) : b().new_int(0);
     b().call(c.routine, {arg});
-    Writes expected = c.before;
-    const Writes procedure = sampling_writes(0x000D0000, c.con2);
-    expected.insert(expected.end(), procedure.begin(), procedure.end());
-    expected.insert(expected.end(), c.after.begin(), c.after.end());
-    EXPECT_EQ(log.targets(), expected) << c.routine;
+    expect_nine_sample_procedure(log, b().host().calls(), 0x000D0000, c.con2, 1000, c.calls_before);
+
+    const auto starts = converter_starts(log);
+    std::vector<std::pair<size_t, uint32_t>> source_writes;  // (place in the log, state)
+    for (size_t i = 0; i < log.writes().size(); ++i)
+      if (log.writes()[i].reg == c.source) source_writes.emplace_back(i, log.writes()[i].state);
+    ASSERT_EQ(source_writes.size(), 2u);
+    EXPECT_EQ(source_writes.front().second, c.setting);
+    EXPECT_LT(source_writes.front().first, starts.front().write);
+    EXPECT_EQ(log.writes()[source_writes.front().first].calls_before, 0u);
+    EXPECT_EQ(source_writes.back().second, 0u);
+    EXPECT_GT(source_writes.back().first, starts.back().write);
   }
 }
 
-MXR_ON_EVERY_ENGINE(InternalWrites);
+MXR_ON_EVERY_ENGINE(InternalProcedure);
 
 }  // namespace
 }  // namespace mxr::test

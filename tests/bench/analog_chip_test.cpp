@@ -9,10 +9,11 @@
 namespace mxr::bench {
 namespace {
 
-constexpr uint32_t kAD1CON1 = 0xBF809000, kAD1CON2 = 0xBF809010, kAD1CON3 = 0xBF809020;
-constexpr uint32_t kAD1CHS = 0xBF809040, kADC1BUF0 = 0xBF809070, kADC1BUF8 = 0xBF8090F0;
-constexpr uint32_t kIFS0 = 0xBF881030;
-constexpr uint32_t kAD1 = 1u << 28;
+constexpr uint32_t kAD1CON1 = sfr::AD1CON1::address, kAD1CON2 = sfr::AD1CON2::address;
+constexpr uint32_t kAD1CON3 = sfr::AD1CON3::address, kAD1CHS = sfr::AD1CHS::address;
+constexpr uint32_t kADC1BUF0 = sfr::adc1buf(0), kADC1BUF8 = sfr::adc1buf(8);
+constexpr uint32_t kIFS0 = sfr::IFS0::address;
+constexpr uint32_t kAD1 = sfr::IFS0::AD1IF.mask;
 
 class AdcModel : public ::testing::Test {
  protected:
@@ -26,7 +27,7 @@ class AdcModel : public ::testing::Test {
     write(kAD1CON3, 0x8F00);
     write(kAD1CON2, con2);
     write(kAD1CON1, 0x00E4 | (form << 8));
-    write(kAD1CON1 + 8, 0x8000);
+    write(kAD1CON1 + sfr::kSetOffset, 0x8000);
   }
   static constexpr uint64_t kConversion = 27 * 5;  // (15 + 12) TAD of 125 ns at 40 MHz
 };
@@ -42,7 +43,7 @@ TEST_F(AdcModel, AConversionTakesSamcPlus12TadThenRaisesAD1IF) {
   b.clock().advance(1);
   EXPECT_TRUE(flag());
   EXPECT_FALSE(b.chip().interrupts().pending(irq::kAD1));  // AD1IE is clear
-  write(0xBF881068, kAD1);                                  // IEC0SET
+  write(sfr::IEC0::address + sfr::kSetOffset, kAD1);
   EXPECT_TRUE(b.chip().interrupts().pending(irq::kAD1));
   EXPECT_EQ(read(kADC1BUF0), 310u);  // floor(1024 * 1.0 / 3.3)
   EXPECT_EQ(read(kAD1CON1) & 0x1, 0x1u);  // DONE
@@ -56,7 +57,7 @@ TEST_F(AdcModel, AlternatingInputsFillTheTwoBufferHalves) {
   EXPECT_EQ(read(kADC1BUF0), 310u);
   EXPECT_EQ(read(kADC1BUF8), 620u);
   // Without ALTS and BUFM every result lands in ADC1BUF0.
-  write(kAD1CON1 + 4, 0x8000);
+  write(kAD1CON1 + sfr::kClrOffset, 0x8000);
   start(0, 0);
   b.clock().advance(3 * kConversion);
   EXPECT_EQ(read(kADC1BUF0), 620u);
@@ -67,7 +68,7 @@ TEST_F(AdcModel, SwitchingOffAbortsTheConversion) {
   b.add_analog_source(23, 1.0);
   start(0, 12u << 16);
   b.clock().advance(kConversion - 10);
-  write(kAD1CON1 + 4, 0x8000);
+  write(kAD1CON1 + sfr::kClrOffset, 0x8000);
   b.clock().advance(1000);
   EXPECT_FALSE(flag());
   EXPECT_EQ(read(kADC1BUF0), 0u);
@@ -115,62 +116,106 @@ TEST_F(AdcModel, InternalInputsAndStalls) {
 TEST_F(AdcModel, UnmodelledTriggerSourceIsAFault) {
   write(kAD1CON3, 0x8F00);
   write(kAD1CON1, 0x0044);  // SSRC = 010, Timer 3
-  EXPECT_THROW(write(kAD1CON1 + 8, 0x8000), FaultError);
+  EXPECT_THROW(write(kAD1CON1 + sfr::kSetOffset, 0x8000), FaultError);
 }
 
 TEST(Ctmu, DiodeFollowsTemperatureAndCurrentRange) {
   Chip chip;
   Ctmu& ctmu = chip.ctmu();
   EXPECT_FALSE(ctmu.diode_volts());
-  chip.memory().write32(Ctmu::kCTMUCON, 0x02008001);
+  chip.memory().write32(sfr::CTMUCON::address, 0x02008001);
   ASSERT_TRUE(ctmu.diode_volts());
   EXPECT_DOUBLE_EQ(*ctmu.diode_volts(), 0.598);
   chip.conditions().temperature_c = 35;
   EXPECT_NEAR(*ctmu.diode_volts(), 0.598 - 0.0192, 1e-9);
-  chip.memory().write32(Ctmu::kCTMUCON, 0x02008003);  // 100 x the base current
+  chip.memory().write32(sfr::CTMUCON::address, 0x02008003);  // 100 x the base current
   EXPECT_NEAR(*ctmu.diode_volts(), 0.598 - 0.0192 + 0.120, 1e-9);
-  chip.memory().write32(Ctmu::kCTMUCON, 0x03008001);  // both edge states set: no current
+  chip.memory().write32(sfr::CTMUCON::address, 0x03008001);  // both edge states set: no current
   EXPECT_FALSE(ctmu.diode_volts());
 }
 
 TEST(Comparator, ResetValueAndTheBandGapSelection) {
   Chip chip;
   Comparator& c = chip.comparator1();
-  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x00C3u);
+  EXPECT_EQ(chip.memory().read32(sfr::CM1CON::address), 0x00C3u);
   EXPECT_FALSE(c.on());
-  chip.memory().write32(Comparator::kCM1CON, 0x8113);  // COUT (bit 8) is read-only
-  EXPECT_EQ(chip.memory().read32(Comparator::kCM1CON), 0x8013u);
+  chip.memory().write32(sfr::CM1CON::address, 0x8113);  // COUT (bit 8) is read-only
+  EXPECT_EQ(chip.memory().read32(sfr::CM1CON::address), 0x8013u);
   EXPECT_TRUE(c.on() && c.band_gap_selected() && c.cvref_selected());
-  chip.memory().write32(Comparator::kCM1CON + 4, 0x0001);  // CCH = 10: C1IND
+  chip.memory().write32(sfr::CM1CON::address + sfr::kClrOffset, 0x0001);  // CCH = 10: C1IND
   EXPECT_FALSE(c.band_gap_selected());
 }
 
 TEST(RefClock, FrequencyFromSourceDividerAndTrim) {
   Chip chip;
   auto& m = chip.memory();
-  m.write32(RefClock::kREFOCON, 0x00049003);  // FRC / (2 * 4), ON, OE
+  m.write32(sfr::REFOCON::address, 0x00049003);  // FRC / (2 * 4), ON, OE
   EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 1e6);
-  EXPECT_EQ(m.read32(RefClock::kREFOCON), 0x00049103u);  // ACTIVE follows ON
-  m.write32(RefClock::kREFOTRIM, 256u << 23);           // + 0.5 to the divider
+  EXPECT_EQ(m.read32(sfr::REFOCON::address), 0x00049103u);  // ACTIVE follows ON
+  m.write32(sfr::REFOTRIM::address, 256u << 23);           // + 0.5 to the divider
   EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 8e6 / 9);
-  m.write32(RefClock::kREFOCON, 0x00049008);  // REFCLKI: a source the bench lacks
+  m.write32(sfr::REFOCON::address, 0x00041003);  // off, then a new source
+  m.write32(sfr::REFOCON::address, 0x00049008);  // REFCLKI: a source the bench lacks
   EXPECT_FALSE(chip.refclock().output_hz());
-  m.write32(RefClock::kREFOCON, 0x00048007);  // OE clear: no output
+  m.write32(sfr::REFOCON::address, 0x00048008);  // OE clear: no output
   EXPECT_EQ(*chip.refclock().output_hz(), 0.0);
 }
 
+// Writes that ask for what the hardware forbids or the bench does not model stop the
+// call; the same settings made the allowed way are taken.
+TEST(ChipRules, ForbiddenOrUnmodelledSettingsAreFaults) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> setup;  // (address, value) writes that are fine
+    std::pair<uint32_t, uint32_t> offending;
+    const char* kind;
+  };
+  const uint32_t refocon = sfr::REFOCON::address, con1 = sfr::AD1CON1::address;
+  const uint32_t con2 = sfr::AD1CON2::address, con3 = sfr::AD1CON3::address;
+  const uint32_t on_auto = 0x80E4;  // ON, SSRC = 111, ASAM
+  const std::vector<Case> cases{
+      {"ROSEL while on", {{refocon, 0x00018007}}, {refocon, 0x00018003}, "reference clock reconfigured while on"},
+      {"RODIV while on", {{refocon, 0x00018007}}, {refocon + sfr::kSetOffset, 0x00020000},
+       "reference clock reconfigured while on"},
+      {"scanning", {{con3, 0x8F00}, {con2, 0x0400}}, {con1, on_auto}, "ADC scanning not modelled"},
+      {"offset calibration", {{con3, 0x8F00}, {con2, 0x1000}}, {con1, on_auto}, "ADC offset calibration not modelled"},
+      {"comparator output", {{sfr::CM1CON::address, 0x4013}}, {sfr::CM1CON::address + sfr::kSetOffset, 0x8000},
+       "comparator output not modelled"},
+      {"CTMU edges", {{sfr::CTMUCON::address, 0x00000800}}, {sfr::CTMUCON::address + sfr::kSetOffset, 0x8000},
+       "CTMU feature not modelled"},
+      {"CTMU trigger", {}, {sfr::CTMUCON::address, 0x02008101}, "CTMU feature not modelled"},
+  };
+  for (const auto& c : cases) {
+    Chip chip;
+    for (const auto& [address, value] : c.setup) chip.memory().write32(address, value);
+    try {
+      chip.memory().write32(c.offending.first, c.offending.second);
+      ADD_FAILURE() << c.what << ": taken";
+    } catch (const FaultError& e) {
+      EXPECT_EQ(e.fault().kind, c.kind) << c.what;
+    }
+  }
+  // Source and divider changed with the module off, then switched on: taken.
+  Chip chip;
+  chip.memory().write32(refocon, 0x00018007);
+  chip.memory().write32(refocon + sfr::kClrOffset, 0x8000);
+  chip.memory().write32(refocon, 0x00021003);
+  chip.memory().write32(refocon + sfr::kSetOffset, 0x8000);
+  EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 8e6 / 4);
+}
+
 TEST(Pps, RB6CarriesREFCLKOOnlyWhenSelectedAndUnlocked) {
-  Chip chip(Package::Pin44);
+  Chip chip(Pinout::Pin44);
   auto& m = chip.memory();
-  m.write32(RefClock::kREFOCON, 0x00019007);
+  m.write32(sfr::REFOCON::address, 0x00019007);
   EXPECT_EQ(*chip.pps().clock_on_pin_hz(42), 0.0);
-  m.write32(Pps::kRPB6R, 0xF7);
-  EXPECT_EQ(m.read32(Pps::kRPB6R), 7u);
+  m.write32(sfr::RPB6R::address, 0xF7);
+  EXPECT_EQ(m.read32(sfr::RPB6R::address), 7u);
   EXPECT_EQ(*chip.pps().clock_on_pin_hz(42), 20e6);
   EXPECT_EQ(*chip.pps().clock_on_pin_hz(15), 0.0);
-  m.write32(SystemConfig::kCFGCON, 0x200B);  // IOLOCK
-  m.write32(Pps::kRPB6R, 0);
-  EXPECT_EQ(m.read32(Pps::kRPB6R), 7u);
+  m.write32(sfr::CFGCON::address, 0x200B);  // IOLOCK
+  m.write32(sfr::RPB6R::address, 0);
+  EXPECT_EQ(m.read32(sfr::RPB6R::address), 7u);
 }
 
 }  // namespace

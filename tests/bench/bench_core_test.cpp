@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "bench.hpp"
+#include "contract/contract.hpp"
 #include "core/fault.hpp"
 
 namespace mxr::bench {
 namespace {
+
+using host::Slot;
 
 CallArgs words(std::vector<uint32_t> w) {
   return CallArgs([w](unsigned i) { return i < w.size() ? w[i] : 0u; });
@@ -19,45 +22,82 @@ uint32_t f(float x) { return std::bit_cast<uint32_t>(x); }
 TEST(SfrBus, CompanionsClearSetAndInvertTheRegister) {
   SfrBus bus;
   uint32_t storage = 0x00F0;
-  bus.add(plain_register("TEST", 0xBF800100, storage));
-  bus.write32(0xBF800108, 0x000F);  // SET
-  EXPECT_EQ(bus.read32(0xBF800100), 0x00FFu);
-  bus.write32(0xBF800104, 0x00F0);  // CLR
-  EXPECT_EQ(bus.read32(0xBF800100), 0x000Fu);
-  bus.write32(0xBF80010C, 0x0101);  // INV
-  EXPECT_EQ(bus.read32(0xBF800100), 0x010Eu);
-  EXPECT_EQ(bus.read32(0xBF800108), 0u);  // companions read as 0
+  constexpr uint32_t kTest = sfr::kSfrBase + 0x100;  // no register of the chip
+  bus.add(plain_register("TEST", kTest, storage));
+  bus.write32(kTest + sfr::kSetOffset, 0x000F);
+  EXPECT_EQ(bus.read32(kTest), 0x00FFu);
+  bus.write32(kTest + sfr::kClrOffset, 0x00F0);
+  EXPECT_EQ(bus.read32(kTest), 0x000Fu);
+  bus.write32(kTest + sfr::kInvOffset, 0x0101);
+  EXPECT_EQ(bus.read32(kTest), 0x010Eu);
+  EXPECT_EQ(bus.read32(kTest + sfr::kSetOffset), 0u);  // companions read as 0
+}
+
+TEST(SfrBus, ObserversSubscribeAndLeaveIndependently) {
+  SfrBus bus;
+  uint32_t storage = 0;
+  constexpr uint32_t kTest = sfr::kSfrBase + 0x100;
+  bus.add(plain_register("TEST", kTest, storage, 0x00FF));
+  std::vector<std::string> heard;
+  auto observer = [&](std::string who) {
+    return [&heard, who](const Register& r, uint32_t address, uint32_t written, uint32_t value) {
+      heard.push_back(who + " " + r.name + " " + std::to_string(address - r.address) + " " +
+                      std::to_string(written) + " " + std::to_string(value));
+    };
+  };
+  auto log = bus.subscribe(observer("log"));
+  SfrBus::Subscription trace = bus.subscribe(observer("trace"));
+  bus.write32(kTest + sfr::kSetOffset, 0x1F0);  // a SET: the whole-register write it comes to
+  EXPECT_EQ(heard, (std::vector<std::string>{"log TEST 8 496 496", "trace TEST 8 496 496"}));
+
+  heard.clear();
+  log.reset();  // the trace stays
+  bus.write32(kTest, 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"trace TEST 0 1 1"}));
+
+  // An observer that ends its own subscription and another's while being told.
+  heard.clear();
+  SfrBus::Subscription once;
+  once = bus.subscribe([&](const Register&, uint32_t, uint32_t, uint32_t) {
+    heard.push_back("once");
+    once.reset();
+    trace.reset();
+  });
+  bus.write32(kTest, 2);
+  bus.write32(kTest, 3);
+  EXPECT_EQ(heard, (std::vector<std::string>{"trace TEST 0 2 2", "once"}));
 }
 
 TEST(SfrBus, UndeclaredAndReadOnlyAccessesAreFaults) {
   Chip chip;
-  EXPECT_THROW(chip.memory().read32(0xBF800000), FaultError);
-  EXPECT_THROW(chip.memory().write32(0xBF80F220, 1), FaultError);  // DEVID is read-only
-  EXPECT_THROW(chip.memory().read(0xBF80F220, 1), FaultError);     // sub-word SFR access
-  EXPECT_EQ(chip.memory().read32(0xBF80F220), 0x26610053u);
+  EXPECT_THROW(chip.memory().read32(sfr::kSfrBase), FaultError);
+  EXPECT_THROW(chip.memory().write32(sfr::DEVID::address, 1), FaultError);  // read-only
+  EXPECT_THROW(chip.memory().read(sfr::DEVID::address, 1), FaultError);     // sub-word SFR access
+  EXPECT_EQ(chip.memory().read32(sfr::DEVID::address), 0x26610053u);
 }
 
 TEST(Memory, OnlyFlashRamAndSfrsAreMapped) {
   Chip chip;
-  chip.memory().write32(0xA000FFFC, 0x12345678);
-  EXPECT_EQ(chip.memory().read8(0xA000FFFF), 0x12);  // little-endian
-  EXPECT_THROW(chip.memory().read32(0xA000FFFE), FaultError);  // runs past RAM
+  constexpr uint32_t kRamEnd = memory_map::kRamBase + memory_map::kRamSize;
+  chip.memory().write32(kRamEnd - 4, 0x12345678);
+  EXPECT_EQ(chip.memory().read8(kRamEnd - 1), 0x12);  // little-endian
+  EXPECT_THROW(chip.memory().read32(kRamEnd - 2), FaultError);  // runs past RAM
   EXPECT_THROW(chip.memory().read32(0x00000000), FaultError);
   try {
-    chip.memory().write8(0xA0010000, 1);
+    chip.memory().write8(kRamEnd, 1);
     FAIL();
   } catch (const FaultError& e) {
-    EXPECT_EQ(e.fault().address, 0xA0010000u);
+    EXPECT_EQ(e.fault().address, kRamEnd);
     EXPECT_EQ(e.fault().kind, "unmapped write");
   }
 }
 
-TEST(Package, DevidFollowsTheVariant) {
-  EXPECT_EQ(Chip(Package::Pin28).system().devid() & 0x0FFFFFFF, 0x06610053u);
-  EXPECT_EQ(Chip(Package::Pin44).system().devid() & 0x0FFFFFFF, 0x0661A053u);
-  EXPECT_EQ(port_pin_at(Package::Pin28, 23)->analog, 12);  // RB12 / AN12
-  EXPECT_EQ(port_pin_at(Package::Pin44, 23)->analog, 4);   // RB2 / AN4
-  EXPECT_FALSE(port_pin_at(Package::Pin28, 13));           // VDD
+TEST(Pinout, DevidFollowsThePinout) {
+  EXPECT_EQ(Chip(Pinout::Pin28).system().devid() & devid::kIdMask, devid::kMX170F256B);
+  EXPECT_EQ(Chip(Pinout::Pin44).system().devid() & devid::kIdMask, devid::kMX170F256D);
+  EXPECT_EQ(port_pin_at(Pinout::Pin28, 23)->analog, 12);  // RB12 / AN12
+  EXPECT_EQ(port_pin_at(Pinout::Pin44, 23)->analog, 4);   // RB2 / AN4
+  EXPECT_FALSE(port_pin_at(Pinout::Pin28, 13));           // VDD
 }
 
 TEST(Clock, EventsRunInOrderAndRearm) {
@@ -81,8 +121,9 @@ class HostServices : public ::testing::Test {
  protected:
   Chip chip;
   Host host{chip};
-  uint64_t call(uint32_t slot, std::vector<uint32_t> args) {
-    return host.call(chip.memory().read32(0x9D000000 + 4 * slot), words(std::move(args)));
+  uint32_t slot_word(host::Slot slot) { return chip.memory().read32(host::slot_address(slot)); }
+  uint64_t call(host::Slot slot, std::vector<uint32_t> args) {
+    return host.call(slot_word(slot), words(std::move(args)));
   }
 };
 
@@ -91,38 +132,39 @@ TEST_F(HostServices, FloatToIntRoundsHalfAwayFromZero) {
       {2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {-0.5f, -1}, {0.0f, 0}, {1e20f, INT64_MAX},
       {-1e20f, INT64_MIN}, {std::bit_cast<float>(0x7FC00000u), 0}};
   for (const auto& [x, expected] : cases)
-    EXPECT_EQ(static_cast<int64_t>(call(31, {f(x)})), expected) << x;
+    EXPECT_EQ(static_cast<int64_t>(call(Slot::FloatToInt, {f(x)})), expected) << x;
 }
 
 TEST_F(HostServices, FloatArithmeticIsSinglePrecision) {
-  EXPECT_EQ(call(22, {f(1.5f), f(2.0f)}), f(3.0f));
-  EXPECT_EQ(call(23, {f(0.1f), f(0.2f)}), f(0.1f + 0.2f));
-  EXPECT_EQ(call(24, {f(1.0f), f(3.0f)}), f(-2.0f));
-  EXPECT_EQ(call(25, {f(1.0f), f(3.0f)}), f(1.0f / 3.0f));
-  EXPECT_EQ(static_cast<int32_t>(call(26, {f(1.0f), f(2.0f)})), -1);
-  EXPECT_NE(static_cast<int32_t>(call(26, {f(2.0f), f(1.0f)})), -1);
-  EXPECT_EQ(call(32, {0xFFFFFFFD, 0xFFFFFFFF}), f(-3.0f));  // a 64-bit integer in a pair
-  EXPECT_EQ(call(39, {0x40490FDB}), 0x40490FDBu);
+  EXPECT_EQ(call(Slot::FloatMul, {f(1.5f), f(2.0f)}), f(3.0f));
+  EXPECT_EQ(call(Slot::FloatAdd, {f(0.1f), f(0.2f)}), f(0.1f + 0.2f));
+  EXPECT_EQ(call(Slot::FloatSub, {f(1.0f), f(3.0f)}), f(-2.0f));
+  EXPECT_EQ(call(Slot::FloatDiv, {f(1.0f), f(3.0f)}), f(1.0f / 3.0f));
+  EXPECT_EQ(static_cast<int32_t>(call(Slot::FloatCompare, {f(1.0f), f(2.0f)})), -1);
+  EXPECT_NE(static_cast<int32_t>(call(Slot::FloatCompare, {f(2.0f), f(1.0f)})), -1);
+  EXPECT_EQ(call(Slot::IntToFloat, {0xFFFFFFFD, 0xFFFFFFFF}), f(-3.0f));  // a 64-bit integer in a pair
+  EXPECT_EQ(call(Slot::FloatFromBits, {0x40490FDB}), 0x40490FDBu);
 }
 
 TEST_F(HostServices, FormatIntegerWritesDigitsAndATerminator) {
   const uint32_t buffer = host.allocate(32);
   const int64_t v = -9876543210;
-  call(12, {buffer, 0, static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), 10});
+  call(Slot::FormatInteger, {buffer, 0, static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), 10});
   char text[16] = {};
   std::memcpy(text, chip.memory().bytes(buffer, 12).data(), 12);
   EXPECT_STREQ(text, "-9876543210");
 }
 
 TEST_F(HostServices, DataSlotsAndPinServices) {
-  EXPECT_EQ(chip.memory().read32(chip.memory().read32(0x9D000000 + 4 * 37)), 320u);  // HRes
-  EXPECT_EQ(chip.memory().read32(chip.memory().read32(0x9D000000 + 4 * 38)), 240u);  // VRes
-  EXPECT_EQ(call(9, {15, 6}), 0xBF886138u);  // pin 15 = RB6: LATBSET
-  EXPECT_EQ(call(9, {2, 5}), 0xBF886034u);   // pin 2 = RA0: LATACLR
-  EXPECT_EQ(call(10, {15}), 6u);
-  call(4, {15, 8, 0});
+  EXPECT_EQ(chip.memory().read32(slot_word(Slot::HResPtr)), 320u);
+  EXPECT_EQ(chip.memory().read32(slot_word(Slot::VResPtr)), 240u);
+  const uint32_t set = host::kPortSetRegister, clear = host::kPortClearRegister;
+  EXPECT_EQ(call(Slot::PinPortRegister, {15, set}), sfr::PortB::LAT::address + sfr::kSetOffset);  // RB6
+  EXPECT_EQ(call(Slot::PinPortRegister, {2, clear}), sfr::PortA::LAT::address + sfr::kClrOffset);  // RA0
+  EXPECT_EQ(call(Slot::PinBitNumber, {15}), 6u);
+  call(Slot::ConfigurePin, {15, 8, 0});
   EXPECT_EQ(host.pin_modes().at(15), 8);
-  EXPECT_THROW(host.call(0x9D000104, words({})), FaultError);  // no service there
+  EXPECT_THROW(host.call(Host::trampoline(1) + 4, words({})), FaultError);  // no service there
 }
 
 TEST_F(HostServices, AllocationsAreDistinctAndFailWithZeroWhenFull) {

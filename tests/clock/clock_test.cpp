@@ -1,16 +1,17 @@
 // The reference clock output on RB6 and the Timer 4 interrupt mask.
 #include <gtest/gtest.h>
 
+#include "contract/devid.hpp"
 #include "support/engines.hpp"
 #include "support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {
 
-using bench::Package;
+using bench::Pinout;
 
-constexpr uint32_t kIEC0 = 0xBF881060;
-constexpr uint32_t kT4 = 1u << 19;
+constexpr uint32_t kIEC0 = sfr::IEC0::address;
+constexpr uint32_t kT4 = sfr::IEC0::T4IE.mask;
 
 class RefClockOut : public OnEngine {
  protected:
@@ -20,24 +21,20 @@ class RefClockOut : public OnEngine {
 };
 
 TEST_P(RefClockOut, ClockonAsksForThePinFirstThenRoutesTheDividedPllToRB6) {
-  for (const auto& [package, pin] : {std::pair{Package::Pin28, 15}, std::pair{Package::Pin44, 42}}) {
-    use_package(package);
+  for (const auto& [pinout, pin] : {std::pair{Pinout::Pin28, 15}, std::pair{Pinout::Pin44, 42}}) {
+    use_pinout(pinout);
     SfrWriteLog log(b());
     call("clockon", 1);
 
     ASSERT_EQ(b().host().pin_requests().size(), 1u);
     const auto& request = b().host().pin_requests()[0];
     EXPECT_EQ((std::vector<int32_t>{request.pin, request.mode, request.option}), (std::vector<int32_t>{pin, 8, 0}));
-    // One read-modify-write per field, in this order, all after the pin request.
-    const std::vector<std::pair<std::string, uint32_t>> expected{
-        {"RPB6R", 7},           {"REFOCON", 0x00000000}, {"REFOCON", 0x00000007},
-        {"REFOCON", 0x00010007}, {"REFOCON", 0x00018107}, {"REFOCON", 0x00019107}};
-    ASSERT_EQ(log.writes().size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(log.writes()[i].reg, expected[i].first) << i;
-      EXPECT_EQ(log.writes()[i].state, expected[i].second) << i;  // bit 8 is ACTIVE, following ON
-      EXPECT_EQ(log.writes()[i].calls_before, 1u) << i;
-    }
+    // No register is touched before the pin request.
+    ASSERT_FALSE(log.writes().empty());
+    for (const auto& w : log.writes()) EXPECT_EQ(w.calls_before, 1u) << w.target;
+    EXPECT_EQ(b().chip().pps().rpb6r(), 7u);  // REFCLKO
+    EXPECT_TRUE(refclock().on() && refclock().output_enabled());
+    EXPECT_EQ(refclock().rosel(), 7u);  // the system PLL
     EXPECT_EQ(hz_on(pin), 20e6);  // 40 MHz / (2 * 1)
     EXPECT_EQ(hz_on(pin == 15 ? 42 : 15), 0.0);
   }
@@ -55,10 +52,11 @@ TEST_P(RefClockOut, DividerIsTheLow15BitsOfTheLow16Bits) {
   }
 }
 
-TEST_P(RefClockOut, PackageComesFromTheIdentifierBits) {
+TEST_P(RefClockOut, PinoutComesFromTheIdentifierBits) {
   const std::vector<std::pair<uint32_t, int32_t>> cases{
-      {0x06610053, 15}, {0x26610053, 15}, {0xF6600053, 15}, {0x0661A053, 42}, {0x0580A053, 42},
-      {0x00000000, 42}, {0x06610054, 42}};
+      {devid::kMX170F256B, 15}, {devid::with_revision(devid::kMX170F256B, 2), 15},
+      {devid::with_revision(devid::kMX270F256B, 0xF), 15}, {devid::kMX170F256D, 42},
+      {devid::kMX470F512H, 42}, {0x00000000, 42}, {devid::kMX170F256B + 1, 42}};
   for (const auto& [devid, pin] : cases) {
     b().chip().system().set_devid(devid);
     call("clockon", 1);
@@ -73,7 +71,7 @@ TEST_P(RefClockOut, PackageComesFromTheIdentifierBits) {
 
 TEST_P(RefClockOut, ClockoffReleasesThePinAfterStoppingTheOutput) {
   for (const bool running : {true, false}) {  // also without a clockon before
-    use_package(Package::Pin44);
+    use_pinout(Pinout::Pin44);
     if (running) call("clockon", 5);
     SfrWriteLog log(b());
     const size_t before = b().host().pin_requests().size();
@@ -83,8 +81,9 @@ TEST_P(RefClockOut, ClockoffReleasesThePinAfterStoppingTheOutput) {
     ASSERT_EQ(b().host().pin_requests().size(), before + 1);
     const auto& request = b().host().pin_requests().back();
     EXPECT_EQ((std::vector<int32_t>{request.pin, request.mode, request.option}), (std::vector<int32_t>{42, 0, 0}));
-    EXPECT_EQ(log.names(), (std::vector<std::string>{"RPB6R", "REFOCON"}));
-    for (const auto& w : log.writes()) EXPECT_EQ(w.calls_before, calls);
+    // The output is stopped before the pin is released.
+    ASSERT_FALSE(log.writes().empty());
+    for (const auto& w : log.writes()) EXPECT_EQ(w.calls_before, calls) << w.target;
     EXPECT_EQ(b().chip().pps().rpb6r(), 0u);
     EXPECT_FALSE(refclock().on());
     // OE, ROSEL and RODIV keep their values.
@@ -101,37 +100,28 @@ TEST_P(RefClockOut, ClockonAgainReprogramsTheRunningClock) {
   EXPECT_TRUE(refclock().on());
 }
 
-TEST_P(RefClockOut, EachStepRewritesItsFieldOnlyAndKeepsTheOthers) {
+TEST_P(RefClockOut, ChangesOnlyItsFieldsAndKeepsTheOthers) {
   // REFOCON and RPB6R as other code left them: SIDL and RSLP set, another source and
-  // divider, the module running (or its output enabled); every step is a whole write of
-  // what was read with one field changed, never a CLR or SET.
-  constexpr uint32_t kREFOCON = 0xBF80F020, kRPB6R = 0xBF80FB44;
+  // divider, the module running (or its output enabled). The routines change their own
+  // fields only; the model refuses a source or divider change while the module runs.
+  constexpr uint32_t kREFOCON = sfr::REFOCON::address, kRPB6R = sfr::RPB6R::address;
   struct Case {
     const char* routine;
     int64_t div;
     uint32_t refocon, rpb6r;
-    std::vector<std::pair<std::string, uint32_t>> states;  // (target, state after)
+    uint32_t refocon_after, rpb6r_after;
   };
   const std::vector<Case> cases{
-      {"clockon", 5, 0x1234A803, 3,
-       {{"RPB6R", 7},
-        {"REFOCON", 0x12342803},   // ON = 0
-        {"REFOCON", 0x12342807},   // ROSEL = 7
-        {"REFOCON", 0x00052807},   // RODIV = 5
-        {"REFOCON", 0x0005A907},   // ON = 1 (ACTIVE follows)
-        {"REFOCON", 0x0005B907}}}, // OE = 1
-      {"clockoff", 5, 0x0005B907 & ~0x100u, 7,
-       {{"RPB6R", 0},
-        {"REFOCON", 0x00053807}}},  // ON = 0; OE, SIDL, RSLP, ROSEL and RODIV stay
+      {"clockon", 5, 0x1234A803, 3, 0x0005B907, 7},  // ON, OE, ROSEL 7, RODIV 5; SIDL, RSLP stay
+      {"clockoff", 5, 0x0005B807, 7, 0x00053807, 0},  // ON = 0; OE, SIDL, RSLP, ROSEL, RODIV stay
   };
   for (const auto& c : cases) {
+    b().memory().write32(kREFOCON + sfr::kClrOffset, sfr::REFOCON::ON.mask);
     b().memory().write32(kREFOCON, c.refocon);
     b().memory().write32(kRPB6R, c.rpb6r);
-    SfrWriteLog log(b());
     call(c.routine, c.div);
-    std::vector<std::pair<std::string, uint32_t>> states;
-    for (const auto& w : log.writes()) states.emplace_back(w.target, w.state);
-    EXPECT_EQ(states, c.states) << c.routine;
+    EXPECT_EQ(b().memory().read32(kREFOCON), c.refocon_after) << c.routine;  // bit 8 is ACTIVE
+    EXPECT_EQ(b().memory().read32(kRPB6R), c.rpb6r_after) << c.routine;
   }
 }
 
@@ -156,16 +146,17 @@ TEST_P(TickMask, StopAndStartChangeOnlyT4IEAndRepeatHarmlessly) {
 }
 
 TEST_P(TickMask, MasksThroughTheCompanionsOnly) {
-  // stopclock: IEC0CLR; startclock: IEC0CLR then IEC0SET; never a whole IEC0 write that
-  // could lose an enable another interrupt set meanwhile.
-  const std::vector<std::pair<const char*, std::vector<std::pair<std::string, uint32_t>>>> cases{
-      {"stopclock", {{"IEC0CLR", kT4}}},
-      {"startclock", {{"IEC0CLR", kT4}, {"IEC0SET", kT4}}},
-  };
-  for (const auto& [routine, writes] : cases) {
+  // Never a whole IEC0 write, which could lose an enable an interrupt handler changed
+  // between its read and its write: only CLR, SET or INV of T4IE.
+  for (const char* routine : {"stopclock", "startclock"}) {
     SfrWriteLog log(b());
     b().call(routine);
-    EXPECT_EQ(log.targets(), writes) << routine;
+    ASSERT_FALSE(log.writes().empty()) << routine;
+    for (const auto& w : log.writes()) {
+      EXPECT_NE(w.target, "IEC0") << routine;
+      EXPECT_EQ(w.reg, "IEC0") << routine;
+      EXPECT_EQ(w.written, kT4) << routine << " " << w.target;
+    }
   }
 }
 

@@ -124,7 +124,7 @@ void screen_update(Bench& b, std::mt19937_64& rng) {
 
 int main() {
   std::mt19937_64 rng(1000);
-  Bench b(Package::Pin28, std::make_unique<EmulatedEngine>());
+  Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   integer_sorts(b, rng);
   string_sort(b, rng);
   screen_update(b, rng);

@@ -117,7 +117,7 @@ TEST_P(IntegerSorts, CountIsTheLowWordOnly) {
 // gap-1 pass). Instruction counts come from the emulated engine.
 class SortGaps : public ::testing::Test {
  protected:
-  bench::Bench b_{bench::Package::Pin28, std::make_unique<bench::EmulatedEngine>()};
+  bench::Bench b_{bench::Pinout::Pin28, std::make_unique<bench::EmulatedEngine>()};
 
   std::set<int> gaps(const std::string& routine, int n) {
     const HostValue a = b_.new_zeroed(8 * n);

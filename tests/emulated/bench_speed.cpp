@@ -17,7 +17,7 @@ void run_loop(benchmark::State& state, const char* function) {
   options.instruction_limit = ~uint64_t{0};
   auto owned = std::make_unique<EmulatedEngine>(options);
   EmulatedEngine& engine = *owned;
-  Bench b(Package::Pin28, std::move(owned));
+  Bench b(Pinout::Pin28, std::move(owned));
   const auto code = mxr::test::test_code(function);
   const HostValue turns = b.new_int(state.range(0));
   uint64_t instructions = 0;

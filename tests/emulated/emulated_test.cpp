@@ -10,6 +10,7 @@
 #include "engines/emulated.hpp"
 #include "engines/native.hpp"
 #include "host/layout.hpp"
+#include "code/addresses.hpp"
 #include "test_code.hpp"
 
 namespace mxr::test {
@@ -19,7 +20,7 @@ using namespace bench;
 
 class Emulated : public ::testing::TestWithParam<uint64_t> {
  protected:
-  Bench bench_{Package::Pin28, make_engine(GetParam())};
+  Bench bench_{Pinout::Pin28, make_engine(GetParam())};
   Bench& b() { return bench_; }
   EmulatedEngine& engine() { return static_cast<EmulatedEngine&>(b().engine()); }
 
@@ -56,7 +57,7 @@ TEST_P(Emulated, EachCallLoadsTheBytesAloneAtAFreshWordAlignedAddress) {
     EXPECT_EQ(a % 4, 0u);
     EXPECT_GE(a, layout::kCodeBase);
     EXPECT_LE(a + 20, layout::kCodeEnd);
-    EXPECT_NE(a, 0x9D001000u);  // where the image was linked
+    EXPECT_NE(a, test_code::kImageBase);  // where the image was linked
     addresses.push_back(a);
   }
   std::sort(addresses.begin(), addresses.end());
@@ -71,7 +72,7 @@ TEST_P(Emulated, EachCallLoadsTheBytesAloneAtAFreshWordAlignedAddress) {
 
 TEST_P(Emulated, DifferentSeedsLoadAtDifferentAddresses) {
   b().call("autorun");
-  Bench other(Package::Pin28, make_engine(GetParam() + 100));
+  Bench other(Pinout::Pin28, make_engine(GetParam() + 100));
   other.call("autorun");
   EXPECT_NE(engine().last_load_address(),
             static_cast<EmulatedEngine&>(other.engine()).last_load_address());
@@ -84,7 +85,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
   EXPECT_EQ(r.cycles, 5u);
 
   uint64_t seen = 0;
-  b().chip().sfr().add(Register{"PROBE", 0xBF800000, false, [&] {
+  b().chip().sfr().add(Register{"PROBE", sfr::kSfrBase, false, [&] {
                                   seen = b().clock().now();
                                   return 0x5Au;
                                 }, {}});
@@ -92,7 +93,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
     engine().options().cycles_per_instruction = cpi;
     const uint64_t start = b().clock().now();
     // read_sfr: lw, move, then the SFR load as the third instruction; five in all.
-    const RunResult run_result = run("read_sfr", {b().new_int(0xBF800000)});
+    const RunResult run_result = run("read_sfr", {b().new_int(sfr::kSfrBase)});
     EXPECT_EQ(run_result.value, 0x5Au);
     EXPECT_EQ(run_result.instructions, 5u);
     EXPECT_EQ(seen - start, 2 * cpi);
@@ -101,9 +102,9 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
 
   // Wait cycles come after the access: the register sees the instruction time only.
   engine().options().cycles_per_instruction = 1;
-  engine().options().sfr_wait_cycles = 7;
+  b().chip().set_sfr_wait_cycles(7);
   const uint64_t start = b().clock().now();
-  run("read_sfr", {b().new_int(0xBF800000)});
+  run("read_sfr", {b().new_int(sfr::kSfrBase)});
   EXPECT_EQ(seen - start, 2u);
   EXPECT_EQ(b().clock().now() - start, 5u + 7u);
 }
@@ -128,9 +129,9 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
     uint32_t pc_offset;
   };
   const std::vector<Expected> cases{
-      {"read_unowned", "read outside fence", 0xA0008000, 8},
+      {"read_unowned", "read outside fence", test_code::kUnownedRam, 8},
       {"write_past", "write outside fence", past, 4},
-      {"jump_absolute", "fetch outside routine", 0x9D001000, 0x10},
+      {"jump_absolute", "fetch outside routine", test_code::kImageBase, 0x10},
       {"loop_forever", "hang", 0, 0},
       {"invalid_instruction", "invalid instruction", 0, 0},
       {"unaligned_load", "address error on load", value.address + 2, 0},
@@ -154,14 +155,14 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
 }
 
 TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
-  const HostValue mine = b().new_int(0xBF800000);
+  const HostValue mine = b().new_int(sfr::kSfrBase);
   const HostValue other = b().new_int(7);
   const Fault f = fault_of("read_sfr", {b().new_int(other.address)});
   EXPECT_EQ(f.kind, "read outside fence");
   EXPECT_EQ(f.address, other.address);
   // An SFR nobody modelled is the chip model's fault, reported with the pc.
   const Fault g = fault_of("read_sfr", {mine});
-  EXPECT_EQ(g.address, 0xBF800000u);
+  EXPECT_EQ(g.address, sfr::kSfrBase);
   EXPECT_EQ(g.pc, at(8));
 }
 
@@ -182,7 +183,7 @@ TEST_P(Emulated, FillGoesThroughTheVariableSlot18PointsAt) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 0xF800}));
   EXPECT_EQ(b().host().surface().log().size(), 1u);
 
-  b().host().set_fill_routine(0x9D001000);  // no host routine there
+  b().host().set_fill_routine(test_code::kImageBase);  // no host routine there
   EXPECT_EQ(fault_of("fill_box", {colour}).kind, "fetch outside routine");
 }
 
@@ -236,16 +237,16 @@ TEST_P(Emulated, StackBytesAreTheDepthBelowTheCallersSp) {
 INSTANTIATE_TEST_SUITE_P(Seeds, Emulated, ::testing::Values(1u, 2u));
 
 TEST(NativeHangGuard, ACallPastItsSfrAccessLimitIsAHang) {
-  Bench ok(Package::Pin28, std::make_unique<NativeEngine>(1));
+  Bench ok(Pinout::Pin28, std::make_unique<NativeEngine>(1));
   EXPECT_EQ(ok.call("npins").value, 28u);  // one DEVID read
 
-  Bench stuck(Package::Pin28, std::make_unique<NativeEngine>(0));
+  Bench stuck(Pinout::Pin28, std::make_unique<NativeEngine>(0));
   try {
     stuck.call("npins");
     FAIL() << "not stopped";
   } catch (const FaultError& e) {
     EXPECT_EQ(e.fault().kind, "hang");
-    EXPECT_EQ(e.fault().address, 0xBF80F220u);
+    EXPECT_EQ(e.fault().address, sfr::DEVID::address);
     EXPECT_EQ(e.fault().routine, "npins");
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "contract/devid.hpp"
 #include "support/engines.hpp"
 
 namespace mxr::test {
@@ -23,26 +24,30 @@ TEST_P(Frame, AutorunIsTheOptionByteSignExtended) {
 }
 
 TEST_P(Frame, NpinsComparesTheIdentifierBitsOnly) {
+  using namespace devid;
   const std::vector<std::pair<uint32_t, int64_t>> cases{
-      {0x06610053, 28}, {0x16610053, 28}, {0x0661A053, 44}, {0x1661A053, 44}, {0xF660A053, 44},
-      {0x0580A053, 64}, {0x2580B053, 100}, {0x06600053, 28}, {0x00000000, 28}, {0xFFFFFFFF, 28}};
-  for (const auto& [devid, pins] : cases) {
-    b().chip().system().set_devid(devid);
-    EXPECT_EQ(b().call("npins").signed_value(), pins) << std::hex << devid;
+      {kMX170F256B, 28},      {with_revision(kMX170F256B, 1), 28},
+      {kMX170F256D, 44},      {with_revision(kMX170F256D, 1), 44},
+      {with_revision(kMX270F256D, 0xF), 44}, {kMX470F512H, 64},
+      {with_revision(kMX470F512L, 2), 100},  {kMX270F256B, 28},
+      {0x00000000, 28},       {0xFFFFFFFF, 28}};
+  for (const auto& [id, pins] : cases) {
+    b().chip().system().set_devid(id);
+    EXPECT_EQ(b().call("npins").signed_value(), pins) << std::hex << id;
   }
 }
 
-TEST_P(Frame, NpinsFollowsThePackage) {
+TEST_P(Frame, NpinsFollowsThePinout) {
   EXPECT_EQ(b().call("npins").value, 28u);
-  use_package(bench::Package::Pin44);
+  use_pinout(bench::Pinout::Pin44);
   EXPECT_EQ(b().call("npins").value, 44u);
 }
 
 TEST_P(Frame, MemStoresAFreshBlockAndReturnsTheMemoryWordZeroExtended) {
-  b().host().set_mem_word(0xBF800000);
+  b().host().set_mem_word(0x80000001);
   const HostValue newmem = b().new_int(-1);  // both words set: the high word must become 0
   const auto r = b().call("mem", {newmem});
-  EXPECT_EQ(r.value, 3212836864u);
+  EXPECT_EQ(r.value, 2147483649u);
 
   const int64_t address = b().int_at(newmem);
   ASSERT_EQ(address >> 32, 0);
@@ -84,7 +89,7 @@ TEST_P(Frame, MemReadsTheMemoryWordAfterAllocating) {
         b().host().set_mem_word(block + a.word(0));
         return uint64_t{block};
       });
-  b().memory().write32(0x9D000000 + 4 * 15, allocate);
+  b().memory().write32(host::slot_address(host::Slot::AllocateMemory), allocate);
   b().host().set_mem_word(1);
   const HostValue newmem = b().new_int(0);
   const uint64_t word = b().call("mem", {newmem}).value;

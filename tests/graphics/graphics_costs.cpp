@@ -20,7 +20,7 @@ struct Measured {
 };
 
 Measured measure(const char* routine, std::initializer_list<int64_t> ints) {
-  Bench b(Package::Pin28, std::make_unique<EmulatedEngine>());
+  Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   std::vector<HostValue> args;
   for (int64_t v : ints) args.push_back(b.new_int(v));
   const uint64_t instructions = b.call(routine, args).instructions;
@@ -61,7 +61,7 @@ int main() {
 
   // Bezier curves: 500 steps, each 30 float-service calls and at most one pixel.
   for (const char* routine : {"bezier", "fbezier"}) {
-    Bench b(Package::Pin28, std::make_unique<EmulatedEngine>());
+    Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
     std::vector<HostValue> args;
     for (int64_t v : {0, 100, 40, 0, 80, 200, 120, 100}) {
       if (std::string(routine) == "bezier")

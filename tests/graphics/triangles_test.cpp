@@ -146,7 +146,7 @@ TEST_P(Triangles, TheFillRoutineIsLookedUpThroughSlot18BeforeEveryRun) {
   const uint32_t variable = bench::layout::kHostVarsEnd - 4;  // a spare host variable
   b().memory().write32(variable, second);
   const uint32_t first = b().host().add_service("FirstFill", 5, [&](const bench::CallArgs& a) {
-    b().memory().write32(bench::layout::kHostTable + 4 * 18, variable);
+    b().memory().write32(host::slot_address(host::Slot::DrawRectangleHook), variable);
     return serve(1)(a);
   });
   b().host().set_fill_routine(first);

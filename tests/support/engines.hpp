@@ -28,10 +28,10 @@ class OnEngine : public ::testing::TestWithParam<EngineCase> {
  protected:
   std::unique_ptr<bench::Bench> bench_ = make_bench();
   bench::Bench& b() { return *bench_; }
-  std::unique_ptr<bench::Bench> make_bench(bench::Package p = bench::Package::Pin28) {
+  std::unique_ptr<bench::Bench> make_bench(bench::Pinout p = bench::Pinout::Pin28) {
     return std::make_unique<bench::Bench>(p, GetParam().make());
   }
-  void use_package(bench::Package p) { bench_ = make_bench(p); }
+  void use_pinout(bench::Pinout p) { bench_ = make_bench(p); }
 };
 
 std::string engine_case_name(const ::testing::TestParamInfo<EngineCase>& info);

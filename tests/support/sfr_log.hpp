@@ -23,15 +23,15 @@ struct SfrWrite {
 
 class SfrWriteLog {
  public:
-  explicit SfrWriteLog(bench::Bench& b) : bench_(b) {
-    b.chip().sfr().on_write = [this](const bench::Register& r, uint32_t address, uint32_t written,
-                                     uint32_t) {
-      static const char* const kSuffix[] = {"", "CLR", "SET", "INV"};
-      const std::string target = r.name + kSuffix[(address - r.address) / 4 & 3];
-      writes_.push_back({r.name, target, written, r.read(), bench_.host().calls().size(), bench_.clock().now()});
-    };
-  }
-  ~SfrWriteLog() { bench_.chip().sfr().on_write = nullptr; }
+  explicit SfrWriteLog(bench::Bench& b)
+      : bench_(b),
+        subscription_(b.chip().sfr().subscribe(
+            [this](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
+              static const char* const kSuffix[] = {"", "CLR", "SET", "INV"};
+              const std::string target = r.name + kSuffix[(address - r.address) / 4 & 3];
+              writes_.push_back({r.name, target, written, r.read(), bench_.host().calls().size(),
+                                 bench_.clock().now()});
+            })) {}
   SfrWriteLog(const SfrWriteLog&) = delete;
   SfrWriteLog& operator=(const SfrWriteLog&) = delete;
 
@@ -51,6 +51,7 @@ class SfrWriteLog {
  private:
   bench::Bench& bench_;
   std::vector<SfrWrite> writes_;
+  bench::SfrBus::Subscription subscription_;  // last: leaves the bus before writes_ goes
 };
 
 }  // namespace mxr::test

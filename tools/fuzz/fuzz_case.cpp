@@ -90,7 +90,7 @@ std::string Case::describe() const {
   for (const Value& v : args) text += " " + fuzz::describe(v);
   char setting[160];
   std::snprintf(setting, sizeof setting, " [%s, DEVID 0x%08X, IEC0 0x%08X, IFS0 0x%08X, device %s",
-                package == bench::Package::Pin28 ? "28-pin" : "44-pin", devid, iec0, ifs0,
+                std::string(bench::pinout_name(pinout)).c_str(), devid, iec0, ifs0,
                 device_name(device));
   text += setting;
   if (device == Device::Working) text += " at " + std::to_string(volts).substr(0, 5) + " V";

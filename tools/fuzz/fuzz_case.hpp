@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/package.hpp"
+#include "chip/pinout.hpp"
 
 namespace mxr::fuzz {
 
@@ -52,7 +52,7 @@ struct Case {
   std::string limit;            // outside: the documented limit the call crosses
   std::vector<Outcome> allowed; // outside: outcomes that limit admits besides ok
 
-  bench::Package package = bench::Package::Pin28;
+  bench::Pinout pinout = bench::Pinout::Pin28;
   uint32_t devid = 0;
   uint32_t iec0 = 0, iec1 = 0, ifs0 = 0;
   std::vector<uint8_t> options;  // the option record's 56 bytes

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "chip/comparator.hpp"
-#include "chip/ctmu.hpp"
 #include "chip/interrupts.hpp"
 
 namespace mxr::fuzz {
@@ -14,7 +12,7 @@ namespace {
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-uint32_t bit(bench::IrqSource s) { return 1u << s.bit; }
+uint32_t bit(bench::IrqSource s) { return 1u << s.bit; }  // IEC0 sources only
 
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp(v, kInt32Min, kInt32Max)); }
 
@@ -385,8 +383,8 @@ const std::vector<Model>& models() {
       plain("rtcgetDS", gen_rtcget),
       plain("rtcsetDS", gen_rtcset),
       adc("readADC", gen_read_adc, 0),
-      adc("readinternaltemp", gen_internal_temp, bench::Ctmu::kCTMUCON),
-      adc("readref", gen_readref, bench::Comparator::kCM1CON),
+      adc("readinternaltemp", gen_internal_temp, sfr::CTMUCON::address),
+      adc("readref", gen_readref, sfr::CM1CON::address),
       plain("clockon", gen_uword),
       plain("clockoff", gen_uword),
       plain("stopclock", gen_none, t4, 0),

@@ -7,6 +7,8 @@
 #include "core/fault.hpp"
 #include "engines/emulated.hpp"
 #include "host/layout.hpp"
+#include "contract/devid.hpp"
+#include "contract/host.hpp"
 #include "option_s.hpp"
 
 namespace mxr::fuzz {
@@ -16,8 +18,6 @@ namespace {
 using bench::Bench;
 using bench::HostValue;
 using bench::layout::kHeapEnd;
-using bench::layout::kHostTable;
-using bench::layout::kHostTableSlots;
 using bench::layout::kHostVarsEnd;
 using bench::layout::kOptions;
 
@@ -35,8 +35,8 @@ uint64_t mix(uint64_t x) {  // splitmix64's finaliser
 }
 
 void mark_unused_slots(Bench& b) {
-  for (uint32_t slot = 0; slot < kHostTableSlots; ++slot) {
-    const uint32_t at = kHostTable + 4 * slot;
+  for (uint32_t slot = 0; slot < host::kServiceTableSlots; ++slot) {
+    const uint32_t at = host::kServiceTable + 4 * slot;
     // Ids from the fill routine's on are the host's own, reached otherwise than by slot.
     if (b.memory().read32(at) == 0 || slot >= bench::Host::kFillRectangle)
       b.memory().write32(at, kUnusedSlotMark + 4 * slot);
@@ -44,11 +44,14 @@ void mark_unused_slots(Bench& b) {
 }
 
 bool is_slot_mark(uint32_t address) {
-  return address >= kUnusedSlotMark && address < kUnusedSlotMark + 4 * kHostTableSlots &&
+  return address >= kUnusedSlotMark && address < kUnusedSlotMark + 4 * host::kServiceTableSlots &&
          address % 4 == 0;
 }
 
-void set_up_device(Bench& b, const Case& c) {
+// Keeps a register-write observer for as long as the call's bench lives.
+using Observers = std::vector<bench::SfrBus::Subscription>;
+
+void set_up_device(Bench& b, const Case& c, Observers& observers) {
   auto& chip = b.chip();
   double volts = c.volts;
   switch (c.device) {
@@ -56,9 +59,9 @@ void set_up_device(Bench& b, const Case& c) {
     case Device::AdcStalled: chip.adc().set_stalled(true); break;
     case Device::AdcFlagStuck:
       chip.interrupts().raise(bench::irq::kAD1);
-      chip.sfr().on_write = [&chip](const bench::Register& r, uint32_t, uint32_t, uint32_t) {
-        if (r.address == bench::InterruptController::kIFS0) chip.interrupts().raise(bench::irq::kAD1);
-      };
+      observers.push_back(chip.sfr().subscribe([&chip](const bench::Register& r, uint32_t, uint32_t, uint32_t) {
+        if (r.address == sfr::IFS0::address) chip.interrupts().raise(bench::irq::kAD1);
+      }));
       break;
     case Device::InputLow: volts = 0; break;
     case Device::InputHigh: volts = 5.0; break;
@@ -70,16 +73,16 @@ void set_up_device(Bench& b, const Case& c) {
       chip.adc().set_internal_input(input, [volts](uint64_t) { return volts; });
 }
 
-void set_up(Bench& b, const Model& m, const Case& c) {
+void set_up(Bench& b, const Model& m, const Case& c, Observers& observers) {
   b.chip().system().set_devid(c.devid);
-  b.memory().write32(bench::InterruptController::kIEC0, c.iec0);
-  b.memory().write32(bench::InterruptController::kIEC0 + bench::InterruptController::kStride, c.iec1);
-  b.memory().write32(bench::InterruptController::kIFS0, c.ifs0);
+  b.memory().write32(sfr::iec(0), c.iec0);
+  b.memory().write32(sfr::iec(1), c.iec1);
+  b.memory().write32(sfr::ifs(0), c.ifs0);
   std::memcpy(b.memory().bytes(kOptions, static_cast<uint32_t>(c.options.size())).data(),
               c.options.data(), c.options.size());
   b.host().set_mem_word(c.mem_word);
   mark_unused_slots(b);
-  if (!m.devices.empty()) set_up_device(b, c);
+  if (!m.devices.empty()) set_up_device(b, c, observers);
 }
 
 // Each value at its alignment (strings and byte areas off it by their misalignment), with
@@ -125,7 +128,7 @@ std::string misuse_of(const bench::ServiceCall& s) {
   bool ok = true;
   if (s.name == "DelayUs") ok = arg(0) == 100 || arg(0) == 1000;
   else if (s.name == "ConfigurePin") ok = (arg(1) == 0 || arg(1) == 8) && arg(2) == 0;
-  else if (s.name == "PinPortRegister") ok = arg(1) == 5 || arg(1) == 6;
+  else if (s.name == "PinPortRegister") ok = arg(1) == host::kPortClearRegister || arg(1) == host::kPortSetRegister;
   else if (s.name == "FormatInteger") ok = arg(4) == 10;
   else if (s.name == "DrawLine") ok = arg(4) == 1;
   else if (s.name == "AllocateMemory") ok = arg(0) == 256;
@@ -157,8 +160,8 @@ CallReport check_after(Bench& b, const Model& m, const Case& c, const std::vecto
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);
   if (!std::equal(vars.begin(), vars.end(), host_vars.begin()))
     return failed(Outcome::FenceBreach, "wrote a host variable");
-  const uint32_t iec0 = b.memory().read32(bench::InterruptController::kIEC0);
-  const uint32_t iec1 = b.memory().read32(bench::InterruptController::kIEC0 + bench::InterruptController::kStride);
+  const uint32_t iec0 = b.memory().read32(sfr::iec(0));
+  const uint32_t iec1 = b.memory().read32(sfr::iec(1));
   char text[96];
   if (((iec0 ^ c.iec0) & ~m.iec0_mask) != 0 || iec1 != c.iec1) {
     std::snprintf(text, sizeof text, "IEC0 0x%08X became 0x%08X", c.iec0, iec0);
@@ -181,11 +184,12 @@ Case make_case(const Model& model, uint64_t seed) {
   Gen g(seed);
   Case c;
   c.routine = model.routine;
-  c.package = g.chance(0.5) ? bench::Package::Pin28 : bench::Package::Pin44;
-  const uint32_t id = bench::default_devid(g.chance(0.8) ? c.package
-                                           : c.package == bench::Package::Pin28 ? bench::Package::Pin44
-                                                                                : bench::Package::Pin28);
-  c.devid = g.chance(0.8) ? (id & 0x0FFFFFFF) | static_cast<uint32_t>(g.bits() << 28)
+  c.pinout = g.chance(0.5) ? bench::Pinout::Pin28 : bench::Pinout::Pin44;
+  // Mostly the part itself, sometimes another part's identifier, any revision; or noise.
+  const std::vector<uint32_t> ids{devid::kMX170F256B, devid::kMX270F256B, devid::kMX170F256D,
+                                  devid::kMX270F256D, devid::kMX470F512H, devid::kMX470F512L};
+  const uint32_t id = g.chance(0.7) ? devid::part_of(c.pinout) : g.pick(ids);
+  c.devid = g.chance(0.9) ? devid::with_revision(id, static_cast<uint32_t>(g.bits() & 0xF))
                           : static_cast<uint32_t>(g.bits());
   c.iec0 = static_cast<uint32_t>(g.bits());
   c.iec1 = static_cast<uint32_t>(g.bits());
@@ -208,8 +212,9 @@ CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t
   options.abi_stress = true;
   auto owned = std::make_unique<bench::EmulatedEngine>(options);
   bench::EmulatedEngine& engine = *owned;
-  Bench b(c.package, std::move(owned));
-  set_up(b, model, c);
+  Bench b(c.pinout, std::move(owned));
+  Observers observers;
+  set_up(b, model, c, observers);
   Gen g(mix(seed + 1));
   const std::vector<HostValue> placed = place(b, c, g);
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);

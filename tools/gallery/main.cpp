@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   // The shipped code: the package's machine code on the emulated engine.
   auto engine = mxr::bench::make_engine("emulated");
   try {
-    Bench b(mxr::bench::Package::Pin28, std::move(engine));
+    Bench b(mxr::bench::Pinout::Pin28, std::move(engine));
     b.host().set_resolution(480, 320);
     b.host().surface().clear(kWhite);
     draw_gallery(b);

@@ -131,7 +131,7 @@ std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
 void show_pins(Bench& b) {
   for (const auto& r : b.host().pin_requests())
     std::printf("ConfigurePin: pin %d, mode %d, option %d\n", r.pin, r.mode, r.option);
-  for (int pin = 1; pin <= 44; ++pin) {
+  for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
     const auto hz = b.chip().pps().clock_on_pin_hz(pin);
     if (!hz)
       std::printf("pin %d: a clock of unknown frequency\n", pin);
@@ -165,7 +165,7 @@ int call_routine(const CallOptions& options) {
   auto engine = bench::make_engine(options.engine, options.package_dir);
   if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
 
-  Bench b(options.pin44 ? bench::Package::Pin44 : bench::Package::Pin28, std::move(engine));
+  Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting);
@@ -241,7 +241,7 @@ int cost_table(const std::string& package_dir) {
     std::string call = packaged.name;
     for (const auto& a : c->args) call += " " + a;
     try {
-      Bench b(bench::Package::Pin28, bench::make_engine("emulated", package_dir));
+      Bench b(bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
       std::vector<ValueSpec> specs;
       const auto result = b.call(packaged.name, place_args(b, *routine, c->args, specs));
       std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,

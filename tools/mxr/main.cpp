@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   call_cmd->add_option("args", call.args, "one host value per parameter");
   call_cmd->add_option("--engine", call.engine, "emulated (the package's machine code) or native")
       ->capture_default_str();
-  call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin package (default 28-pin)");
+  call_cmd->add_flag("--pin44", call.pin44, "run on the 44-pin chip (default 28-pin)");
   call_cmd->add_option("--png", call.png, "save the display after the call as a PNG image");
   call_cmd->add_option("--volt", call.volts,
                        "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal "

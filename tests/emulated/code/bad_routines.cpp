@@ -2,10 +2,12 @@
 // Each is its own section so the tests can run its bytes alone.
 #include <stdint.h>
 
+#include "addresses.hpp"
+
 extern "C" {
 
 // Reads a RAM word in the heap that nobody handed to it.
-long long int read_unowned(long long int*) { return *reinterpret_cast<volatile uint32_t*>(0xA0008000); }
+long long int read_unowned(long long int*) { return *reinterpret_cast<volatile uint32_t*>(mxr::test_code::kUnownedRam); }
 
 // Writes the word just past the 8-byte host value it was given.
 long long int write_past(long long int* value) {
@@ -15,7 +17,7 @@ long long int write_past(long long int* value) {
 
 // Jumps to where the firmware image was linked, outside its own bytes.
 long long int jump_absolute(long long int*) {
-  reinterpret_cast<void (*)()>(0x9D001000)();
+  reinterpret_cast<void (*)()>(mxr::test_code::kImageBase)();
   return 0;
 }
 

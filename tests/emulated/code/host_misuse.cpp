@@ -8,7 +8,7 @@ extern "C" {
 
 // Calls through slot 2, which holds no service.
 long long int call_unused_slot(long long int*) {
-  backend::call<void>(backend::load32(kHostServiceTable + 4 * 2));
+  backend::call<void>(backend::load32(host::kServiceTable + 4 * 2));
   return 0;
 }
 
@@ -26,7 +26,7 @@ long long int write_option(long long int*) {
 
 // Masks the Timer 4 interrupt, which only the clock routines may do.
 long long int mask_timer4(long long int*) {
-  IEC0::clr(kT4Interrupt);
+  IEC0::clr(IEC0::T4IE);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// Bench back-end: the routines compiled for this computer run inside the bench's native
+// Native back-end: the routines compiled for this computer run inside the bench's native
 // engine. Every absolute access and every host call goes to the bench, which resolves
 // it against the same memory map, chip model and host model as the emulated engine.
 #pragma once

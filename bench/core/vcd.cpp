@@ -1,0 +1,93 @@
+#include "vcd.hpp"
+
+#include <fstream>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+#include <stdexcept>
+
+namespace mxr::bench {
+
+namespace {
+
+// A short identifier of printable characters for the n-th wire.
+std::string wire_code(size_t n) {
+  std::string code;
+  do {
+    code += static_cast<char>('!' + n % 94);
+    n /= 94;
+  } while (n != 0);
+  return code;
+}
+
+std::string timescale_text(uint32_t ns) {
+  switch (ns) {
+    case 1: return "1 ns";
+    case 10: return "10 ns";
+    case 100: return "100 ns";
+    case 1000: return "1 us";
+  }
+  throw std::invalid_argument("a VCD timescale is 1, 10, 100 or 1000 ns, not " + std::to_string(ns));
+}
+
+}  // namespace
+
+void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options) {
+  const std::string timescale = timescale_text(options.timescale_ns);
+  if (options.sysclk_hz == 0) throw std::invalid_argument("a VCD needs the SYSCLK frequency");
+  const auto tick = [&](uint64_t cycle) {
+    const unsigned __int128 ps = static_cast<unsigned __int128>(cycle - trace.start()) * 1'000'000'000u;
+    const unsigned __int128 per_tick = static_cast<unsigned __int128>(options.sysclk_hz) * options.timescale_ns;
+    return static_cast<uint64_t>((ps + per_tick / 2) / per_tick);
+  };
+
+  // Wires for the pins that changed, in trace order; levels by wire.
+  const auto& pins = trace.pins();
+  std::unordered_map<const Pin*, size_t> wire_of;
+  std::vector<const Pin*> wires;
+  for (const auto& c : trace.changes())
+    if (wire_of.emplace(c.pin, 0).second) wires.push_back(c.pin);
+  std::sort(wires.begin(), wires.end(), [&](const Pin* a, const Pin* b) {
+    return std::find(pins.begin(), pins.end(), a) < std::find(pins.begin(), pins.end(), b);
+  });
+  for (size_t w = 0; w < wires.size(); ++w) wire_of[wires[w]] = w;
+
+  out << "$version mx-routines bench $end\n"
+      << "$comment SYSCLK " << options.sysclk_hz << " Hz; time 0 is cycle " << trace.start() << " $end\n"
+      << "$timescale " << timescale << " $end\n";
+  for (size_t w = 0; w < wires.size(); ++w)
+    out << "$var wire 1 " << wire_code(w) << ' ' << wires[w]->name() << " $end\n";
+  out << "$enddefinitions $end\n";
+
+  // Each timestamp's changes, written as the levels they end at where those differ.
+  std::vector<int> written(wires.size(), -1);  // -1: nothing written yet
+  std::vector<int> level(wires.size());
+  for (size_t w = 0; w < wires.size(); ++w) level[w] = trace.initial(*wires[w]);
+  const auto& changes = trace.changes();
+  uint64_t t = 0;
+  for (size_t i = 0;;) {
+    for (; i < changes.size() && tick(changes[i].cycle) == t; ++i) level[wire_of[changes[i].pin]] = changes[i].level;
+    bool stamped = false;
+    for (size_t w = 0; w < wires.size(); ++w) {
+      if (written[w] == level[w]) continue;
+      if (!stamped) out << '#' << t << '\n';
+      stamped = true;
+      written[w] = level[w];
+      out << level[w] << wire_code(w) << '\n';
+    }
+    if (i == changes.size()) break;
+    t = tick(changes[i].cycle);
+  }
+  const uint64_t end = tick(std::max(options.end_cycle, changes.empty() ? trace.start() : changes.back().cycle));
+  if (end > t || wires.empty()) out << '#' << end << '\n';
+}
+
+void write_vcd_file(const std::string& path, const Trace& trace, const VcdOptions& options) {
+  std::ofstream out(path);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  write_vcd(out, trace, options);
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,38 @@
+#include "device.hpp"
+
+#include <stdexcept>
+
+namespace mxr::bench {
+
+Device::~Device() {
+  *alive_ = false;
+  for (auto& w : wirings_) w.pin->drive(w.driver, Drive::Off);  // a removed device lets go
+}
+
+void Device::wire(std::string role, Pin& pin) {
+  wires_.push_back(Wire{std::move(role), &pin});
+  for (const auto& w : wirings_)
+    if (w.pin == &pin) return;  // one pin in two roles: heard and driven once
+  auto subscription =
+      pin.subscribe([this](const Pin& p, bool level, uint64_t cycle) { on_change(p, level, cycle); });
+  wirings_.push_back(Wiring{&pin, pin.add_driver(std::string(kind())), std::move(subscription)});
+}
+
+void Device::on_change(const Pin&, bool, uint64_t) {}
+
+Device::Wiring& Device::wiring(const Pin& pin) {
+  for (auto& w : wirings_)
+    if (w.pin == &pin) return w;
+  throw std::logic_error(std::string(kind()) + " drives " + pin.name() + ", which it is not wired to");
+}
+
+void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
+
+void Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
+  clock_.schedule(cycle, [alive = alive_, work = std::move(work)](uint64_t now) -> std::optional<uint64_t> {
+    if (!*alive) return std::nullopt;
+    return work(now);
+  });
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,70 @@
+// What every external device on the bench is: a model wired to pins by role ("clk",
+// "data", ...), told of every level change on them with its cycle time, and driving
+// them (high, low or let go) at cycles it schedules on the clock's event queue. A device
+// knows pins and the clock, never the chip's registers.
+//
+// A device that answers an edge later (a sensor's response, a clock half period) calls
+// at(); one that answers at once calls drive() from on_change(). Scheduled work of a
+// device that is gone never runs.
+//
+// A new kind derives from Device, wires its pins in its constructor and registers a
+// factory with the device catalog so that tests and `mxr call --device` can attach it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "core/pin.hpp"
+
+namespace mxr::bench {
+
+class Device {
+ public:
+  struct Wire {
+    std::string role;
+    Pin* pin;
+  };
+
+  explicit Device(Clock& clock) : clock_(clock) {}
+  virtual ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // The kind, as the device catalog names it ("level", "pattern", "analog", ...).
+  virtual std::string_view kind() const = 0;
+  // The pins it is wired to, in the order it wired them.
+  const std::vector<Wire>& wires() const { return wires_; }
+
+ protected:
+  // Wires the device to a pin in a role: it hears the pin's changes and may drive it.
+  void wire(std::string role, Pin& pin);
+  // Told of every level change of one of its pins, at the cycle it happened.
+  virtual void on_change(const Pin& pin, bool level, uint64_t cycle);
+  // Drives one of its wired pins: high, low or let go.
+  void drive(Pin& pin, Drive how);
+  // Runs `work` at a cycle (now at the earliest); work that returns a cycle runs again then.
+  void at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
+
+  Clock& clock() { return clock_; }
+  uint64_t now() const { return clock_.now(); }
+
+ private:
+  struct Wiring {
+    Pin* pin;
+    Pin::Driver driver;
+    Pin::Subscription subscription;
+  };
+  Wiring& wiring(const Pin& pin);
+
+  Clock& clock_;
+  std::vector<Wire> wires_;
+  std::vector<Wiring> wirings_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // seen by scheduled work
+};
+
+}  // namespace mxr::bench
