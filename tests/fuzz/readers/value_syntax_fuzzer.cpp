@@ -1,0 +1,29 @@
+// The CLI's host value syntax on arbitrary text: the first byte picks the parameter kind,
+// the rest is the argument as a command line hands it over (up to its first NUL). A parse
+// either throws SyntaxError or gives a value within the syntax's limits.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host_value_syntax.hpp"
+
+using mxr::catalog::Kind;
+using mxr::cli::ValueSpec;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static constexpr Kind kKinds[] = {Kind::Int, Kind::Uint, Kind::Uword, Kind::Float, Kind::Bytes};
+  const Kind kind = kKinds[data[0] % 5];
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  text = text.substr(0, text.find('\0'));
+  try {
+    const ValueSpec v = mxr::cli::parse_value(text, kind);
+    const bool ints = v.form == ValueSpec::Form::Ints;
+    if (ints != (kind != Kind::Float && kind != Kind::Bytes)) __builtin_trap();
+    if (ints && v.ints.empty()) __builtin_trap();
+    if (v.form == ValueSpec::Form::Counted && v.bytes.size() > 255) __builtin_trap();
+    if (v.form == ValueSpec::Form::Area && text.rfind("z:", 0) == 0 && v.bytes.size() > 32768) __builtin_trap();
+  } catch (const mxr::cli::SyntaxError&) {
+  }
+  return 0;
+}
