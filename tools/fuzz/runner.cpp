@@ -215,14 +215,14 @@ CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t
   Bench b(c.pinout, std::move(owned));
   Observers observers;
   set_up(b, model, c, observers);
-  Gen g(mix(seed + 1));
-  const std::vector<HostValue> placed = place(b, c, g);
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);
   const std::vector<uint8_t> host_vars(vars.begin(), vars.end());
 
   CallReport report;
   const uint64_t start = b.clock().now();
   try {
+    Gen g(mix(seed + 1));
+    const std::vector<HostValue> placed = place(b, c, g);
     const bench::RunResult r = engine.run_code(b, c.routine, code, placed);
     report = check_after(b, model, c, placed, host_vars);
     report.instructions = r.instructions;
