@@ -112,14 +112,14 @@ Outcome class_of_fault(const bench::Fault& f) {
   if (k == "callee-saved register changed") return Outcome::AbiBreach;
   if (is_slot_mark(f.address) && (k == "fetch outside routine" || k == "read outside fence"))
     return Outcome::ServiceMisuse;
-  if (k.find("outside") != std::string::npos || k.find("SFR") != std::string::npos ||
-      k.find("no host service") != std::string::npos)
-    return Outcome::FenceBreach;
+  if (k.rfind("PrintText", 0) == 0) return Outcome::ServiceMisuse;  // a text without its NUL
+  if (k.find("not modelled") != std::string::npos) return Outcome::EngineError;
   if (k.find("address error") != std::string::npos || k == "syscall" || k == "break" ||
       k == "trap" || k == "invalid instruction" || k == "integer overflow" ||
-      k == "coprocessor unusable" || k.rfind("cpu exception", 0) == 0)
-    return Outcome::CpuException;
-  return Outcome::EngineError;
+      k == "coprocessor unusable" || k.rfind("cpu exception", 0) == 0 || k.rfind("emulator", 0) == 0)
+    return k.rfind("emulator", 0) == 0 ? Outcome::EngineError : Outcome::CpuException;
+  // Outside the fence, an SFR nobody declared or one written as the chip forbids.
+  return Outcome::FenceBreach;
 }
 
 // The values each service's callers pass (what the host is asked to rely on).
