@@ -111,8 +111,8 @@ void gen_ellipse(Gen& g, Case& c) {
     case 2:
     case 3:  // an outline within the 32-bit bound
       fc = -1;
-      al = g.range(-20, 717 * (g.chance(0.2) ? 1 : 0) + 60);
-      bl = g.range(-20, 717 * (g.chance(0.2) ? 1 : 0) + 60);
+      al = g.range(-20, g.chance(0.2) ? 717 : 60);
+      bl = g.range(-20, g.chance(0.2) ? 717 : 60);
       break;
     case 4:
     case 5:
