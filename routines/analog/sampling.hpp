@@ -16,7 +16,7 @@ inline constexpr sfr::Bits<sfr::AD1CON1> kAutoSampling =
 // AD1CON2 without the reference selection.
 inline constexpr sfr::Bits<sfr::AD1CON2> kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
 // How often a sample's wait reads AD1IF before it gives up. A conversion on the RC clock
-// takes 27 TAD, a few hundred CPU cycles; this many reads, some 2 ms at 40 MHz, only run
+// takes 27 TAD, a few hundred CPU cycles; this many reads, some 2.5 ms at 40 MHz, only run
 // out on a converter that never finishes, and the call then returns instead of hanging.
 inline constexpr uint32_t kFlagPolls = 1u << 14;
 

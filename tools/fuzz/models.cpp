@@ -166,9 +166,10 @@ void gen_wide_line(Gen& g, Case& c) {
   const int64_t length = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
   int64_t width = g.range(-3, std::max<int64_t>(1, 600 / length));
   if (g.chance(0.1)) width = -g.range(1, std::numeric_limits<int64_t>::max());  // converted whole
-  if (g.chance(0.003)) {
+  if (g.chance(0.003)) {  // the deltas wrap; a horizontal line takes its 2^32 steps
     x0 = kInt32Min + g.range(0, 5);
     x1 = kInt32Max - g.range(0, 5);
+    if (g.chance(0.2)) y1 = y0;
     width = g.range(0, 2);
     outside(c, "the two points lie less than 2^31 apart", {Outcome::InstructionLimit});
   }
