@@ -108,7 +108,7 @@ Record run_one(const Settings& s, const std::vector<Target>& targets, uint64_t i
   const Target& t = targets[r.target];
   const uint64_t seed = call_seed(s.seed, index);
   const Case c = make_case(t.model, seed);
-  const CallReport report = run_case(t.model, c, t.code, seed, s.instruction_limit);
+  const CallReport report = run_case(t.model, c, t.code, seed, std::min(s.instruction_limit, t.model.instruction_limit));
   r.outcome = report.outcome;
   r.inside = c.inside;
   r.admitted = !c.inside && (report.outcome == Outcome::Ok ||
@@ -340,7 +340,7 @@ int replay(const Settings& s, const std::vector<Target>& targets, uint64_t index
   std::printf("call %llu of seed %llu: %s\n", static_cast<unsigned long long>(index),
               static_cast<unsigned long long>(s.seed), c.describe().c_str());
   std::printf("%s\n", c.inside ? "inside the data model" : ("outside: " + c.limit).c_str());
-  const CallReport r = run_case(t.model, c, t.code, seed, s.instruction_limit);
+  const CallReport r = run_case(t.model, c, t.code, seed, std::min(s.instruction_limit, t.model.instruction_limit));
   std::printf("outcome: %s", outcome_title(r.outcome));
   if (!r.kind.empty()) std::printf(": %s", r.kind.c_str());
   if (r.pc_offset >= 0) std::printf(" at routine offset 0x%llX", static_cast<unsigned long long>(r.pc_offset));

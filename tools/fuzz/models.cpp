@@ -404,6 +404,7 @@ Model generic_model(const std::string& routine, const std::vector<std::string>& 
   Model m;
   m.routine = routine;
   m.generic = true;
+  m.instruction_limit = 2'000'000;
   m.generate = [kinds](Gen& g, Case& c) {
     for (const std::string& kind : kinds) {
       if (kind == "float") c.args.push_back(float_value(g.any_float(), true));

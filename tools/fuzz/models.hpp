@@ -5,6 +5,7 @@
 // parameter kinds alone and reported as such.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct Model {
   // What else the routine must leave as described; empty when all is well.
   std::function<std::string(bench::Bench&, const Case&)> check_state;
   bool generic = false;  // made from the parameter kinds: no data model known
+  // The most instructions a call may take (the campaign's limit when lower): a routine
+  // without a model may wait on a device nobody set up, and should not cost much doing so.
+  uint64_t instruction_limit = UINT64_MAX;
 };
 
 const std::vector<Model>& models();
