@@ -3,14 +3,13 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "catalog.hpp"
 #include "core/fault.hpp"
-#include "engines/native.hpp"
+#include "engines/emulated.hpp"
 
 namespace mxr::bench {
 
 Bench::Bench(Pinout pinout, std::unique_ptr<Engine> engine)
-    : chip_(pinout), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<NativeEngine>()) {}
+    : chip_(pinout), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<EmulatedEngine>()) {}
 
 HostValue Bench::place(const uint8_t* data, uint32_t size) {
   const uint32_t a = host_.allocate(size);
@@ -104,7 +103,7 @@ std::vector<uint8_t> Bench::text_of(const HostValue& counted) {
 
 CallResult Bench::call(std::string_view routine, const std::vector<HostValue>& args) {
   const std::string name(routine);
-  const catalog::Routine* r = catalog::find(name);
+  const package::Signature* r = engine_->find(name);
   if (r == nullptr) throw std::invalid_argument("unknown routine " + name);
   if (r->params.size() != args.size())
     throw std::invalid_argument(name + " takes " + std::to_string(r->params.size()) +

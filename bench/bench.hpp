@@ -26,6 +26,7 @@ struct CallResult {
 
 class Bench {
  public:
+  // Without an engine the bench runs the package's machine code (the emulated engine).
   explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
@@ -72,8 +73,9 @@ class Bench {
   std::vector<uint8_t> bytes_of(const HostValue& v);
   std::vector<uint8_t> text_of(const HostValue& counted);
 
-  // Calls the routine with the host values as its arguments; a stopped call throws
-  // FaultError with the routine's name in its report.
+  // Calls the routine with the host values as its arguments, one per parameter the
+  // engine's routine takes; a stopped call throws FaultError with the routine's name in
+  // its report.
   CallResult call(std::string_view routine, const std::vector<HostValue>& args = {});
 
  private:

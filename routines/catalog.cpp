@@ -29,7 +29,7 @@ struct Describe<R (*)(P...)> {
   template <class... Names>
   static Routine make(const char* family, const char* name, Names... names) {
     static_assert(sizeof...(Names) == sizeof...(P), "one name per parameter");
-    return Routine{family, name, {Param{names, kind_of<P>()}...}, __is_same(R, long long int)};
+    return Routine{{name, {Param{names, kind_of<P>()}...}, __is_same(R, long long int)}, family};
   }
 };
 
@@ -41,17 +41,6 @@ const std::vector<Routine> kRoutines{
 };
 
 }  // namespace
-
-std::string_view kind_name(Kind k) {
-  switch (k) {
-    case Kind::Int: return "int";
-    case Kind::Uint: return "uint";
-    case Kind::Uword: return "uword";
-    case Kind::Float: return "float";
-    case Kind::Bytes: return "bytes";
-  }
-  return "?";
-}
 
 const std::vector<Routine>& routines() { return kRoutines; }
 

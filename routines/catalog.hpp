@@ -1,28 +1,23 @@
-// What the routines look like from outside: names, parameter names and kinds in order,
-// and the form of the result. Kinds and result form come from each prototype, so the
-// catalog cannot disagree with the code.
+// What the routines compiled into this build look like from outside: names, parameter
+// names and kinds in order, and the form of the result. Kinds and result form come from
+// each prototype, so the catalog cannot disagree with the code. The package writer lists
+// it in the manifest and the native engine runs it; everything else reads the package.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "package/manifest.hpp"
+
 namespace mxr::catalog {
 
-enum class Kind { Int, Uint, Uword, Float, Bytes };
+using package::Kind;
+using package::kind_name;
+using package::Param;
 
-std::string_view kind_name(Kind k);
-
-struct Param {
-  std::string name;
-  Kind kind;
-};
-
-struct Routine {
+struct Routine : package::Signature {
   std::string family;
-  std::string name;
-  std::vector<Param> params;
-  bool result_signed;
 };
 
 const std::vector<Routine>& routines();

@@ -11,6 +11,7 @@
 #include "bench.hpp"
 #include "core/fault.hpp"
 #include "host/layout.hpp"
+#include "m4k_timing.hpp"
 
 namespace mxr::bench {
 
@@ -88,9 +89,11 @@ std::string exception_kind(uint32_t intno) {
 
 struct EmulatedEngine::Run {
   Run(Bench& b, const EmulatedOptions& o, std::mt19937_64& g, std::string name, uint32_t base,
-      uint32_t end)
-      : bench(b), options(o), random(g), routine(std::move(name)), code_base(base), code_end(end),
-        service_blocks_before(b.host().service_blocks().size()) {}
+      std::span<const uint8_t> code)
+      : bench(b), options(o), random(g), routine(std::move(name)), code_base(base),
+        code_end(base + static_cast<uint32_t>(code.size())),
+        service_blocks_before(b.host().service_blocks().size()),
+        timing(b.clock(), o.fetch_wait_states, base, code) {}
 
   Bench& bench;
   const EmulatedOptions& options;
@@ -99,6 +102,7 @@ struct EmulatedEngine::Run {
   uint32_t code_base, code_end;
   std::vector<Grant> grants;
   size_t service_blocks_before;
+  m4k::CycleModel timing;  // the chip time of the routine's instructions
 
   uint64_t retired = 0;       // instructions through the end of the current block
   uint64_t block_start = 0;   // instructions retired before the current block
@@ -106,7 +110,6 @@ struct EmulatedEngine::Run {
   uint32_t block_end = 0;
   uint32_t previous_block_end = 0;
   uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
-  uint64_t synced = 0;        // instructions the chip clock has been advanced for
   uint32_t stack_low = layout::kStackTop;  // the lowest stack byte the call touched
   // The bytes a refused store overwrote (the emulator reports a store before making it
   // and cannot cancel it), put back when the call has stopped.
@@ -153,13 +156,6 @@ struct EmulatedEngine::Run {
     uc_emu_stop(uc);
   }
 
-  // Brings chip time up to the given retired count.
-  void sync(uint64_t at) {
-    if (at > synced) {
-      bench.clock().advance((at - synced) * options.cycles_per_instruction);
-      synced = at;
-    }
-  }
   // The emulator's program counter is only exact at block starts. Blocks are straight
   // line code, so the n-th data access of a block is made by its n-th load or store.
   uint32_t access_pc() const {
@@ -183,11 +179,6 @@ struct EmulatedEngine::Run {
   // The jump that left the previous block: the word before its delay slot.
   uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
 
-  uint64_t retired_before(uint32_t pc) const {
-    if (pc >= block_address && pc < block_end) return block_start + (pc - block_address) / 4;
-    return block_start;
-  }
-
   bool granted(uint32_t address, uint32_t size, bool write) const {
     const uint64_t end = uint64_t{address} + size;
     for (const Grant& g : grants)
@@ -203,7 +194,7 @@ struct EmulatedEngine::Run {
   }
 
   void serve_host_call(uc_engine* uc, uint32_t trampoline) {
-    sync(block_start);
+    timing.sync_to(trampoline);
     const uint32_t sp = reg(uc, UC_MIPS_REG_SP);
     uint32_t words[4];
     for (int i = 0; i < 4; ++i) words[i] = reg(uc, kArgRegs[i]);
@@ -239,7 +230,8 @@ using Run = EmulatedEngine::Run;
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
-  if (address == layout::kReturnSentinel) return;
+  if (address == layout::kReturnSentinel) return r.timing.leave_block(address);
+  r.timing.enter_block(address, size);
   r.block_start = r.retired;
   r.block_address = address;
   r.block_end = address + size;
@@ -314,11 +306,27 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   r.stop(uc, exception_kind(intno), pc, pc);
 }
 
+// Hooks that serve one call only, removed when it ends.
+struct CallHooks {
+  uc_engine* uc;
+  std::vector<uc_hook> hooks;
+  ~CallHooks() {
+    for (uc_hook h : hooks) uc_hook_del(uc, h);
+  }
+};
+
+// An instruction that issues into the multiply/divide unit, before it runs.
+void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const auto pc = static_cast<uint32_t>(address);
+  r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
+}
+
 uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const uint32_t pc = r.next_access_pc();
   try {
-    r.sync(r.retired_before(pc));
+    r.timing.sync_to(pc);
     return r.bench.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
@@ -330,7 +338,7 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   Run& r = **static_cast<Run**>(user);
   const uint32_t pc = r.next_access_pc();
   try {
-    r.sync(r.retired_before(pc));
+    r.timing.sync_to(pc);
     r.bench.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
                                      static_cast<uint32_t>(value));
   } catch (...) {
@@ -387,14 +395,23 @@ uint32_t EmulatedEngine::pick_address(uint32_t size) {
   return layout::kCodeBase + 4 * word(random_);
 }
 
-RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
-                              std::span<const HostValue> args) {
+const package::RoutinePackage& EmulatedEngine::routines() {
+  using package::RoutinePackage;
   if (!package_)
     package_ = RoutinePackage::load(options_.package_dir.empty() ? RoutinePackage::default_dir()
                                                                  : options_.package_dir);
-  const PackagedRoutine* r = package_->find(routine);
-  if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + package_->dir());
-  return execute(bench, routine, package_->code(*r), r->entry, args);
+  return *package_;
+}
+
+const package::Signature* EmulatedEngine::find(const std::string& routine) {
+  return routines().find(routine);
+}
+
+RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
+                              std::span<const HostValue> args) {
+  const package::Routine* r = routines().find(routine);
+  if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + routines().dir());
+  return execute(bench, routine, routines().code(*r), r->entry, args);
 }
 
 RunResult EmulatedEngine::run_code(Bench& bench, const std::string& name,
@@ -422,7 +439,7 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   last_load_ = base;
   last_size_ = size;
 
-  Run r(bench, options_, random_, name, base, base + size);
+  Run r(bench, options_, random_, name, base, code);
   r.grants = {
       {base, base + size, false},
       {layout::kHostTable, layout::kTrampolinesEnd, false},
@@ -447,6 +464,17 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
     if (options_.abi_stress && kCalleeSaved[i].id != UC_MIPS_REG_SP)
       set_reg(uc_, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
     preserved[i] = reg(uc_, kCalleeSaved[i].id);
+  }
+
+  // Only the MDU instructions get a hook of their own: a hook on every instruction
+  // would slow every instruction down.
+  CallHooks mdu_hooks{uc_, {}};
+  for (uint32_t pc : r.timing.mdu_addresses()) {
+    uc_hook h;
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run_, uint64_t{pc},
+                      uint64_t{pc}),
+          "hook");
+    mdu_hooks.hooks.push_back(h);
   }
 
   run_ = &r;
@@ -475,7 +503,8 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
     r.stop(uc_, "callee-saved register changed", pc, pc, detail);
     std::rethrow_exception(r.error);
   }
-  r.sync(r.retired);
+  r.timing.leave_block(layout::kReturnSentinel);
+  r.timing.sync();
   const uint64_t value = reg(uc_, UC_MIPS_REG_V0) | (uint64_t{reg(uc_, UC_MIPS_REG_V1)} << 32);
   return RunResult{value, r.retired};
 }

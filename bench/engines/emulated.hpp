@@ -3,11 +3,12 @@
 // word-aligned address in the flash code area, chosen per call from a seeded generator,
 // and runs it behind a memory fence until it returns to a sentinel address.
 //
-// Timing: chip time advances by retired instructions x cycles_per_instruction, plus the
-// chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what host
-// services and peripherals add (DelayUs moves the clock itself). The clock is brought up
-// to date before every SFR access, before every host call and at the end of the call, so
-// a peripheral sees the exact instruction count of the access.
+// Timing: chip time advances by the M4K cycle model (m4k_timing.hpp: one cycle per
+// instruction, fetch_wait_states before each, the multiply/divide unit's stalls), plus
+// the chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what
+// host services and peripherals add (DelayUs moves the clock itself). The clock is
+// brought up to date before every SFR access, before every host call and at the end of
+// the call, so a peripheral sees the exact cycle the accessing instruction issues at.
 //
 // Fence: a call may fetch only its own bytes (and the host's trampolines), read its own
 // bytes, the host table and trampolines, and read and write its stack, the host values it
@@ -44,8 +45,8 @@ struct EmulatedOptions {
 
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
-  uint64_t cycles_per_instruction = 1;
-  bool abi_stress = false;  // the hostile host described above
+  uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
+  bool abi_stress = false;         // the hostile host described above
   std::string package_dir;  // empty: the package the build wrote
 };
 
@@ -55,6 +56,8 @@ class EmulatedEngine : public Engine {
   ~EmulatedEngine() override;
 
   std::string name() const override { return "emulated"; }
+  // The routines of the package, as its manifest describes them.
+  const package::Signature* find(const std::string& routine) override;
   RunResult run(Bench& bench, const std::string& routine,
                 std::span<const HostValue> args) override;
   // Runs code that is not in the package (test-only code) the same way, entry at its
@@ -75,10 +78,11 @@ class EmulatedEngine : public Engine {
   uint32_t pick_address(uint32_t size);
   void attach(Memory& memory);
   void close();
+  const package::RoutinePackage& routines();  // the package, read at first use
 
   EmulatedOptions options_;
   std::mt19937_64 random_;
-  std::optional<RoutinePackage> package_;
+  std::optional<package::RoutinePackage> package_;
   uc_struct* uc_ = nullptr;
   Memory* attached_ = nullptr;
   Run* run_ = nullptr;

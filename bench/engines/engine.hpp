@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "package/manifest.hpp"
+
 namespace mxr::bench {
 
 class Bench;
@@ -25,6 +27,9 @@ class Engine {
  public:
   virtual ~Engine() = default;
   virtual std::string name() const = 0;
+  // How the routine of that name is called as this engine runs it, or nullptr when the
+  // engine has none; throws package::Error when its package cannot be used.
+  virtual const package::Signature* find(const std::string& routine) = 0;
   // Runs the routine with the addresses of the host values as its arguments. A stopped
   // call throws FaultError.
   virtual RunResult run(Bench& bench, const std::string& routine,

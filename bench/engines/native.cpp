@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bench.hpp"
+#include "catalog.hpp"
 #include "core/fault.hpp"
 #include "families.hpp"
 #include "platform/native/backend.hpp"
@@ -69,6 +70,10 @@ void store(HostAddr a, T v) {
 }  // namespace
 
 bool native_has(const std::string& routine) { return kInvokers.count(routine) != 0; }
+
+const package::Signature* NativeEngine::find(const std::string& routine) {
+  return catalog::find(routine);
+}
 
 RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<const HostValue> args) {
   auto it = kInvokers.find(routine);

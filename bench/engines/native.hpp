@@ -22,6 +22,8 @@ class NativeEngine : public Engine {
   void set_sfr_access_limit(uint64_t limit) { sfr_access_limit_ = limit; }
 
   std::string name() const override { return "native"; }
+  // The routines this build compiled in, as the catalog describes them.
+  const package::Signature* find(const std::string& routine) override;
   RunResult run(Bench& bench, const std::string& routine,
                 std::span<const HostValue> args) override;
 

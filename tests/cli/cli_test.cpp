@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/cli_run.hpp"
+#include "support/package_copy.hpp"
 
 namespace {
 
@@ -63,6 +64,36 @@ TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
       r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nnpins +[0-9]+ +[1-9][0-9]* "))) << r.out;
+}
+
+TEST(Cli, AnotherPackageIsListedAndCalledFromItsManifest) {
+  mxr::test::PackageCopy copy;
+  copy.add_routine("twopower", "powerof2", {{{"name", "exponent"}, {"kind", "uword"}}}, "unsigned");
+  const std::string package = "--package " + copy.dir() + " ";
+
+  CliRun r = mxr(package + "list");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\ntwopower +[0-9]+  unsigned +exponent uword\n")))
+      << r.out;
+
+  r = mxr(package + "call twopower 10");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 1024 "), std::string::npos) << r.out;
+
+  r = mxr(package + "call twopower");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("mxr: twopower takes 1 arguments, 0 given"), std::string::npos) << r.out;
+
+  copy.manifest()["routines"][copy.index_of("twopower")]["params"][0]["kind"] = "long";
+  copy.save();
+  for (const char* command : {"list", "call npins", "cost"}) {
+    r = mxr(package + command);
+    EXPECT_EQ(r.status, 2) << command << ": " << r.out;
+    EXPECT_NE(r.out.find("mxr: package " + copy.dir() +
+                         ", routine twopower, field params[0].kind: unknown kind \"long\""),
+              std::string::npos)
+        << command << ": " << r.out;
+  }
 }
 
 TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {

@@ -78,7 +78,7 @@ TEST_P(Emulated, DifferentSeedsLoadAtDifferentAddresses) {
             static_cast<EmulatedEngine&>(other.engine()).last_load_address());
 }
 
-TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
+TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
   // autorun is five straight-line instructions.
   const CallResult r = b().call("autorun");
   EXPECT_EQ(r.instructions, 5u);
@@ -89,19 +89,20 @@ TEST_P(Emulated, CostIsRetiredInstructionsTimesCyclesPerInstruction) {
                                   seen = b().clock().now();
                                   return 0x5Au;
                                 }, {}});
-  for (uint64_t cpi : {1u, 3u}) {
-    engine().options().cycles_per_instruction = cpi;
+  for (uint32_t wait : {0u, 2u}) {
+    engine().options().fetch_wait_states = wait;
     const uint64_t start = b().clock().now();
-    // read_sfr: lw, move, then the SFR load as the third instruction; five in all.
+    // read_sfr: lw, move, then the SFR load as the third instruction; five in all. The
+    // load makes its access once its own fetch is done.
     const RunResult run_result = run("read_sfr", {b().new_int(sfr::kSfrBase)});
     EXPECT_EQ(run_result.value, 0x5Au);
     EXPECT_EQ(run_result.instructions, 5u);
-    EXPECT_EQ(seen - start, 2 * cpi);
-    EXPECT_EQ(b().clock().now() - start, 5 * cpi);
+    EXPECT_EQ(seen - start, 2 * (1 + wait) + wait);
+    EXPECT_EQ(b().clock().now() - start, 5 * (1 + wait));
   }
 
   // Wait cycles come after the access: the register sees the instruction time only.
-  engine().options().cycles_per_instruction = 1;
+  engine().options().fetch_wait_states = 0;
   b().chip().set_sfr_wait_cycles(7);
   const uint64_t start = b().clock().now();
   run("read_sfr", {b().new_int(sfr::kSfrBase)});

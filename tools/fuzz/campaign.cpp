@@ -19,17 +19,18 @@
 namespace mxr::fuzz {
 
 std::vector<Target> load_targets(const Settings& s) {
-  const auto package = bench::RoutinePackage::load(
-      s.package_dir.empty() ? bench::RoutinePackage::default_dir() : s.package_dir);
+  using package::RoutinePackage;
+  const auto routines = RoutinePackage::load(s.package_dir.empty() ? RoutinePackage::default_dir()
+                                                                     : s.package_dir);
   std::vector<Target> targets;
-  for (const auto& r : package.routines()) {
+  for (const auto& r : routines.routines()) {
     if (!s.routines.empty() && std::find(s.routines.begin(), s.routines.end(), r.name) == s.routines.end())
       continue;
     if (r.entry != 0) throw std::runtime_error(r.name + ": the driver runs routines whose entry is their first byte");
     std::vector<std::string> kinds;
-    for (const auto& p : r.params) kinds.push_back(p.kind);
+    for (const auto& p : r.params) kinds.emplace_back(package::kind_name(p.kind));
     const Model* m = find_model(r.name);
-    targets.push_back({m ? *m : generic_model(r.name, kinds), package.code(r)});
+    targets.push_back({m ? *m : generic_model(r.name, kinds), routines.code(r)});
   }
   if (targets.empty()) throw std::runtime_error("no routine to fuzz");
   return targets;

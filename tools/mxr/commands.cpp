@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "bench.hpp"
-#include "catalog.hpp"
 #include "cost_cases.hpp"
 #include "core/fault.hpp"
 #include "engines/factory.hpp"
@@ -102,7 +101,7 @@ void apply_volts(Bench& b, const std::string& setting) {
 }
 
 // The routine's arguments placed on the bench; throws SyntaxError naming the parameter.
-std::vector<HostValue> place_args(Bench& b, const catalog::Routine& routine,
+std::vector<HostValue> place_args(Bench& b, const package::Signature& routine,
                                   const std::vector<std::string>& args,
                                   std::vector<ValueSpec>& specs) {
   std::vector<HostValue> values;
@@ -118,9 +117,9 @@ std::vector<HostValue> place_args(Bench& b, const catalog::Routine& routine,
 }
 
 // The package, or nothing after saying why it cannot be read.
-std::optional<bench::RoutinePackage> open_package(const std::string& dir) {
+std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   try {
-    return bench::RoutinePackage::load(dir);
+    return package::RoutinePackage::load(dir);
   } catch (const std::exception& e) {
     bad_arguments(e.what());
     return std::nullopt;
@@ -148,7 +147,8 @@ int list_routines(const std::string& package_dir) {
   std::printf("%-18s %6s  %-8s %s\n", "routine", "bytes", "result", "parameters");
   for (const auto& r : package->routines()) {
     std::string params;
-    for (const auto& p : r.params) params += (params.empty() ? "" : ", ") + p.name + " " + p.kind;
+    for (const auto& p : r.params)
+      params += (params.empty() ? "" : ", ") + p.name + " " + std::string(package::kind_name(p.kind));
     std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size,
                 r.result_signed ? "signed" : "unsigned", params.empty() ? "-" : params.c_str());
   }
@@ -157,15 +157,21 @@ int list_routines(const std::string& package_dir) {
 }
 
 int call_routine(const CallOptions& options) {
-  const catalog::Routine* routine = catalog::find(options.routine);
+  auto engine = bench::make_engine(options.engine, options.package_dir);
+  if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
+  Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
+
+  // The routine as the engine runs it: the package's manifest, or the native build's.
+  const package::Signature* routine = nullptr;
+  try {
+    routine = b.engine().find(options.routine);
+  } catch (const std::exception& e) {
+    return bad_arguments(e.what());
+  }
   if (routine == nullptr) return bad_arguments("unknown routine '" + options.routine + "' (see mxr list)");
   if (options.args.size() != routine->params.size())
     return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
                          " arguments, " + std::to_string(options.args.size()) + " given");
-  auto engine = bench::make_engine(options.engine, options.package_dir);
-  if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
-
-  Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting);
@@ -197,7 +203,7 @@ int call_routine(const CallOptions& options) {
   } catch (const bench::FaultError& e) {
     std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
     return 1;
-  } catch (const std::exception& e) {  // no package, or a routine missing from it
+  } catch (const std::exception& e) {  // a routine file changed since the package was read
     return bad_arguments(e.what());
   }
 
@@ -233,8 +239,7 @@ int cost_table(const std::string& package_dir) {
     const CostCase* c = nullptr;
     for (const CostCase& candidate : kCostCases)
       if (candidate.routine == packaged.name) c = &candidate;
-    const catalog::Routine* routine = catalog::find(packaged.name);
-    if (c == nullptr || routine == nullptr || routine->params.size() != c->args.size()) {
+    if (c == nullptr || packaged.params.size() != c->args.size()) {
       std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
       continue;
     }
@@ -243,7 +248,7 @@ int cost_table(const std::string& package_dir) {
     try {
       Bench b(bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
       std::vector<ValueSpec> specs;
-      const auto result = b.call(packaged.name, place_args(b, *routine, c->args, specs));
+      const auto result = b.call(packaged.name, place_args(b, packaged, c->args, specs));
       std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,
                   result.instructions, result.cycles, call.c_str());
     } catch (const std::exception& e) {

@@ -88,13 +88,13 @@ ValueSpec parse_bytes(const std::string& text) {
 
 }  // namespace
 
-ValueSpec parse_value(const std::string& text, catalog::Kind kind) {
+ValueSpec parse_value(const std::string& text, package::Kind kind) {
   switch (kind) {
-    case catalog::Kind::Int:
-    case catalog::Kind::Uint:
-    case catalog::Kind::Uword: return parse_ints(text);
-    case catalog::Kind::Float: return parse_float(text);
-    case catalog::Kind::Bytes: return parse_bytes(text);
+    case package::Kind::Int:
+    case package::Kind::Uint:
+    case package::Kind::Uword: return parse_ints(text);
+    case package::Kind::Float: return parse_float(text);
+    case package::Kind::Bytes: return parse_bytes(text);
   }
   throw SyntaxError("unknown kind");
 }

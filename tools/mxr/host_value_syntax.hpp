@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::cli {
 
@@ -30,7 +30,7 @@ struct SyntaxError : std::invalid_argument {
 };
 
 // Parses one argument for a parameter of the kind; throws SyntaxError with the reason.
-ValueSpec parse_value(const std::string& text, catalog::Kind kind);
+ValueSpec parse_value(const std::string& text, package::Kind kind);
 
 extern const char* const kValueSyntaxHelp;
 

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"mx-routines: the routine package and the bench"};
   app.require_subcommand(1);
-  std::string package_dir = mxr::bench::RoutinePackage::default_dir();
+  std::string package_dir = mxr::package::RoutinePackage::default_dir();
   app.add_option("--package", package_dir, "the package folder")->capture_default_str();
 
   auto* list = app.add_subcommand("list", "print each packaged routine with its size and parameters");

@@ -15,6 +15,13 @@ long long int spin(long long int* n) {
   return done;
 }
 
+// Divides and multiplies in every turn, as arithmetic routines do.
+long long int divide_spin(long long int* n) {
+  uint32_t turns = static_cast<uint32_t>(*n), acc = 1;
+  while (turns-- != 0) acc += (turns * turns) / (acc | 1);
+  return acc;
+}
+
 // Reads DEVID once per turn of a short loop, as a routine waiting on a status bit does.
 long long int poll_devid(long long int* n) {
   uint32_t turns = static_cast<uint32_t>(*n), acc = 0;

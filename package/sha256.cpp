@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace mxr {
+namespace mxr::package {
 
 std::string sha256_hex(const std::vector<uint8_t>& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -19,4 +19,4 @@ std::string sha256_hex(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
-}  // namespace mxr
+}  // namespace mxr::package

@@ -1,0 +1,258 @@
+#include "m4k_timing.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+
+namespace mxr::bench::m4k {
+
+namespace {
+
+// The M4K core's high-performance MDU (its software user's manual, table of MDU
+// latencies and repeat rates; the same figures in the PIC32 reference manual's M4K CPU
+// section). Multiplies by the size of rt, 16 or 32 bits; divides by the size of the
+// dividend rs, 8, 16, 24 or 32 bits.
+constexpr MduCost kMultiply[2] = {{1, 1}, {2, 2}};  // MULT(U), MADD(U), MSUB(U)
+constexpr MduCost kMul[2] = {{2, 1}, {3, 2}};
+constexpr MduCost kDivide[4] = {{12, 11}, {19, 18}, {26, 25}, {33, 32}};
+// MTHI and MTLO are not in the table: the bench gives them one cycle of the unit.
+constexpr MduCost kMoveToHiLo = {1, 1};
+
+// Whether the value is the sign extension (signed) or zero extension of its low bits.
+bool fits(uint32_t value, unsigned bits, bool is_signed) {
+  if (!is_signed) return (value >> bits) == 0;
+  const auto v = static_cast<int32_t>(value);
+  return v >= -(int32_t{1} << (bits - 1)) && v < (int32_t{1} << (bits - 1));
+}
+
+constexpr uint32_t bit(uint32_t r) { return r == 0 ? 0 : uint32_t{1} << r; }
+
+}  // namespace
+
+Instruction decode(uint32_t word) {
+  const uint32_t op = word >> 26, rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+  const uint32_t rd = (word >> 11) & 31, funct = word & 63;
+  Instruction in;
+  in.reads = bit(rs) | bit(rt);  // most instructions; the others below
+  switch (op) {
+    case 0x00:  // SPECIAL
+      switch (funct) {
+        case 0x00: case 0x02: case 0x03: in.reads = bit(rt); break;   // sll, srl/rotr, sra
+        case 0x08: case 0x09: in.reads = bit(rs); break;              // jr, jalr
+        case 0x0A: case 0x0B: in.reads |= bit(rd); break;             // movz, movn keep rd
+        case 0x0C: case 0x0D: case 0x0F: in.reads = 0; break;         // syscall, break, sync
+        case 0x10: case 0x12: in.reads = 0; in.op = Op::MoveFromHiLo; break;
+        case 0x11: case 0x13: in.reads = bit(rs); in.op = Op::MoveToHiLo; break;
+        case 0x18: in.op = Op::Multiply; break;
+        case 0x19: in.op = Op::MultiplyUnsigned; break;
+        case 0x1A: in.op = Op::Divide; break;
+        case 0x1B: in.op = Op::DivideUnsigned; break;
+        default: break;
+      }
+      break;
+    case 0x01:  // REGIMM: bltz, bgez and their likely and linking forms
+      in.reads = bit(rs);
+      in.branch_likely = rt == 0x02 || rt == 0x03 || rt == 0x12 || rt == 0x13;
+      break;
+    case 0x02: case 0x03: in.reads = 0; break;                          // j, jal
+    case 0x06: case 0x07: case 0x16: case 0x17: in.reads = bit(rs); break;  // blez, bgtz
+    case 0x0F: in.reads = 0; break;                                     // lui
+    case 0x10: in.reads = bit(rt); break;                               // COP0: mtc0 reads rt
+    case 0x1C:  // SPECIAL2
+      switch (funct) {
+        case 0x00: case 0x04: in.op = Op::Multiply; break;          // madd, msub
+        case 0x01: case 0x05: in.op = Op::MultiplyUnsigned; break;  // maddu, msubu
+        case 0x02: in.op = Op::Mul; in.destination = static_cast<uint8_t>(rd); break;
+        case 0x20: case 0x21: in.reads = bit(rs); break;            // clz, clo
+        default: break;
+      }
+      break;
+    case 0x1F:  // SPECIAL3
+      if (funct == 0x00) in.reads = bit(rs);        // ext
+      else if (funct == 0x20) in.reads = bit(rt);   // seb, seh, wsbh
+      else if (funct == 0x3B) in.reads = 0;         // rdhwr
+      break;
+    case 0x20: case 0x21: case 0x23: case 0x24: case 0x25: case 0x30:  // loads but lwl, lwr
+    case 0x2F: case 0x33:                                              // cache, pref
+      in.reads = bit(rs);
+      break;
+    default:
+      if (op >= 0x08 && op <= 0x0E) in.reads = bit(rs);  // immediate arithmetic and logic
+      break;
+  }
+  if (op >= 0x14 && op <= 0x17) in.branch_likely = true;  // beql, bnel, blezl, bgtzl
+  if (in.branch_likely)
+    in.branch_offset = 4 + static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)) * 4;
+  const bool divide = in.op == Op::Divide || in.op == Op::DivideUnsigned;
+  if (issues_to_mdu(in.op)) in.sized = static_cast<uint8_t>(divide ? rs : rt);
+  return in;
+}
+
+MduCost mdu_cost(Op op, uint32_t value) {
+  switch (op) {
+    case Op::Multiply: return kMultiply[fits(value, 16, true) ? 0 : 1];
+    case Op::MultiplyUnsigned: return kMultiply[fits(value, 16, false) ? 0 : 1];
+    case Op::Mul: return kMul[fits(value, 16, true) ? 0 : 1];
+    case Op::Divide:
+    case Op::DivideUnsigned: {
+      const bool is_signed = op == Op::Divide;
+      unsigned size = 0;
+      while (size < 3 && !fits(value, 8 * (size + 1), is_signed)) ++size;
+      return kDivide[size];
+    }
+    case Op::MoveToHiLo: return kMoveToHiLo;
+    default: return {1, 1};
+  }
+}
+
+CycleModel::CycleModel(Clock& clock, uint32_t fetch_wait_states, uint32_t code_base,
+                       std::span<const uint8_t> code)
+    : clock_(clock), fetch_wait_(fetch_wait_states), code_base_(code_base), t_(clock.now()) {
+  code_words_ = static_cast<uint32_t>(code.size() / 4);
+  code_.resize(code_words_);
+  quiet_words_.resize(code_words_);
+  for (uint32_t i = code_words_; i-- > 0;) {
+    uint32_t word;
+    std::memcpy(&word, code.data() + 4 * i, 4);
+    code_[i] = decode(word);
+    const uint32_t after = i + 1 < code_words_ ? quiet_words_[i + 1] : 0;
+    quiet_words_[i] = uses_mdu(code_[i].op) ? 0 : after + 1;
+  }
+}
+
+std::vector<uint32_t> CycleModel::mdu_addresses() const {
+  std::vector<uint32_t> addresses;
+  for (size_t i = 0; i < code_.size(); ++i)
+    if (issues_to_mdu(code_[i].op)) addresses.push_back(code_base_ + 4 * static_cast<uint32_t>(i));
+  return addresses;
+}
+
+const Instruction& CycleModel::at(uint32_t index) const {
+  return code_[(block_address_ - code_base_) / 4 + index];
+}
+
+void CycleModel::leave_block(uint32_t next) {
+  if (cursor_ >= words_) return;
+  // A likely branch that fell through annuls its delay slot, the block's last word: it
+  // still takes its cycle, but issues nothing and waits for nothing.
+  const uint32_t end = block_address_ + 4 * words_;
+  const bool annulled = in_code_ && in_likely_delay_slot(words_ - 1) &&
+                        !(issued_ && cursor_ == words_ - 1) && next == end &&
+                        end - 8 + static_cast<uint32_t>(at(words_ - 2).branch_offset) != end;
+  if (delayed_.pending) {
+    delayed_.pending = false;
+    if (!annulled) issue_at(words_ - 1, delayed_.sized_value);
+  }
+  charge_through(words_, annulled);
+}
+
+bool CycleModel::in_likely_delay_slot(uint32_t index) const {
+  return index >= 1 && index + 1 == words_ && at(index - 1).branch_likely;
+}
+
+// Brings t_ up to the pipeline: the plain words charged since, and time others added.
+void CycleModel::catch_up() {
+  t_ = std::max(t_, clock_.now()) + plain_words_ * (1 + fetch_wait_);
+  plain_words_ = 0;
+}
+
+void CycleModel::start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
+
+// The cycle an instruction ready to issue at t issues at, once the registers it reads are.
+uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
+  for (uint32_t pending = reads & registers_pending_; pending != 0; pending &= pending - 1) {
+    const int r = std::countr_zero(pending);
+    if (registers_ready_[r] > t) t = registers_ready_[r];
+    else registers_pending_ &= ~(uint32_t{1} << r);
+  }
+  return t;
+}
+
+// The same for all an instruction that does not issue into the MDU waits for.
+uint64_t CycleModel::inputs_ready(const Instruction& in, uint64_t t) {
+  t = registers_ready(in.reads, t);
+  return in.op == Op::MoveFromHiLo ? std::max(t, hilo_ready_) : t;
+}
+
+void CycleModel::finish_issue() {
+  t_ = std::max(t_, clock_.now()) + 1;
+  issued_ = false;
+  ++cursor_;
+}
+
+// Charges the words from the cursor up to (not including) index.
+void CycleModel::charge_through(uint32_t index, bool annul_delay_slot) {
+  index = std::min(index, words_);
+  catch_up();
+  if (cursor_ < index && issued_) finish_issue();
+  if (cursor_ >= index) return;
+  if (plain_) {
+    plain_words_ += index - cursor_;
+    cursor_ = index;
+    return;
+  }
+  // Nothing else moves the clock while these words run, and t_ is past it.
+  uint64_t t = t_;
+  const Instruction* words = &at(0);
+  for (uint32_t i = cursor_; i < index; ++i) {
+    t += fetch_wait_;
+    // An MDU operation reached here did not issue (the engine reports those that do).
+    if (!(annul_delay_slot && i == words_ - 1)) t = inputs_ready(words[i], t);
+    t += 1;
+  }
+  t_ = t;
+  cursor_ = index;
+}
+
+void CycleModel::issue_mdu(uint32_t pc, uint32_t sized_value) {
+  if (!in_code_ || pc < block_address_ || index_of(pc) >= words_) return;
+  const uint32_t index = index_of(pc);
+  // The emulator reports the delay slot of a likely branch before it knows whether the
+  // slot is annulled: where the block goes next tells.
+  if (in_likely_delay_slot(index)) {
+    delayed_ = {true, sized_value};
+    return;
+  }
+  issue_at(index, sized_value);
+}
+
+void CycleModel::issue_at(uint32_t index, uint32_t sized_value) {
+  charge_through(index);
+  if (cursor_ != index) return;  // already charged: cannot happen for straight-line code
+  const Instruction& in = at(index);
+  start_issue();
+  t_ = std::max(registers_ready(in.reads, t_), mdu_free_);
+  const MduCost cost = mdu_cost(in.op, sized_value);
+  mdu_free_ = t_ + cost.repeat;
+  if (in.op == Op::Mul) {
+    if (in.destination != 0) {
+      registers_ready_[in.destination] = t_ + cost.latency;
+      registers_ready_max_ = std::max(registers_ready_max_, t_ + cost.latency);
+      registers_pending_ |= uint32_t{1} << in.destination;
+    }
+  } else {
+    hilo_ready_ = t_ + cost.latency;
+  }
+  finish_issue();
+}
+
+void CycleModel::sync_to(uint32_t pc) {
+  if (pc < block_address_ || index_of(pc) >= words_) return sync();
+  const uint32_t index = index_of(pc);
+  charge_through(index);
+  catch_up();
+  if (cursor_ == index && !issued_) {
+    start_issue();
+    if (!plain_) t_ = inputs_ready(at(index), t_);
+    issued_ = true;
+  }
+  if (t_ > clock_.now()) clock_.advance_to(t_);
+}
+
+void CycleModel::sync() {
+  catch_up();
+  if (t_ > clock_.now()) clock_.advance_to(t_);
+}
+
+}  // namespace mxr::bench::m4k

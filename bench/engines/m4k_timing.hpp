@@ -1,0 +1,157 @@
+// The M4K core's cycle model for the emulated engine: one cycle per instruction, plus the
+// flash fetch wait states before each instruction, plus the stalls of the
+// multiply/divide unit (MDU).
+//
+// The MDU runs beside the pipeline. An operation issued at cycle T has its result ready
+// for an instruction issuing at T + latency and takes the next MDU operation at
+// T + repeat rate; both depend on the operand size the core detects (rt for multiplies,
+// the dividend rs for divides). MFHI and MFLO wait for the HI/LO result, an instruction
+// that reads MUL's destination waits for it, and an MDU operation waits for the unit.
+// The unit keeps running while the pipeline waits for anything else (fetch, a
+// peripheral bus wait, a host service), so ready times are kept in chip cycles.
+//
+// The model is charged block by block: the engine names each translated block as it
+// starts and each MDU operation as it issues (with its operand values, the one thing the
+// instruction words cannot tell). A block without MDU instructions, entered with no
+// result pending, costs its length times (1 + wait states) in one step.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/clock.hpp"
+
+namespace mxr::bench::m4k {
+
+// What the cycle model needs to know of an instruction.
+enum class Op : uint8_t {
+  Plain,
+  Multiply,          // MULT, MADD, MSUB: HI/LO from signed operands
+  MultiplyUnsigned,  // MULTU, MADDU, MSUBU
+  Mul,               // MUL: the product in a general register
+  Divide,            // DIV
+  DivideUnsigned,    // DIVU
+  MoveFromHiLo,      // MFHI, MFLO
+  MoveToHiLo,        // MTHI, MTLO
+};
+
+struct Instruction {
+  uint32_t reads = 0;  // the general registers it reads, one bit each ($0 never)
+  uint8_t sized = 0;   // of an MDU operation: the register whose size sets its cost
+  Op op = Op::Plain;
+  uint8_t destination = 0;     // MUL's rd
+  bool branch_likely = false;  // its delay slot runs only when the branch is taken
+  int32_t branch_offset = 0;   // of a likely branch: target minus the branch's address
+};
+
+Instruction decode(uint32_t word);
+
+// True for the instructions that issue into the MDU (they need their operand values).
+constexpr bool issues_to_mdu(Op op) { return op != Op::Plain && op != Op::MoveFromHiLo; }
+constexpr bool uses_mdu(Op op) { return op != Op::Plain; }
+
+struct MduCost {
+  uint32_t latency;  // cycles from issue until the result can be used
+  uint32_t repeat;   // cycles from issue until the next MDU operation can issue
+};
+
+// The cost of an MDU operation whose sized register (rt of a multiply, rs of a divide)
+// holds this value.
+MduCost mdu_cost(Op op, uint32_t sized_value);
+
+// The pipeline time of one call's routine. It owns the advance of the chip clock for the
+// routine's instructions; others (peripheral waits, host services) advance the clock
+// themselves, and the model picks that time up as time passed.
+class CycleModel {
+ public:
+  // code: the routine's bytes at code_base; blocks outside it are charged as plain code.
+  CycleModel(Clock& clock, uint32_t fetch_wait_states, uint32_t code_base,
+             std::span<const uint8_t> code);
+
+  // The addresses of the routine's instructions that issue into the MDU: the engine
+  // reports each as it runs with issue_mdu.
+  std::vector<uint32_t> mdu_addresses() const;
+
+  // A new block starts at address: the block before is charged through its end (its
+  // likely branch's delay slot counts as annulled when control fell through to address).
+  // Inline, and for a plain block a few additions: it runs for every block.
+  void enter_block(uint32_t address, uint32_t size) {
+    if (plain_ && !issued_) {
+      plain_words_ += words_ - cursor_;
+    } else {
+      leave_block(address);
+    }
+    block_address_ = address;
+    words_ = size / 4;
+    cursor_ = 0;
+    const uint32_t offset = address - code_base_;
+    if (offset < 4 * code_words_ && words_ <= quiet_words_[offset / 4]) {
+      in_code_ = true;
+      // A pending MUL destination can stall only the block's first words; t_ lags behind
+      // the pipeline here, so the test errs on the side of the exact walk.
+      plain_ = registers_ready_max_ <= t_ + fetch_wait_;
+    } else {
+      in_code_ = offset < 4 * code_words_ && uint64_t{offset} + size <= 4 * uint64_t{code_words_};
+      plain_ = !in_code_;
+    }
+  }
+  // Control left the current block for an address that holds no block (the return).
+  void leave_block(uint32_t next);
+  // The routine's instruction at pc; a plain one outside the routine.
+  Instruction instruction(uint32_t pc) const {
+    const uint32_t index = (pc - code_base_) / 4;
+    return pc >= code_base_ && index < code_words_ ? code_[index] : Instruction{};
+  }
+  // The MDU instruction at pc issues now, with this value in its sized register.
+  void issue_mdu(uint32_t pc, uint32_t sized_value);
+  // Brings the clock to the cycle the instruction at pc of the current block issues at
+  // (it makes an access or a host call there).
+  void sync_to(uint32_t pc);
+  // Brings the clock to the end of what has been charged.
+  void sync();
+
+ private:
+  uint32_t index_of(uint32_t pc) const { return (pc - block_address_) / 4; }
+  const Instruction& at(uint32_t index) const;
+  bool in_likely_delay_slot(uint32_t index) const;
+  void issue_at(uint32_t index, uint32_t sized_value);
+  void catch_up();
+  void charge_through(uint32_t index, bool annul_delay_slot = false);
+  void start_issue();
+  uint64_t registers_ready(uint32_t reads, uint64_t t);
+  uint64_t inputs_ready(const Instruction& in, uint64_t t);
+  void finish_issue();
+
+  Clock& clock_;
+  uint32_t fetch_wait_;
+  uint32_t code_base_;
+  std::vector<Instruction> code_;
+  uint32_t code_words_ = 0;
+  // Per word: how many words from it on use no MDU (up to the end of the code).
+  std::vector<uint32_t> quiet_words_;
+
+  // The current block: words [cursor_, words_) are not charged yet; when issued_ is set
+  // the word at cursor_ has issued at t_ but its own cycle is not charged.
+  uint32_t block_address_ = 0;
+  uint32_t words_ = 0;
+  uint32_t cursor_ = 0;
+  bool in_code_ = false;
+  bool plain_ = true;  // no instruction of the block can stall
+  bool issued_ = false;
+  struct {
+    bool pending = false;
+    uint32_t sized_value = 0;
+  } delayed_;  // an MDU operation in a likely delay slot, issued once the slot is known to run
+
+  uint64_t t_ = 0;  // the chip cycle the pipeline had reached, before plain_words_
+  uint64_t plain_words_ = 0;  // words charged since, at 1 + fetch_wait_ cycles each
+  uint64_t hilo_ready_ = 0;
+  uint64_t mdu_free_ = 0;
+  uint64_t registers_ready_[32] = {};  // when MUL's destination can be read
+  uint32_t registers_pending_ = 0;     // the registers whose ready time may lie ahead
+  uint64_t registers_ready_max_ = 0;
+};
+
+}  // namespace mxr::bench::m4k

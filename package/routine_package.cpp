@@ -1,0 +1,64 @@
+#include "routine_package.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "sha256.hpp"
+
+namespace fs = std::filesystem;
+
+namespace mxr::package {
+
+std::string RoutinePackage::default_dir() {
+  if (const char* dir = std::getenv("MXR_PACKAGE")) return dir;
+  return MXR_DEFAULT_PACKAGE_DIR;
+}
+
+RoutinePackage RoutinePackage::load(const std::string& dir) {
+  std::ifstream in(fs::path(dir) / kManifestFile);
+  if (!in) throw Error("no package at " + dir + " (run make to build it)");
+  std::ostringstream text;
+  text << in.rdbuf();
+  RoutinePackage package;
+  package.dir_ = dir;
+  package.routines_ = parse_manifest(text.str(), dir);
+  for (const Routine& r : package.routines_) package.code(r);
+  return package;
+}
+
+const Routine* RoutinePackage::find(std::string_view name) const {
+  for (const auto& r : routines_)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+std::vector<uint8_t> RoutinePackage::code(const Routine& r) const {
+  const Place place{dir_, r.name};
+  std::error_code error;
+  const fs::path folder = fs::canonical(dir_, error);
+  if (error) place.refuse("", "the folder cannot be read: " + error.message());
+  // The file as the links lead to it, which must still lie in the folder.
+  const fs::path path = fs::canonical(folder / r.file, error);
+  if (error) place.refuse("file", "no file " + r.file + " in the package");
+  if (std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first != folder.end())
+    place.refuse("file", r.file + " leads out of the package folder, to " + path.string());
+  if (!fs::is_regular_file(path)) place.refuse("file", r.file + " is no regular file");
+  const auto size = fs::file_size(path);
+  if (size != r.size)
+    place.refuse("size", r.file + " holds " + std::to_string(size) + " bytes, the manifest says " +
+                             std::to_string(r.size));
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (!in || bytes.size() != r.size) place.refuse("file", r.file + " cannot be read");
+  if (sha256_hex(bytes) != r.sha256)
+    place.refuse("sha256", "the digest of " + r.file + " differs from the manifest's");
+  return bytes;
+}
+
+}  // namespace mxr::package
