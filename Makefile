@@ -12,7 +12,7 @@ BUILD := $(if $(filter asan,$(PRESET)),build-asan,build)
 
 FUZZ_CALLS ?= 100000
 FUZZ_SECONDS ?= 60
-READER_FUZZERS := value_syntax
+READER_FUZZERS := value_syntax manifest package
 LIBFUZZER := build-libfuzzer
 
 .PHONY: all setup configure build test fuzz fuzz-readers clean

@@ -7,7 +7,7 @@
 
 #include "host_value_syntax.hpp"
 
-using mxr::catalog::Kind;
+using mxr::package::Kind;
 using mxr::cli::ValueSpec;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
