@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench.hpp"
 #include "package/routine_package.hpp"
 #include "runner.hpp"
 
@@ -351,6 +352,49 @@ int replay(const Settings& s, const std::vector<Target>& targets, uint64_t index
               static_cast<unsigned long long>(r.instructions), static_cast<unsigned long long>(r.cycles),
               r.stack_bytes);
   return r.outcome == Outcome::Ok ? 0 : 1;
+}
+
+int soak(const Settings& s, const std::vector<Target>& targets, uint64_t calls) {
+  int up[2];
+  if (pipe(up) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(up[0]);
+    bench::EmulatedOptions options;
+    options.instruction_limit = s.instruction_limit;
+    options.abi_stress = true;
+    auto owned = std::make_unique<bench::EmulatedEngine>(options);
+    bench::EmulatedEngine& engine = *owned;
+    bench::Bench b(bench::Pinout::Pin44, std::move(owned));
+    for (uint64_t i = 0; i < calls; ++i) {
+      const Target& t = targets[target_of(targets, s.seed, i)];
+      if (!t.model.devices.empty()) continue;
+      const uint64_t seed = call_seed(s.seed, i);
+      Case c = make_case(t.model, seed);
+      c.pinout = bench::Pinout::Pin44;
+      run_on(b, engine, t.model, c, t.code, seed);
+      b.host().surface().log().clear();
+      b.host().console().clear();
+      if ((i + 1) % 1000 == 0 && write(up[1], &i, sizeof i) != sizeof i) std::_Exit(3);
+    }
+    std::_Exit(0);
+  }
+  close(up[1]);
+  uint64_t reached = 0, i = 0;
+  while (read(up[0], &i, sizeof i) == sizeof i) reached = i + 1;
+  close(up[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    std::printf("soak: %llu calls on one engine, all run\n", static_cast<unsigned long long>(calls));
+    return 0;
+  }
+  std::printf("soak: the engine died after %llu to %llu calls (%s)\n",
+              static_cast<unsigned long long>(reached), static_cast<unsigned long long>(reached + 1000),
+              WIFSIGNALED(status) ? ("signal " + std::to_string(WTERMSIG(status))).c_str() : "exit");
+  return 1;
 }
 
 }  // namespace mxr::fuzz

@@ -76,5 +76,10 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets);
 void print_report(const Settings& s, const Results& r);
 // Runs one call in this process and prints the case and what happened.
 int replay(const Settings& s, const std::vector<Target>& targets, uint64_t index);
+// Runs `calls` calls of the seed one after the other on one bench and one engine, in a
+// child process, and prints whether the emulator lived through them all (the campaign
+// itself gives every call an engine of its own). The routines that wait on hardware are
+// left out. Returns 0 when it did.
+int soak(const Settings& s, const std::vector<Target>& targets, uint64_t calls);
 
 }  // namespace mxr::fuzz

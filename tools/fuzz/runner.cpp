@@ -213,6 +213,12 @@ CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t
   auto owned = std::make_unique<bench::EmulatedEngine>(options);
   bench::EmulatedEngine& engine = *owned;
   Bench b(c.pinout, std::move(owned));
+  return run_on(b, engine, model, c, code, seed);
+}
+
+CallReport run_on(Bench& b, bench::EmulatedEngine& engine, const Model& model, const Case& c,
+                  const std::vector<uint8_t>& code, uint64_t seed) {
+  b.host().calls().clear();
   Observers observers;
   set_up(b, model, c, observers);
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);
@@ -233,7 +239,7 @@ CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t
     const uint32_t base = engine.last_load_address();
     if (f.pc >= base && f.pc < base + code.size()) report.pc_offset = f.pc - base;
     if (report.outcome == Outcome::InstructionLimit) {
-      report.instructions = instruction_limit;
+      report.instructions = engine.options().instruction_limit;
       for (Device d : model.documented_waits)
         if (d == c.device) report.outcome = Outcome::DocumentedWait;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_case.hpp"
+#include "engines/emulated.hpp"
 #include "models.hpp"
 
 namespace mxr::fuzz {
@@ -31,5 +32,9 @@ uint64_t call_seed(uint64_t campaign_seed, uint64_t index);
 Case make_case(const Model& model, uint64_t seed);
 CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t>& code,
                     uint64_t seed, uint64_t instruction_limit);
+// The same call on a bench and engine of the caller's, which may have run calls before
+// (the case's pinout is the bench's; its devices are set up afresh on top of earlier ones).
+CallReport run_on(bench::Bench& b, bench::EmulatedEngine& engine, const Model& model, const Case& c,
+                  const std::vector<uint8_t>& code, uint64_t seed);
 
 }  // namespace mxr::fuzz
