@@ -386,6 +386,7 @@ void EmulatedEngine::attach(Memory& memory) {
   check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
   attached_ = &memory;
   last_size_ = 0;
+  calls_on_emulator_ = 0;
 }
 
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
@@ -432,6 +433,11 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   if (last_size_ != 0) {
     std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
     uc_ctl_remove_cache(uc_, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
+  }
+  if (++calls_on_emulator_ > kCallsPerEmulator) {
+    close();
+    attach(memory);
+    calls_on_emulator_ = 1;
   }
   const uint32_t base = pick_address(size);
   std::memcpy(memory.bytes(base, size).data(), code.data(), size);

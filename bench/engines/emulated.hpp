@@ -89,6 +89,11 @@ class EmulatedEngine : public Engine {
   uint32_t last_load_ = 0;
   uint32_t last_size_ = 0;
   uint32_t last_stack_bytes_ = 0;
+  // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
+  // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
+  // every so many calls keeps a long-lived engine clear of it.
+  static constexpr uint64_t kCallsPerEmulator = 10000;
+  uint64_t calls_on_emulator_ = 0;
 };
 
 }  // namespace mxr::bench
