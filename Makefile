@@ -1,6 +1,8 @@
 # make       builds the firmware image and the package, the bench and the CLI, draws
 #            out/gallery.png and ends by listing the package.
 # make test  builds everything and runs every test.
+# make report builds everything and prints the cost reports: the graphics and data
+#            routines' per-unit figures and each routine's size and representative call.
 # make fuzz   a campaign of FUZZ_CALLS hostile calls over the package's routines on the
 #             emulated engine (mxr-fuzz), then each reader's libFuzzer target for
 #             FUZZ_SECONDS seconds (make fuzz-readers alone runs only those).
@@ -15,7 +17,7 @@ FUZZ_SECONDS ?= 60
 READER_FUZZERS := value_syntax manifest package
 LIBFUZZER := build-libfuzzer
 
-.PHONY: all setup configure build test fuzz fuzz-readers clean
+.PHONY: all setup configure build test report fuzz fuzz-readers clean
 
 all: build
 	@mkdir -p out
@@ -33,6 +35,11 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+
+report: build
+	@$(BUILD)/tests/graphics_costs
+	@$(BUILD)/tests/data_costs
+	@$(BUILD)/tools/mxr/mxr cost
 
 fuzz: build fuzz-readers
 	$(BUILD)/tools/fuzz/mxr-fuzz --calls $(FUZZ_CALLS)

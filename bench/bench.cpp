@@ -26,12 +26,25 @@ AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform)
   return add_device<AnalogSource>(clock(), *p, std::move(waveform));
 }
 
+void Bench::set_clocks(uint32_t sysclk_hz, uint32_t pbdiv) {
+  Clock{}.set_sysclk_hz(sysclk_hz);  // both checked before either changes
+  Clock{}.set_pbdiv(pbdiv);
+  clock().set_sysclk_hz(sysclk_hz);
+  clock().set_pbdiv(pbdiv);
+  host_.tick().start();
+}
+
 Pin& Bench::pin(std::string_view name) {
   Pin* p = chip_.ports().named(name);
   if (p == nullptr)
     throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) + " chip has no pin " +
                                 std::string(name));
   return *p;
+}
+
+void Bench::set_digital(std::string_view name, Port::Mode mode) {
+  pin(name);  // one that exists: R, the port's letter, the bit
+  chip_.port(name[1])->set_digital(static_cast<unsigned>(std::stoi(std::string(name.substr(2)))), mode);
 }
 
 Trace& Bench::start_trace() {

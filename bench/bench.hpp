@@ -35,6 +35,9 @@ class Bench {
   Memory& memory() { return chip_.memory(); }
   Clock& clock() { return chip_.clock(); }
   Host& host() { return host_; }
+  // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
+  // throws std::invalid_argument for a setting the chip does not take.
+  void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
 
@@ -48,6 +51,8 @@ class Bench {
   // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
   // pinout lacks it.
   Pin& pin(std::string_view name);
+  // Sets a port pin up as the host does before a call: digital, as an input or an output.
+  void set_digital(std::string_view pin, Port::Mode mode);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
   Trace& start_trace();
   // The trace being recorded, or nullptr.

@@ -7,3 +7,4 @@
 #include "analog/analog.h"
 #include "clock/clock.h"
 #include "data/data.h"
+#include "protocols/protocols.h"

@@ -12,4 +12,9 @@ set(MXR_ROUTINE_SOURCES
   data/string_sort.cpp
   data/screen_update.cpp
   data/clock_registers.cpp
+  protocols/nec.cpp
+  protocols/ps2.cpp
+  protocols/pulses.cpp
+  protocols/dht11.cpp
+  protocols/sspi.cpp
 )

@@ -9,12 +9,18 @@
 #include "core/memory.hpp"
 #include "ctmu.hpp"
 #include "interrupts.hpp"
+#include "oscillator.hpp"
 #include "pinout.hpp"
+#include "port.hpp"
 #include "ports.hpp"
 #include "pps.hpp"
 #include "refclock.hpp"
 #include "sfr_bus.hpp"
 #include "system.hpp"
+#include "timer.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace mxr::bench {
 
@@ -41,6 +47,10 @@ class Chip {
   SystemConfig& system() { return system_; }
   Conditions& conditions() { return conditions_; }
   Ports& ports() { return ports_; }
+  // A port's registers ('A', 'B', 'C'), or nullptr when the package lacks the port.
+  Port* port(char letter);
+  Timer& timer1() { return timer1_; }
+  Timer& timer4() { return timer4_; }
   InterruptController& interrupts() { return interrupts_; }
   Ctmu& ctmu() { return ctmu_; }
   Comparator& comparator1() { return comparator1_; }
@@ -57,7 +67,11 @@ class Chip {
   SystemConfig system_;
   Conditions conditions_;
   Ports ports_;
+  Oscillator oscillator_;
   InterruptController interrupts_;
+  std::vector<std::unique_ptr<Port>> port_registers_;
+  Timer timer1_;
+  Timer timer4_;
   Ctmu ctmu_;
   Comparator comparator1_;
   Adc adc_;

@@ -31,6 +31,13 @@ Pin* Ports::named(std::string_view name) {
   return nullptr;
 }
 
+std::vector<Pin*> Ports::of_port(char port) {
+  std::vector<Pin*> pins;
+  for (auto& l : lines_)
+    if (l.id.port == port) pins.push_back(l.pin.get());
+  return pins;
+}
+
 Pin* Ports::pin(char port, int bit) {
   for (auto& l : lines_)
     if (l.id.port == port && l.id.bit == bit) return l.pin.get();

@@ -24,6 +24,8 @@ class Ports {
   Pin* named(std::string_view name);
   // The pin of a port ('A', 'B', 'C') and bit, or nullptr when the pinout lacks it.
   Pin* pin(char port, int bit);
+  // The pins of one port the pinout has, in bit order.
+  std::vector<Pin*> of_port(char port);
   // Every pin of the pinout, port by port, in bit order.
   const std::vector<Pin*>& all() const { return all_; }
 

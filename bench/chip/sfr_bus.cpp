@@ -14,6 +14,12 @@ const Register* SfrBus::find(uint32_t address) const {
   return it == registers_.end() ? nullptr : &it->second;
 }
 
+const Register* SfrBus::named(std::string_view name) const {
+  for (const auto& [address, r] : registers_)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
 uint32_t SfrBus::read32(uint32_t address) {
   if (const Register* r = find(address)) return r->read();
   // The companions are write-only; reading one returns 0 on the chip.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "contract/registers.hpp"
@@ -32,6 +33,8 @@ class SfrBus : public RegisterWindow {
 
   // The register declared at an address, if any (for tests and diagnostics).
   const Register* find(uint32_t address) const;
+  // The register of a datasheet name (TRISB, TMR1), if declared (for tests and tools).
+  const Register* named(std::string_view name) const;
   // Told after every register write: the register, the address written (the register's
   // own or one of its CLR/SET/INV companions), the value written there, and the
   // whole-register value that write came to.

@@ -1,5 +1,10 @@
 // The one clock of the bench: counts SYSCLK cycles. Peripherals derive their state from
 // it; events run when time passes their due cycle. Nothing ticks on wall time.
+//
+// SYSCLK is 40 MHz unless set (the chip runs up to 50 MHz; 48 MHz is the other usual
+// choice), and the peripheral bus clock PBCLK is SYSCLK / PBDIV with PBDIV 1, 2, 4 or 8
+// (OSCCON.PBDIV; 1 unless set). A peripheral counting PBCLK counts from the cycle it
+// starts at (the bench keeps no PBCLK phase of its own).
 #pragma once
 
 #include <cstdint>
@@ -16,19 +21,35 @@ class Clock {
   using Event = std::function<std::optional<uint64_t>(uint64_t now)>;
 
   static constexpr uint32_t kDefaultSysclkHz = 40'000'000;
+  static constexpr uint32_t kMaxSysclkHz = 50'000'000;
 
   uint64_t now() const { return now_; }
   uint32_t sysclk_hz() const { return sysclk_hz_; }
-  void set_sysclk_hz(uint32_t hz) { sysclk_hz_ = hz; }
+  // Throws std::invalid_argument outside 1 Hz .. 50 MHz.
+  void set_sysclk_hz(uint32_t hz);
+  uint32_t pbdiv() const { return pbdiv_; }
+  // Throws std::invalid_argument unless 1, 2, 4 or 8.
+  void set_pbdiv(uint32_t divisor);
+  uint32_t pbclk_hz() const { return sysclk_hz_ / pbdiv_; }
+
   uint64_t cycles_per_us() const { return sysclk_hz_ / 1'000'000; }
+  // The nearest whole number of cycles to a time.
+  uint64_t cycles_in_us(double microseconds) const;
   double microseconds(uint64_t cycles) const { return cycles * 1e6 / sysclk_hz_; }
   double seconds(uint64_t cycles) const { return static_cast<double>(cycles) / sysclk_hz_; }
 
   // Moves time forward, running every event that falls due on the way, in order.
   void advance(uint64_t cycles) { advance_to(now_ + cycles); }
   void advance_to(uint64_t cycle);
+  // Takes cycles out of the running program's time (an interrupt handler): everything
+  // the program does from now on happens that much later. Events keep their cycles, so
+  // those due meanwhile run at their own time. From inside an event, the advance under
+  // way is lengthened.
+  void stall(uint64_t cycles);
 
   void schedule(uint64_t at, Event event);
+  // Events waiting in the queue.
+  size_t pending_events() const { return pending_.size(); }
 
  private:
   struct Pending {
@@ -38,7 +59,10 @@ class Clock {
     bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
   };
   uint64_t now_ = 0;
+  uint64_t target_ = 0;      // where the advance under way ends
+  bool advancing_ = false;
   uint32_t sysclk_hz_ = kDefaultSysclkHz;
+  uint32_t pbdiv_ = 1;
   uint64_t order_ = 0;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;
 };

@@ -59,11 +59,13 @@ bool Pin::floating() const {
 }
 
 void Pin::set_chip_pull(Pull p) {
+  if (chip_pull_ == p) return;
   chip_pull_ = p;
   settle();
 }
 
 void Pin::set_external_pull(Pull p) {
+  if (external_pull_ == p) return;
   external_pull_ = p;
   settle();
 }

@@ -35,10 +35,11 @@ std::string timescale_text(uint32_t ns) {
 void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options) {
   const std::string timescale = timescale_text(options.timescale_ns);
   if (options.sysclk_hz == 0) throw std::invalid_argument("a VCD needs the SYSCLK frequency");
+  // A cycle's timestamp, rounded to the nearest tick: cycles x 1e9 / (SYSCLK x ns per tick).
   const auto tick = [&](uint64_t cycle) {
-    const unsigned __int128 ps = static_cast<unsigned __int128>(cycle - trace.start()) * 1'000'000'000u;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(cycle - trace.start()) * 1'000'000'000u;
     const unsigned __int128 per_tick = static_cast<unsigned __int128>(options.sysclk_hz) * options.timescale_ns;
-    return static_cast<uint64_t>((ps + per_tick / 2) / per_tick);
+    return static_cast<uint64_t>((scaled + per_tick / 2) / per_tick);
   };
 
   // Wires for the pins that changed, in trace order; levels by wire.

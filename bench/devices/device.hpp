@@ -1,14 +1,14 @@
 // What every external device on the bench is: a model wired to pins by role ("clk",
-// "data", ...), told of every level change on them with its cycle time, and driving
-// them (high, low or let go) at cycles it schedules on the clock's event queue. A device
-// knows pins and the clock, never the chip's registers.
+// "data", ...), told of every level change on them with its cycle time (those it makes
+// itself included), and driving them (high, low or let go) at cycles it schedules on the
+// clock's event queue. A device knows pins and the clock, never the chip's registers.
 //
 // A device that answers an edge later (a sensor's response, a clock half period) calls
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
-// device that is gone never runs.
+// device that is gone never runs, and a device that is gone lets go of its pins.
 //
-// A new kind derives from Device, wires its pins in its constructor and registers a
-// factory with the device catalog so that tests and `mxr call --device` can attach it.
+// A new kind derives from Device, wires its pins in its constructor and adds an entry to
+// the device catalog (catalog.hpp) so that tests and `mxr call --device` can attach it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,15 @@ class Device {
   virtual std::string_view kind() const = 0;
   // The pins it is wired to, in the order it wired them.
   const std::vector<Wire>& wires() const { return wires_; }
+
+  // For a device the host waits for before its call (a sensor after the start signal, a
+  // frame already under way): the cycle the call starts at; 0 for at once.
+  virtual uint64_t call_from() const { return 0; }
+  // How long the line must then stay quiet for the device to finish (an LED chain's
+  // latch), in cycles after the call.
+  virtual uint64_t settle_cycles() const { return 0; }
+  // What the device did or saw, one line each, for `mxr call` to print after the call.
+  virtual std::vector<std::string> report() const { return {}; }
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.

@@ -15,6 +15,7 @@
 #include "layout.hpp"
 #include "option_s.hpp"
 #include "surface.hpp"
+#include "tick.hpp"
 
 namespace mxr::bench {
 
@@ -98,6 +99,7 @@ class Host {
   std::map<int32_t, int32_t> pin_modes() const;
   std::vector<ServiceCall>& calls() { return calls_; }
   Surface& surface() { return surface_; }
+  HostTick& tick() { return tick_; }
 
  private:
   struct Service {
@@ -125,6 +127,7 @@ class Host {
   std::vector<PinRequest> pin_requests_;
   std::vector<ServiceCall> calls_;
   Surface surface_{320, 240};
+  HostTick tick_{chip_};
 };
 
 }  // namespace mxr::bench

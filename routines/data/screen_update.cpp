@@ -7,6 +7,7 @@ namespace {
 
 // A column holds one character per row: byte r of the 64-bit host integer is row r.
 constexpr uint32_t kRowsPerColumn = 8;
+constexpr uint32_t kRowsPerWord = 4;
 // A run is returned in a host string, whose length byte counts at most 255 characters.
 constexpr uint32_t kLongestRun = 255;
 
@@ -20,22 +21,21 @@ struct Column {
   }
 };
 
-// The lowest and highest changed column of every row, -1 while the row has none.
-struct ChangedRuns {
-  int32_t first[kRowsPerColumn];
-  int32_t last[kRowsPerColumn];
+// The lowest row in which two copies of a column differ; they must differ somewhere.
+MXR_INLINE uint32_t lowest_changed_row(Column in, Column out) {
+  const uint32_t lo = in.lo ^ out.lo;
+  if (lo != 0) return __builtin_ctz(lo) / 8;
+  return kRowsPerWord + __builtin_ctz(in.hi ^ out.hi) / 8;
+}
 
-  // Notes column c's changed cells among rows base to base + 3 below `rows`: byte k of
-  // `changed` is nonzero when row base + k differs.
-  MXR_INLINE void note(uint32_t changed, uint32_t base, uint32_t rows, uint32_t c) {
-    for (uint32_t r = base; changed != 0 && r < rows; ++r, changed >>= 8) {
-      if ((changed & 0xFF) != 0) {
-        if (first[r] < 0) first[r] = static_cast<int32_t>(c);
-        last[r] = static_cast<int32_t>(c);
-      }
-    }
-  }
-};
+// The first column from c on whose two copies differ in any row, or cols. This walk is
+// where an unchanged display spends its time.
+MXR_INLINE uint32_t next_changed(const long long unsigned int* screen,
+                                 const long long unsigned int* displayed, uint32_t c,
+                                 uint32_t cols) {
+  if (c >= cols) return cols;
+  return c + first_difference(screen + c, displayed + c, cols - c);
+}
 
 MXR_INLINE unsigned char* cell(long long unsigned int* columns, uint32_t c, uint32_t r) {
   return reinterpret_cast<unsigned char*>(columns + c) + r;
@@ -58,35 +58,35 @@ extern "C" long long int Ngetnextupdate(unsigned char* outchar, unsigned int* st
   const uint32_t cols = at_most(low_unsigned(maxcols), kLongestRun);
   const uint32_t rows = at_most(low_unsigned(maxrows), kRowsPerColumn);
 
-  ChangedRuns runs;
-  for (uint32_t r = 0; r < rows; ++r) runs.first[r] = runs.last[r] = -1;
-  for (uint32_t c = 0; c < cols; ++c) {
-    const Column in = Column::at(screen, c);
-    const Column out = Column::at(displayed, c);
-    const uint32_t changed_lo = in.lo ^ out.lo;
-    const uint32_t changed_hi = in.hi ^ out.hi;
-    if ((changed_lo | changed_hi) == 0) continue;
-    runs.note(changed_lo, 0, rows, c);
-    runs.note(changed_hi, 4, rows, c);
+  // One pass keeps the lowest changed row found so far with its first and last changed
+  // column. Once a row is found, changes only in the rows above it no longer count.
+  uint32_t row = kRowsPerColumn;  // none yet
+  uint32_t limit = rows;          // the rows below it count
+  uint32_t start = 0, end = 0;
+  for (uint32_t c = 0; (c = next_changed(screen, displayed, c, cols)) != cols; ++c) {
+    const uint32_t r = lowest_changed_row(Column::at(screen, c), Column::at(displayed, c));
+    if (r >= limit) continue;
+    if (r != row) {  // a lower row than any before: its run starts here
+      row = r;
+      limit = r + 1;
+      start = c;
+    }
+    end = c;
   }
-
-  int32_t myreturn = -1;
-  for (uint32_t r = rows; r-- > 0;) {
-    if (runs.first[r] >= 0) myreturn = static_cast<int32_t>(r);
-  }
-  if (myreturn < 0) return 0;
+  if (row == kRowsPerColumn) return 0;  // nothing changed: nothing is written
 
   // Every cell of the run is copied, the unchanged ones between its ends included.
-  const uint32_t row = static_cast<uint32_t>(myreturn);
-  const uint32_t start = static_cast<uint32_t>(runs.first[row]);
-  const uint32_t end = static_cast<uint32_t>(runs.last[row]);
   *startcol = start;
-  uint32_t count = 0;
-  for (uint32_t c = start; c <= end; ++c) {
-    const unsigned char ch = *cell(screen, c, row);
-    *cell(displayed, c, row) = ch;
-    outchar[++count] = ch;
-  }
+  const uint32_t count = end - start + 1;
+  const unsigned char* from = cell(screen, start, row);
+  unsigned char* to = cell(displayed, start, row);
+  unsigned char* text = outchar + 1;
+  unsigned char* const text_end = text + count;
+  do {
+    *to = *text = *from;
+    from += kRowsPerColumn;
+    to += kRowsPerColumn;
+  } while (++text != text_end);
   *startrow = row;
   outchar[0] = static_cast<unsigned char>(count);
   return result_signed(static_cast<int32_t>(count));

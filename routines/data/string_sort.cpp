@@ -5,42 +5,48 @@ using namespace mxr;
 
 namespace {
 
-// A slot of a host string array: a length byte and room for `room` text bytes. A length
-// byte above the room is read as the room, so that nothing outside the slot is read
-// or moved.
-struct StringSlot {
-  unsigned char* at;
-  int32_t room;
-  MXR_INLINE int32_t length() const {
-    const int32_t n = at[0];
-    return n < room ? n : room;
-  }
-};
+// The length of the string in a slot with room for `room` text bytes. A length byte above
+// the room is read as the room, so that nothing outside the slot is read or moved.
+MXR_INLINE uint32_t length(const unsigned char* slot, uint32_t room) {
+  const uint32_t n = slot[0];
+  return n < room ? n : room;
+}
 
 // -1 when s1 sorts first, 1 when s2 does, 0 when they are equal: the first differing
 // text byte decides as an unsigned number, otherwise the shorter string comes first.
-MXR_INLINE int32_t compare(StringSlot s1, StringSlot s2) {
-  const int32_t l1 = s1.length();
-  const int32_t l2 = s2.length();
-  const int32_t m = l1 < l2 ? l1 : l2;
-  for (int32_t i = 1; i <= m; ++i) {
-    if (s1.at[i] != s2.at[i]) return s1.at[i] < s2.at[i] ? -1 : 1;
+MXR_INLINE int32_t compare(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
+                           uint32_t l2) {
+  const uint32_t common = l1 < l2 ? l1 : l2;
+  for (uint32_t i = 1; i <= common; ++i) {
+    const uint32_t c1 = s1[i], c2 = s2[i];
+    if (c1 != c2) return c1 < c2 ? -1 : 1;
   }
   if (l1 == l2) return 0;
   return l1 < l2 ? -1 : 1;
 }
 
-// Exchanges the bytes that hold either string: the length byte and as many text bytes
-// as the longer one has. The rest of each slot stays where it is.
-MXR_INLINE void exchange(StringSlot s1, StringSlot s2) {
-  const int32_t l1 = s1.length();
-  const int32_t l2 = s2.length();
-  const int32_t extent = (l1 > l2 ? l1 : l2) + 1;
-  for (int32_t i = 0; i < extent; ++i) {
-    const unsigned char t = s1.at[i];
-    s1.at[i] = s2.at[i];
-    s2.at[i] = t;
+MXR_INLINE void swap_byte(unsigned char* s1, unsigned char* s2, uint32_t i) {
+  const unsigned char t = s1[i];
+  s1[i] = s2[i];
+  s2[i] = t;
+}
+
+// Exchanges the first `extent` bytes (at least 1) of two slots, four bytes a round while
+// four remain, then one by one.
+MXR_INLINE void exchange(unsigned char* s1, unsigned char* s2, uint32_t extent) {
+  unsigned char* const end = s1 + extent;
+  if (extent >= 4) {
+    unsigned char* const rounds_end = s1 + (extent & ~3u);
+    do {
+      swap_byte(s1, s2, 0);
+      swap_byte(s1, s2, 1);
+      swap_byte(s1, s2, 2);
+      swap_byte(s1, s2, 3);
+      s1 += 4;
+      s2 += 4;
+    } while (s1 != rounds_end);
   }
+  while (s1 != end) swap_byte(s1++, s2++, 0);
 }
 
 }  // namespace
@@ -51,22 +57,33 @@ MXR_INLINE void exchange(StringSlot s1, StringSlot s2) {
 extern "C" long long int stringsort(unsigned char* sarray, long long int* nstring,
                                     long long int* maxlength) {
   const int32_t n = low_signed(nstring);
-  const int32_t room = low_signed(maxlength);
-  if (n < 2 || room < 0) return 0;
-  const uint32_t stride = static_cast<uint32_t>(room) + 1;
+  const int32_t maximum = low_signed(maxlength);
+  if (n < 2 || maximum < 0) return 0;
+  const uint32_t room = static_cast<uint32_t>(maximum);
+  const uint32_t stride = room + 1;
+  unsigned char* const last = sarray + static_cast<uint32_t>(n - 1) * stride;
   int32_t outcome = 0;
-  bool exchanged = true;
-  while (exchanged) {
+  bool exchanged;
+  do {
     exchanged = false;
-    for (int32_t i = 1; i < n; ++i) {
-      const StringSlot s1{sarray + static_cast<uint32_t>(i - 1) * stride, room};
-      const StringSlot s2{s1.at + stride, room};
-      outcome = compare(s1, s2);
+    // Each pair's second string is the next pair's first: the one that stayed, or the
+    // one that moved up by the exchange. Its length is carried over.
+    unsigned char* s1 = sarray;
+    uint32_t l1 = length(s1, room);
+    do {
+      unsigned char* const s2 = s1 + stride;
+      const uint32_t l2 = length(s2, room);
+      outcome = compare(s1, l1, s2, l2);
       if (outcome == 1) {
-        exchange(s1, s2);
+        // The bytes that hold either string: the length byte and as many text bytes as
+        // the longer one has. The rest of each slot stays where it is.
+        exchange(s1, s2, (l1 > l2 ? l1 : l2) + 1);
         exchanged = true;
+      } else {
+        l1 = l2;
       }
-    }
-  }
+      s1 = s2;
+    } while (s1 != last);
+  } while (exchanged);
   return result_signed(outcome);
 }

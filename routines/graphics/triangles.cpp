@@ -43,6 +43,11 @@ struct Edge {
     s = wrap_add(s, dx);
     return at;
   }
+  // The edge that goes on from this one's end vertex to the far end of `whole`, which
+  // starts where this one does: v1-v2 from v0-v1 and v0-v2.
+  MXR_INLINE Edge continued_to(const Edge& whole) const {
+    return Edge{wrap_add(x, dx), wrap_sub(whole.dx, dx), wrap_sub(whole.dy, dy)};
+  }
 };
 
 // One run per row from the top vertex's row to the bottom one's, in row order, between
@@ -61,14 +66,15 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
   }
   Edge long_edge{v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y)};
   Edge short_edge{v0.x, wrap_sub(v1.x, v0.x), wrap_sub(v1.y, v0.y)};
-  for (int32_t y = v0.y;; ++y) {
-    if (y == v1.y && v1.y != v2.y)
-      short_edge = Edge{v1.x, wrap_sub(v2.x, v1.x), wrap_sub(v2.y, v1.y)};
+  const int32_t turn = v1.y, last = v2.y;
+  int32_t y = wrap_sub(v0.y, 1);
+  do {
+    y = wrap_add(y, 1);
+    if (y == turn && turn != last) short_edge = short_edge.continued_to(long_edge);
     const int32_t a = short_edge.next();
     const int32_t b = long_edge.next();
     run(a, b, y, colour);
-    if (y == v2.y) break;
-  }
+  } while (y != last);
 }
 
 }  // namespace
@@ -78,15 +84,19 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
 extern "C" long long int triangle(long long int* xx0, long long int* yy0, long long int* xx1,
                                   long long int* yy1, long long int* xx2, long long int* yy2,
                                   long long int* c, long long int* fc) {
+  // The outline's addresses wait in memory while the fill runs, so that the registers
+  // that survive host calls are all the fill's.
+  long long int* volatile const parked[] = {xx0, yy0, xx1, yy1, xx2, yy2, c, fc};
   if (!is_minus_one(fc)) {
     fill_triangle({low_signed(xx0), low_signed(yy0)}, {low_signed(xx1), low_signed(yy1)},
                   {low_signed(xx2), low_signed(yy2)}, low_unsigned(fc));
   }
-  if (!same_value(c, fc)) {
-    const uint32_t colour = low_unsigned(c);
-    DrawLine(low_signed(xx0), low_signed(yy0), low_signed(xx1), low_signed(yy1), 1, colour);
-    DrawLine(low_signed(xx1), low_signed(yy1), low_signed(xx2), low_signed(yy2), 1, colour);
-    DrawLine(low_signed(xx2), low_signed(yy2), low_signed(xx0), low_signed(yy0), 1, colour);
+  if (!same_value(parked[6], parked[7])) {
+    const uint32_t colour = low_unsigned(parked[6]);
+    long long int* const v[] = {parked[0], parked[1], parked[2], parked[3], parked[4], parked[5]};
+    DrawLine(low_signed(v[0]), low_signed(v[1]), low_signed(v[2]), low_signed(v[3]), 1, colour);
+    DrawLine(low_signed(v[2]), low_signed(v[3]), low_signed(v[4]), low_signed(v[5]), 1, colour);
+    DrawLine(low_signed(v[4]), low_signed(v[5]), low_signed(v[0]), low_signed(v[1]), 1, colour);
   }
   return 0;
 }
@@ -95,10 +105,13 @@ extern "C" long long int triangle(long long int* xx0, long long int* yy0, long l
 extern "C" long long int triangles(long long int* numberoftriangles, long long int* xx0,
                                    long long int* yy0, long long int* xx1, long long int* yy1,
                                    long long int* xx2, long long int* yy2, long long int* col) {
-  for (int32_t nt = 0; less_than(nt, numberoftriangles); ++nt) {
-    fill_triangle({low_signed(xx0 + nt), low_signed(yy0 + nt)},
-                  {low_signed(xx1 + nt), low_signed(yy1 + nt)},
-                  {low_signed(xx2 + nt), low_signed(yy2 + nt)}, low_unsigned(col + nt));
+  // The arrays' addresses wait in memory while a fill runs, as in triangle.
+  long long int* volatile const parked[] = {numberoftriangles, xx0, yy0, xx1, yy1, xx2, yy2, col};
+  for (int32_t nt = 0; less_than(nt, parked[0]); ++nt) {
+    fill_triangle({low_signed(parked[1] + nt), low_signed(parked[2] + nt)},
+                  {low_signed(parked[3] + nt), low_signed(parked[4] + nt)},
+                  {low_signed(parked[5] + nt), low_signed(parked[6] + nt)},
+                  low_unsigned(parked[7] + nt));
   }
   return 0;
 }

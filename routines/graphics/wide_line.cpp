@@ -9,14 +9,25 @@ namespace {
 
 using Error = long long int;
 
-constexpr Error kErrorLimit = 0x7FFFFFFF;
+// Whether an error is above 0x7FFFFFFF: its high word is positive, or 0 under a low word
+// whose top bit is set. An error starts from 32-bit values and a run stops once its
+// error passes 0x7FFFFFFF, so it stays below 2^34 in size and the sum cannot overflow.
+MXR_INLINE bool beyond_32_bits(Error e) {
+  const uint64_t bits = static_cast<uint64_t>(e);
+  return static_cast<int32_t>(bits >> 32) + static_cast<int32_t>(static_cast<uint32_t>(bits) >> 31) > 0;
+}
 
 MXR_INLINE Error magnitude(Error e) { return e < 0 ? -e : e; }
 MXR_INLINE int32_t magnitude32(int32_t v) { return v < 0 ? wrap_sub(0, v) : v; }
 
-MXR_INLINE uint32_t byte_of(uint32_t word, int k) { return (word >> (8 * k)) & 0xFF; }
-MXR_INLINE uint32_t with_byte(uint32_t word, int k, uint32_t byte) {
-  return (word & ~(0xFFu << (8 * k))) | ((byte & 0xFF) << (8 * k));
+// The bytes 0 to 2 of a colour that are 255, as a mask of those bytes: the bytes of the
+// complement that are 0, found for all four at once (byte 3 is made nonzero first). A
+// byte's low 7 bits plus 0x7F carry into its top bit unless they are all 0.
+MXR_INLINE uint32_t full_channels_of(uint32_t colour) {
+  const uint32_t t = ~colour | 0xFF000000u;
+  const uint32_t zero_tops = ~(((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t | 0x7F7F7F7Fu);
+  const uint32_t ones = zero_tops >> 7;  // 1 in the low bit of each full byte
+  return (ones << 8) - ones;
 }
 
 // The line's length sqrt(dx^2 + dy^2), 1 for a single point: from an estimate at most
@@ -39,14 +50,14 @@ MXR_INLINE FloatBits error_scale(int32_t dx, int32_t dy) {
 
 // The colour of each pixel from its error magnitude, and the shade reports.
 struct Shader {
-  uint32_t fc, bc;
+  bool one_colour;         // fc equals bc: every pixel is bc, nothing is shaded
+  uint32_t bc;
+  uint32_t full_channels;  // the bytes of pc the colour rule sets: those of fc that are 255
   FloatBits ed, wd;
   long long int* max;
   long long int* min;
   uint32_t pc = 0;  // the bytes the rule leaves alone start at 0: black, byte 3 clear
   int32_t a = 0;    // the shade last computed
-
-  MXR_INLINE bool one_colour() const { return fc == bc; }
 
   // max(0, 255 ((m / ed + 1) - wd)): 8 service calls.
   MXR_INLINE int32_t shade(Error m) const {
@@ -58,19 +69,19 @@ struct Shader {
     return level < 0 ? 0 : static_cast<int32_t>(level);
   }
 
-  // The core is dark; the edge fades toward the channels of fc at full strength.
+  // The core is dark; the edge fades toward the channels of fc at full strength: bytes 0
+  // and 2 of pc take the shade, byte 1 the shade plus 4 capped at 255, each where that
+  // byte of fc is 255. The other bytes keep their value.
   MXR_INLINE uint32_t colour(Error m) {
-    if (one_colour()) return pc = bc;
+    if (one_colour) return pc = bc;
     a = shade(m);
-    const uint32_t level = static_cast<uint32_t>(a);
+    const uint32_t level = static_cast<uint32_t>(a) & 0xFF;
     // The shade is a signed word: a conversion whose low word has its top bit set gives a
     // negative one, which is below 256, so byte 1 takes the low 8 bits of a + 4 then.
     const int32_t lifted = wrap_add(a, 4);
-    if (byte_of(fc, 0) == 255) pc = with_byte(pc, 0, level);
-    if (byte_of(fc, 1) == 255)
-      pc = with_byte(pc, 1, lifted < 256 ? static_cast<uint32_t>(lifted) : 255);
-    if (byte_of(fc, 2) == 255) pc = with_byte(pc, 2, level);
-    return pc;
+    const uint32_t byte1 = lifted < 256 ? static_cast<uint32_t>(lifted) & 0xFF : 255;
+    const uint32_t shaded = level | byte1 << 8 | level << 16;
+    return pc = (pc & ~full_channels) | (shaded & full_channels);
   }
 
   // Folds the last shade into max and min and echoes it on the console as a line.
@@ -81,11 +92,11 @@ struct Shader {
     char ca[14];
     FormatInteger(ca, a, 10);
     // A shade's text has at most 11 characters, so the end and its three bytes fit.
-    uint32_t end = 0;
-    while (end < 11 && ca[end] != 0) ++end;
-    ca[end] = 10;
-    ca[end + 1] = 13;
-    ca[end + 2] = 0;
+    char* end = ca;
+    while (end != ca + 11 && *end != 0) ++end;
+    end[0] = 10;
+    end[1] = 13;
+    end[2] = 0;
     PrintText(ca);
   }
 
@@ -93,7 +104,7 @@ struct Shader {
   // also ends where its error would leave the 32-bit range, which only a width far
   // beyond any display reaches.
   MXR_INLINE bool within_width(Error e2) const {
-    if (e2 > kErrorLimit) return false;
+    if (beyond_32_bits(e2)) return false;
     const FloatBits error = IntToFloat(e2);
     const FloatBits limit = FloatMul(ed, wd);
     return FloatCompare(error, limit) == -1;
@@ -109,6 +120,7 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
   store_signed(max, 0);
   store_signed(min, 1000);
   const uint32_t fc = low_unsigned(ffc), bc = low_unsigned(bbc);
+  const uint32_t full_channels = full_channels_of(fc);
   int32_t x0 = low_signed(xx0), y0 = low_signed(yy0);
   const int32_t x1 = low_signed(xx1), y1 = low_signed(yy1);
   const FloatBits width = IntToFloat(*wwd);
@@ -121,26 +133,32 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
   const FloatBits sum = FloatAdd(width, one);
   const FloatBits two = IntToFloat(2);
   const FloatBits wd = FloatDiv(sum, two);
-  Shader s{fc, bc, error_scale(dx, dy), wd, max, min};
+  Shader s{fc == bc, bc, full_channels, error_scale(dx, dy), wd, max, min};
 
   for (;;) {
-    PlotPixel(x0, y0, s.colour(magnitude(Error{err} - dx + dy)));
-    const int32_t e = err;  // the error of this main pixel
-    int32_t x2 = x0;
-    if (wrap_add(e, e) >= wrap_sub(0, dx)) {  // x step, with its run toward sy
-      Error e2 = Error{e} + dy;
-      for (int32_t y2 = y0; s.within_width(e2) && (y1 != y2 || dx > dy); e2 += dx) {
-        y2 = wrap_add(y2, sy);
-        PlotPixel(x0, y2, s.colour(magnitude(e2)));
-      }
+    const int32_t e = err;  // the error of this step's main pixel
+    const int32_t x_main = x0;
+    // The main pixel, then on an x step its run toward sy: one column from (x0, y0),
+    // painted by one loop. The main pixel's error is err - dx + dy and each pixel of the
+    // run has dx more.
+    const bool x_step = wrap_add(e, e) >= wrap_sub(0, dx);
+    Error e2 = Error{e} - dx + dy;
+    for (int32_t y2 = y0;;) {
+      PlotPixel(x0, y2, s.colour(magnitude(e2)));
+      e2 += dx;
+      if (!x_step || !(s.within_width(e2) && (y1 != y2 || dx > dy))) break;
+      y2 = wrap_add(y2, sy);
+    }
+    if (x_step) {
       if (x0 == x1) break;
       err = wrap_sub(err, dy);
       x0 = wrap_add(x0, sx);
     }
-    if (wrap_add(e, e) <= dy) {  // y step, with its run toward sx
-      for (Error e2 = Error{dx} - e; s.within_width(e2) && (x1 != x2 || dx < dy); e2 += dy) {
+    if (wrap_add(e, e) <= dy) {  // y step, with its run toward sx from the main pixel
+      int32_t x2 = x_main;
+      for (e2 = Error{dx} - e; s.within_width(e2) && (x1 != x2 || dx < dy); e2 += dy) {
         x2 = wrap_add(x2, sx);
-        if (!s.one_colour()) s.report();
+        if (!s.one_colour) s.report();
         PlotPixel(x2, y0, s.colour(magnitude(e2)));
       }
       if (y0 == y1) break;

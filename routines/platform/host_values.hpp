@@ -3,6 +3,7 @@
 #pragma once
 
 #include "abi.hpp"
+#include "backend.hpp"
 
 namespace mxr {
 
@@ -78,6 +79,21 @@ MXR_INLINE void store_int(long long int* v, HostInt x) {
 // Signed 64-bit order: high words as signed numbers, then low words as unsigned ones.
 MXR_INLINE bool less_signed(HostInt a, HostInt b) {
   return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+
+// The first of the `count` host integers from a and b on that differ (in either word), or
+// count when none does.
+MXR_INLINE uint32_t first_difference(const long long unsigned int* a,
+                                     const long long unsigned int* b, uint32_t count) {
+  const uint32_t* const start = reinterpret_cast<const uint32_t*>(a);
+  const uint32_t* s = start;
+  const uint32_t* d = reinterpret_cast<const uint32_t*>(b);
+  for (uint32_t odd = count % 4; odd != 0; --odd, s += 2, d += 2) {
+    // the back-end walks four at a time: the ones beyond a multiple of four go first
+    if (s[0] != d[0] || s[1] != d[1]) return static_cast<uint32_t>(s - start) / 2;
+  }
+  const uint32_t* const end = reinterpret_cast<const uint32_t*>(a + count);
+  return static_cast<uint32_t>(backend::first_differing_value(s, d, end) - start) / 2;
 }
 
 // Forming results.

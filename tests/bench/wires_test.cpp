@@ -5,6 +5,7 @@
 
 #include "bench.hpp"
 #include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "devices/held_level.hpp"
 #include "devices/level_pattern.hpp"
 #include "support/sigrok.hpp"
@@ -132,6 +133,20 @@ TEST(Devices, ARemovedDeviceLeavesNoWorkBehind) {
   pattern.reset();
   b.clock().advance(200);
   EXPECT_TRUE(pin.level());
+}
+
+TEST(Devices, TheCatalogAttachesKindsByNameWithTimesAtTheSysclk) {
+  Bench b;
+  b.set_clocks(48'000'000, 1);
+  Trace& trace = b.start_trace();
+  attach_device(b, "level:pin=23,level=1");  // physical pin 23: RB12, analog after reset
+  EXPECT_EQ(b.chip().port('B')->read_port() & (1u << 12), 1u << 12);
+  attach_device(b, "pattern:pin=RB7,1@2.5us,0@200c,z@1ms");
+  b.clock().advance(48'001);
+  EXPECT_EQ(trace.of("RB7"), (Edges{{120, true}, {200, false}}));  // z: let go, floating low
+  EXPECT_THROW(attach_device(b, "pattern:pin=RB8,1@5us,0@1us"), std::invalid_argument);
+  EXPECT_THROW(attach_device(b, "level:pin=RB8,level=1,level=0"), std::invalid_argument);
+  EXPECT_THROW(attach_device(b, "pattern:pin=RB8,1@1e30s"), std::invalid_argument);
 }
 
 // A small trace: two pins, changes at known cycles (RB5 twice within one cycle).

@@ -150,4 +150,50 @@ TEST(Cli, VoltDrivesAnInputAndPinRequestsAndClocksAreShown) {
         << bad;
 }
 
+TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
+  const std::string path = testing::TempDir() + "cli_test_" + std::to_string(getpid()) + ".vcd";
+  // A pattern on RB7 during a readADC call (about 0.9 ms), at 48 MHz.
+  CliRun r = mxr("call readADC 23 0 --sysclk 48 --device analog:pin=RB12,volts=1.65 "
+                 "--device pattern:pin=RB7,1@0us,0@100us,1@250us --vcd " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("result: 512 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("vcd: " + path + " (2 level changes)"), std::string::npos) << r.out;
+  if (mxr::test::run_command("sigrok-cli --version").status != 0) {
+    std::remove(path.c_str());
+    GTEST_SKIP() << "sigrok-cli is not installed (scripts/setup installs it); skipped";
+  }
+  const CliRun decoded = mxr::test::run_command("sigrok-cli -i " + path + " -I vcd -O vcd");
+  std::remove(path.c_str());
+  ASSERT_EQ(decoded.status, 0) << decoded.out;
+  EXPECT_NE(decoded.out.find("$var wire 1 ! RB7 $end"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("#0 1!"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("#100000 0!"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("#250000 1!"), std::string::npos) << decoded.out;
+
+  for (const char* bad : {"--device nosuch:pin=RB7", "--device level:pin=RC3,level=1", "--device level:pin=RB7",
+                          "--device level:pin=RB7,level=2", "--device pattern:pin=RB7,1@5", "--device pattern:pin=RB7",
+                          "--device level:pin=RB7,level=1,speed=3", "--sysclk 51", "--sysclk 0", "--pbdiv 3",
+                          "--vcd /nonexistent-dir/x.vcd", "--device nec:pin=RB5,frame=odd",
+                          "--device nec:pin=RB5,bytes=04FB08", "--device nec:pin=RB5,into=9ms",
+                          "--device ps2:clk=RB8,data=RB7,khz=20", "--device ps2:clk=RB8,bytes=1C",
+                          "--device leds:pin=RB5,t0h=300", "--device dht11:pin=RB5,fault=wet",
+                          "--device spi:clk=RB6,data=RB5,mode=4"}) {
+    r = mxr(std::string("call npins ") + bad);
+    EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("mxr: ", 0), 0u) << bad << ": " << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << bad << ": " << r.out;  // one line
+  }
+}
+
+// The call starts when the devices are ready and the bench runs on while they finish: an LED
+// chain prints the colours it latched after Pulses, and the trace holds the train.
+TEST(Cli, AnLedChainPrintsWhatItLatched) {
+  const std::string path = testing::TempDir() + "cli_leds_" + std::to_string(getpid()) + ".vcd";
+  const CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --vcd " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nleds: latched 800001 00FF00\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("vcd: " + path + " (96 level changes)"), std::string::npos) << r.out;
+  std::remove(path.c_str());
+}
+
 }  // namespace

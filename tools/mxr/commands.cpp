@@ -1,8 +1,10 @@
 #include "commands.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +12,8 @@
 #include "bench.hpp"
 #include "cost_cases.hpp"
 #include "core/fault.hpp"
+#include "core/vcd.hpp"
+#include "devices/catalog.hpp"
 #include "engines/factory.hpp"
 #include "host/png_file.hpp"
 #include "host_value_syntax.hpp"
@@ -139,6 +143,19 @@ void show_pins(Bench& b) {
   }
 }
 
+// Writes the call's trace when a VCD was asked for; false after saying why it could not.
+bool write_trace(Bench& b, const std::string& path) {
+  if (path.empty()) return true;
+  try {
+    bench::write_vcd_file(path, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return false;
+  }
+  std::printf("vcd: %s (%zu level changes)\n", path.c_str(), b.trace()->changes().size());
+  return true;
+}
+
 }  // namespace
 
 int list_routines(const std::string& package_dir) {
@@ -172,11 +189,29 @@ int call_routine(const CallOptions& options) {
   if (options.args.size() != routine->params.size())
     return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
                          " arguments, " + std::to_string(options.args.size()) + " given");
+  const double sysclk_hz = options.sysclk_mhz * 1e6;
+  try {
+    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
+      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
+    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+  } catch (const std::exception& e) {
+    char given[64];
+    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
+    return bad_arguments(given + std::string(": ") + e.what());
+  }
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting);
     } catch (const std::exception& e) {
       return bad_arguments("--volt " + setting + ": " + e.what());
+    }
+  }
+  std::vector<const bench::Device*> devices;
+  for (const auto& device : options.devices) {
+    try {
+      devices.push_back(&bench::attach_device(b, device));
+    } catch (const std::exception& e) {
+      return bad_arguments("--device " + device + ": " + e.what());
     }
   }
   std::vector<ValueSpec> specs;
@@ -195,6 +230,19 @@ int call_routine(const CallOptions& options) {
       return bad_arguments(e.what());
     }
   }
+  if (!options.vcd.empty()) {
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      return bad_arguments(e.what());
+    }
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
+  }
+  // The host calls once every device is ready for it.
+  uint64_t call_from = b.clock().now();
+  for (const bench::Device* d : devices) call_from = std::max(call_from, d->call_from());
+  b.clock().advance_to(call_from);
   std::vector<std::vector<uint8_t>> before;
   for (const auto& v : values) before.push_back(b.bytes_of(v));
   bench::CallResult result;
@@ -202,10 +250,15 @@ int call_routine(const CallOptions& options) {
     result = b.call(options.routine, values);
   } catch (const bench::FaultError& e) {
     std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
+    write_trace(b, options.vcd);  // what the pins did up to the stop
     return 1;
   } catch (const std::exception& e) {  // a routine file changed since the package was read
     return bad_arguments(e.what());
   }
+
+  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
+  for (const bench::Device* d : devices) settle = std::max(settle, d->settle_cycles());
+  b.clock().advance(settle);
 
   std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
   for (size_t i = 0; i < values.size(); ++i)
@@ -213,6 +266,11 @@ int call_routine(const CallOptions& options) {
       std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
   if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
   show_pins(b);
+  for (const bench::Device* d : devices)
+    for (const std::string& line : d->report()) std::printf("%s\n", line.c_str());
+  if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
+    std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
+                ticks * b.host().tick().handler_cycles());
   if (result.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
                 result.instructions, result.cycles, b.clock().microseconds(result.cycles));
@@ -227,7 +285,20 @@ int call_routine(const CallOptions& options) {
       return 2;
     }
   }
-  return 0;
+  return write_trace(b, options.vcd) ? 0 : 2;
+}
+
+std::string device_help() {
+  std::string help = "Devices (--device KIND:ARGS, repeatable):\n";
+  for (const auto& kind : bench::device_kinds()) {
+    help += "  " + std::string(kind.name) + ":" + std::string(kind.syntax) + "\n      " + std::string(kind.help) +
+            "\n      e.g. --device " + std::string(kind.example) + "\n";
+  }
+  return help + "  PIN is a port pin (RB5) or a physical pin number; TIME a number with ns, us, ms, s,\n"
+                "  or c for SYSCLK cycles, counted from the moment the devices are attached. The call\n"
+                "  starts then, or once every device is ready for it (after a sensor's start signal,\n"
+                "  inside a frame under way); after it the bench runs on while a device finishes (an LED\n"
+                "  chain's latch), and each device says what it did.\n";
 }
 
 int cost_table(const std::string& package_dir) {

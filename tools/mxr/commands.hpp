@@ -15,7 +15,14 @@ struct CallOptions {
   bool pin44 = false;
   std::string png;  // where to save the display after the call, when set
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
+  double sysclk_mhz = 40;
+  unsigned pbdiv = 1;
+  std::vector<std::string> devices;  // KIND:ARGS
+  std::string vcd;  // where to write the pins' trace of the call, when set
 };
+
+// The device kinds --device takes, with their syntax and an example each.
+std::string device_help();
 
 int list_routines(const std::string& package_dir);
 int call_routine(const CallOptions& options);

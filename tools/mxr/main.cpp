@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
   mxr::cli::CallOptions call;
   auto* call_cmd = app.add_subcommand("call", "call a routine on the bench and print what it did");
-  call_cmd->footer(mxr::cli::kValueSyntaxHelp);
+  call_cmd->footer(std::string(mxr::cli::kValueSyntaxHelp) + "\n" + mxr::cli::device_help());
   call_cmd->add_option("routine", call.routine, "the routine's name")->required();
   call_cmd->add_option("args", call.args, "one host value per parameter");
   call_cmd->add_option("--engine", call.engine, "emulated (the package's machine code) or native")
@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
   call_cmd->add_option("--volt", call.volts,
                        "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal "
                        "ADC input's voltage; avdd=V: the analog supply (repeatable)");
+  call_cmd->add_option("--sysclk", call.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
+  call_cmd->add_option("--pbdiv", call.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
+  call_cmd->add_option("--device", call.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
+  call_cmd->add_option("--vcd", call.vcd, "write every pin's level changes during the call as a VCD file");
 
   // The parser would split "[3,1,2]" into three values; an integer array travels as
   // "3,1,2" instead, which the host value syntax reads alike.

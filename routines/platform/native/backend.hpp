@@ -32,6 +32,15 @@ MXR_INLINE int32_t divide(int32_t n, int32_t d) {
   return n / d;
 }
 
+// The first 64-bit value (two words) from s on, below end, that differs in either word
+// from the one at the same place from d; end when none does.
+MXR_INLINE const uint32_t* first_differing_value(const uint32_t* s, const uint32_t* d,
+                                                 const uint32_t* end) {
+  for (; s != end; s += 2, d += 2)
+    if (s[0] != d[0] || s[1] != d[1]) break;
+  return s;
+}
+
 template <class T>
 MXR_INLINE T* object_at(HostAddr a) {
   return static_cast<T*>(native_pointer(a));

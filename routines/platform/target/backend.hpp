@@ -28,6 +28,51 @@ MXR_INLINE HostAddr address_of(const void* p) {
 // the zero-divisor check).
 MXR_INLINE int32_t divide(int32_t n, int32_t d) { return n / d; }
 
+// The first 64-bit value (two words) from s on, below end, that differs in either word
+// from the one at the same place from d; end when none does. end - s spans a multiple of
+// four values. Written out because the compiler neither unrolls this walk nor fills the
+// delay slots of its compare branches, which leaves it 9 to 10 instructions a value
+// where these take 6.75: four values a round, the loads of each ahead of its branches,
+// the next round's first load in the delay slot of the loop's branch-likely.
+MXR_INLINE const uint32_t* first_differing_value(const uint32_t* s, const uint32_t* d,
+                                                 const uint32_t* end) {
+  if (s == end) return s;
+  uint32_t s_lo, d_lo, s_hi, d_hi;
+#define MXR_VALUE(k, found)                            \
+  "lw    %[d_lo], " #k "*8(%[d])\n\t"                  \
+  "lw    %[s_hi], " #k "*8+4(%[s])\n\t"                \
+  "bne   %[s_lo], %[d_lo], " found "\n\t"               \
+  " lw   %[d_hi], " #k "*8+4(%[d])\n\t"                \
+  "bne   %[s_hi], %[d_hi], " found "\n\t"
+  __asm__(
+      ".set push\n\t.set noreorder\n\t"
+      "lw    %[s_lo], 0(%[s])\n"
+      "1:\n\t"
+      MXR_VALUE(0, "5f") " lw   %[s_lo], 8(%[s])\n\t"
+      MXR_VALUE(1, "4f") " lw   %[s_lo], 16(%[s])\n\t"
+      MXR_VALUE(2, "3f") " lw   %[s_lo], 24(%[s])\n\t"
+      MXR_VALUE(3, "2f") " addiu %[d], %[d], 32\n\t"
+      "addiu %[s], %[s], 32\n\t"
+      "bnel  %[s], %[end], 1b\n\t"
+      " lw   %[s_lo], 0(%[s])\n\t"
+      "b     5f\n\t"
+      " nop\n"
+      "2:\n\t"
+      "addiu %[s], %[s], 8\n"  // a round's fourth value differs
+      "3:\n\t"
+      "addiu %[s], %[s], 8\n"  // its third
+      "4:\n\t"
+      "addiu %[s], %[s], 8\n"  // its second
+      "5:\n\t"
+      ".set pop"
+      : [s] "+r"(s), [d] "+r"(d), [s_lo] "=&r"(s_lo), [d_lo] "=&r"(d_lo), [s_hi] "=&r"(s_hi),
+        [d_hi] "=&r"(d_hi)
+      : [end] "r"(end)
+      : "memory");
+#undef MXR_VALUE
+  return s;
+}
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {

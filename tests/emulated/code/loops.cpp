@@ -29,4 +29,18 @@ long long int poll_devid(long long int* n) {
   return acc;
 }
 
+// Reads PORTB and TMR1 in turn, as the protocols' timed wait does (Timer 1 at 1:8).
+long long int poll_timer_port(long long int* n) {
+  using namespace mxr::sfr;
+  auto* const port = reinterpret_cast<volatile uint32_t*>(PortB::PORT::address);
+  auto* const tmr = reinterpret_cast<volatile uint32_t*>(TMR1::address);
+  *reinterpret_cast<volatile uint32_t*>(T1CON::address) = (T1CON::ON | T1CON::TCKPS(1)).value;
+  uint32_t turns = static_cast<uint32_t>(*n), acc = 0;
+  while (turns-- != 0) {
+    acc += (*port >> 7) & 1;
+    acc += *tmr & 1;
+  }
+  return acc;
+}
+
 }

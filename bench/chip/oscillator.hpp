@@ -1,0 +1,21 @@
+// The oscillator's OSCCON as the bench shows it (datasheet section 8): read-only, with
+// PBDIV (PBCLK = SYSCLK / 1, 2, 4 or 8) from the clock's setting and PBDIVRDY set.
+// SYSCLK and PBDIV are bench settings (Clock), not something a routine changes; a write
+// to OSCCON is a fault, the unlock sequence is not modelled.
+#pragma once
+
+#include "core/clock.hpp"
+#include "sfr_bus.hpp"
+
+namespace mxr::bench {
+
+class Oscillator {
+ public:
+  Oscillator(SfrBus& bus, const Clock& clock);
+  uint32_t osccon() const;
+
+ private:
+  const Clock& clock_;
+};
+
+}  // namespace mxr::bench

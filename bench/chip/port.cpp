@@ -1,0 +1,77 @@
+#include "port.hpp"
+
+#include <string>
+
+namespace mxr::bench {
+
+Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout) : letter_(letter) {
+  uint32_t analog = 0;
+  for (const PortPin& p : port_pins()) {
+    if (p.port != letter) continue;
+    Pin* pin = pins.pin(letter, p.bit);
+    if (pin == nullptr) continue;
+    const uint32_t bit = 1u << p.bit;
+    implemented_ |= bit;
+    if (p.analog >= 0) analog |= bit;
+    pins_[p.bit] = pin;
+    drivers_[p.bit] = pin->add_driver("port");
+    if (pin->level()) levels_ |= bit;
+    listening_.push_back(pin->subscribe([this, bit](const Pin&, bool level, uint64_t) {
+      levels_ = level ? levels_ | bit : levels_ & ~bit;
+    }));
+  }
+  ansel_ = analog;
+  tris_ = implemented_;
+
+  const std::string x(1, letter);
+  const uint32_t b = layout.base;
+  bus.add(reg(("ANSEL" + x).c_str(), b + layout.ansel, ansel_));
+  bus.add(reg(("TRIS" + x).c_str(), b + layout.tris, tris_));
+  bus.add(reg(("LAT" + x).c_str(), b + layout.lat, lat_));
+  bus.add(reg(("ODC" + x).c_str(), b + layout.odc, odc_));
+  bus.add(reg(("CNPU" + x).c_str(), b + layout.cnpu, cnpu_));
+  bus.add(reg(("CNPD" + x).c_str(), b + layout.cnpd, cnpd_));
+  Register port = reg(("PORT" + x).c_str(), b + layout.port, lat_);  // writes go to the latch
+  port.read = [this] { return read_port(); };
+  bus.add(std::move(port));
+  drive_pins(implemented_);
+}
+
+Register Port::reg(const char* name, uint32_t address, uint32_t& storage) {
+  return Register{name, address, true, [&storage] { return storage; }, [this, &storage](uint32_t v) {
+                    const uint32_t changed = (storage ^ v) & implemented_;
+                    storage = v & implemented_;
+                    drive_pins(changed);
+                  }};
+}
+
+void Port::set_digital(unsigned bit, Mode mode) {
+  const uint32_t mask = (1u << bit) & implemented_;
+  ansel_ &= ~mask;
+  tris_ = mode == Mode::Input ? tris_ | mask : tris_ & ~mask;
+  odc_ = mode == Mode::OpenDrainOutput ? odc_ | mask : odc_ & ~mask;
+  drive_pins(mask);
+}
+
+void Port::set_taken(unsigned bit, bool taken) {
+  const uint32_t mask = (1u << bit) & implemented_;
+  taken_ = taken ? taken_ | mask : taken_ & ~mask;
+  drive_pins(mask);
+}
+
+void Port::drive_pins(uint32_t bits) {
+  for (unsigned i = 0; bits != 0; ++i, bits >>= 1) {
+    if ((bits & 1) == 0) continue;
+    Pin* pin = pins_[i];
+    const uint32_t bit = 1u << i;
+    const bool output = (tris_ & bit) == 0;
+    const bool high = (lat_ & bit) != 0;
+    Drive how = Drive::Off;
+    if (output && !(taken_ & bit)) how = high ? ((odc_ & bit) ? Drive::Off : Drive::High) : Drive::Low;
+    pin->set_chip_output(output);
+    pin->set_chip_pull((cnpu_ & bit) ? Pin::Pull::Up : (cnpd_ & bit) ? Pin::Pull::Down : Pin::Pull::None);
+    pin->drive(drivers_[i], how);
+  }
+}
+
+}  // namespace mxr::bench

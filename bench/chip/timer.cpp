@@ -1,0 +1,85 @@
+#include "timer.hpp"
+
+#include "core/fault.hpp"
+
+namespace mxr::bench {
+
+Timer::Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance)
+    : instance_(std::move(instance)), clock_(clock), irq_(irq) {
+  bus.add(Register{instance_.name + "CON", instance_.con, true, [this] { return con_; },
+                   [this](uint32_t v) { write_con(v); }});
+  bus.add(Register{"TMR" + instance_.name.substr(1), instance_.tmr, true, [this] { return count(); },
+                   [this](uint32_t v) { write_tmr(v); }});
+  bus.add(Register{"PR" + instance_.name.substr(1), instance_.pr, true, [this] { return pr_; },
+                   [this](uint32_t v) { write_pr(v); }});
+}
+
+uint64_t Timer::cycles_per_tick() const {
+  const uint32_t tckps = (con_ & instance_.tckps_mask) >> instance_.tckps_shift;
+  return uint64_t{clock_.pbdiv()} * instance_.prescalers[tckps];
+}
+
+uint32_t Timer::count() const {
+  if (!on()) return base_count_;
+  const uint64_t ticks = (clock_.now() - base_cycle_) / cycles_per_tick();
+  if (base_count_ > pr_) {  // runs on through 0xFFFF to 0 before it meets PRx
+    const uint64_t to_wrap = 0x10000 - base_count_;
+    if (ticks < to_wrap) return static_cast<uint32_t>(base_count_ + ticks);
+    return static_cast<uint32_t>((ticks - to_wrap) % (uint64_t{pr_} + 1));
+  }
+  return static_cast<uint32_t>((base_count_ + ticks) % (uint64_t{pr_} + 1));
+}
+
+void Timer::restart(uint32_t count) {
+  base_count_ = count & 0xFFFF;
+  base_cycle_ = clock_.now();
+  arm();
+}
+
+void Timer::arm() {
+  if (!on()) return;
+  // Ticks until the count next returns to 0 from PRx.
+  const uint64_t period = uint64_t{pr_} + 1;
+  const uint64_t first = base_count_ > pr_ ? (0x10000 - base_count_) + period : period - base_count_;
+  due_ = base_cycle_ + first * cycles_per_tick();
+  // One event in the queue serves every restart that moves the match later (a routine
+  // restarting the count in a loop adds nothing to the queue); an earlier match needs an
+  // earlier event, and the later one then lapses.
+  if (scheduled_ && *scheduled_ <= due_) return;
+  scheduled_ = due_;
+  clock_.schedule(due_, [this, at = due_](uint64_t now) mutable -> std::optional<uint64_t> {
+    if (scheduled_ != at) return std::nullopt;  // superseded by an earlier event
+    if (!on()) {
+      scheduled_.reset();
+      return std::nullopt;
+    }
+    if (now >= due_) {
+      irq_.raise(instance_.irq);
+      due_ += (uint64_t{pr_} + 1) * cycles_per_tick();
+    }
+    at = due_;
+    scheduled_ = at;
+    return at;
+  });
+}
+
+void Timer::write_con(uint32_t v) {
+  if (v & instance_.refused)
+    raise_fault(instance_.name + "CON setting not modelled", instance_.con,
+                "only ON, TCKPS, SIDL, TSYNC and TWDIS are modelled (TCS, TGATE and T32 must be 0)");
+  const uint32_t next = v & instance_.writable;
+  const bool retimed = ((con_ ^ next) & (kON | instance_.tckps_mask)) != 0;
+  const uint32_t held = count();
+  con_ = next;
+  if (retimed) restart(held);  // a start, a stop or a new prescaler; else the count runs on
+}
+
+void Timer::write_tmr(uint32_t v) { restart(v); }
+
+void Timer::write_pr(uint32_t v) {
+  const uint32_t held = count();
+  pr_ = v & 0xFFFF;
+  restart(held);
+}
+
+}  // namespace mxr::bench

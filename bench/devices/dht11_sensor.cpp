@@ -1,0 +1,82 @@
+#include "dht11_sensor.hpp"
+
+#include "report.hpp"
+
+namespace mxr::bench {
+
+namespace {
+
+// Timing in microseconds.
+constexpr double kResponseDelay = 30, kResponseLow = 80, kResponseHigh = 80;
+constexpr double kBitLow = 50, kZeroHigh = 27, kOneHigh = 70, kEndLow = 50;
+
+}  // namespace
+
+Dht11Sensor::Dht11Sensor(Clock& clock, Pin& line, Options options)
+    : Device(clock), line_(line), options_(options) {
+  line_.set_external_pull(Pin::Pull::Up);
+  wire("sda", line_);
+  low_ = !line_.level();
+  fell_ = clock.now();
+  if (options_.fault == Fault::StuckLow) drive(line_, Drive::Low);
+}
+
+std::array<uint8_t, 5> Dht11Sensor::bytes() const {
+  const auto& o = options_;
+  const uint8_t sum =
+      static_cast<uint8_t>(o.humidity + o.humidity_decimal + o.temperature + o.temperature_decimal);
+  return {o.humidity, o.humidity_decimal, o.temperature, o.temperature_decimal, sum};
+}
+
+std::vector<std::string> Dht11Sensor::report() const {
+  if (!answered_) return {"dht11: no answer"};
+  const auto data = bytes();
+  return {"dht11: answered " + std::to_string(bits_sent_) + " of the 40 bits of " +
+          hex_bytes(data.data(), 5)};
+}
+
+void Dht11Sensor::on_change(const Pin&, bool level, uint64_t cycle) {
+  if (!level) {
+    if (!low_) fell_ = cycle;
+    low_ = true;
+    return;
+  }
+  low_ = false;
+  const bool start_signal = cycle - fell_ >= clock().cycles_in_us(options_.start_low_ms * 1000);
+  const bool answers = options_.fault == Fault::None || options_.fault == Fault::StopsMidway;
+  if (start_signal && answers && !answered_) answer(cycle);
+}
+
+void Dht11Sensor::answer(uint64_t from) {
+  answered_ = true;
+  double t = kResponseDelay;
+  auto step = [&](Drive how, double length, bool bit_high = false) {
+    steps_.push_back(Step{from + clock().cycles_in_us(t), how, bit_high});
+    t += length;
+  };
+  step(Drive::Low, kResponseLow);
+  step(Drive::Off, kResponseHigh);
+  const auto data = bytes();
+  const unsigned bits = options_.fault == Fault::StopsMidway ? options_.stop_after_bits : 40;
+  for (unsigned n = 0; n < bits && n < 40; ++n) {
+    step(Drive::Low, kBitLow);
+    step(Drive::Off, (data[n / 8] >> (7 - n % 8) & 1) ? kOneHigh : kZeroHigh, true);
+  }
+  if (bits >= 40) {  // one that stops midway leaves the line high after its last bit
+    step(Drive::Low, kEndLow);
+    step(Drive::Off, 0);
+  }
+  at(steps_.front().cycle, [this](uint64_t now) { return run(now); });
+}
+
+std::optional<uint64_t> Dht11Sensor::run(uint64_t now) {
+  while (next_ < steps_.size() && steps_[next_].cycle <= now) {
+    const Step& s = steps_[next_++];
+    if (s.bit_high) ++bits_sent_;
+    drive(line_, s.how);
+  }
+  if (next_ == steps_.size()) return std::nullopt;
+  return steps_[next_].cycle;
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,40 @@
+#include "spi_receiver.hpp"
+
+#include <stdexcept>
+
+#include "report.hpp"
+
+namespace mxr::bench {
+
+SpiReceiver::SpiReceiver(Clock& clock, Pin& clk, Pin& data, Options options)
+    : Device(clock), clk_(clk), data_(data), options_(options) {
+  if (options_.mode > 3) throw std::invalid_argument("an SPI mode is 0 to 3");
+  wire("clk", clk_);
+  wire("data", data_);
+}
+
+void SpiReceiver::on_change(const Pin& pin, bool level, uint64_t) {
+  if (&pin != &clk_) return;
+  // Modes 0 and 3 sample on the rising edge, 1 and 2 on the falling edge.
+  const bool samples_on_rising = options_.mode == 0 || options_.mode == 3;
+  if (level == samples_on_rising) bits_.push_back(data_.level());
+}
+
+std::vector<std::string> SpiReceiver::report() const {
+  const auto b = bytes();
+  return {"spi: received " + std::to_string(bits_.size()) + " bits" +
+          (b.empty() ? "" : ": " + hex_bytes(b.data(), b.size()))};
+}
+
+std::vector<uint8_t> SpiReceiver::bytes() const {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 8 <= bits_.size(); i += 8) {
+    uint8_t b = 0;
+    for (size_t j = 0; j < 8; ++j)
+      if (bits_[i + j]) b |= options_.msb_first ? 0x80 >> j : 1 << j;
+    out.push_back(b);
+  }
+  return out;
+}
+
+}  // namespace mxr::bench

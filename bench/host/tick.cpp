@@ -1,0 +1,45 @@
+#include "tick.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace mxr::bench {
+
+HostTick::HostTick(Chip& chip) : chip_(chip) {
+  chip_.interrupts().watch([this] { serve(); });
+  start();
+}
+
+void HostTick::start() {
+  Timer& t4 = chip_.timer4();
+  const double counts = static_cast<double>(chip_.clock().pbclk_hz()) / kPrescale / kRateHz;
+  t4.write_con(0);
+  t4.write_tmr(0);
+  t4.write_pr(static_cast<uint32_t>(std::max(1L, std::lround(counts))) - 1);  // a PBCLK too slow for 1 kHz: every count
+  t4.write_con((sfr::T4CON::ON | sfr::T4CON::TCKPS(kPrescaleCode)).value);
+  chip_.interrupts().set_enabled(irq::kT4, true);
+}
+
+uint64_t HostTick::period_cycles() const {
+  return (uint64_t{chip_.timer4().period()} + 1) * chip_.timer4().cycles_per_tick();
+}
+
+void HostTick::set_handler_cycles(uint64_t cycles) {
+  if (cycles >= period_cycles())
+    throw std::invalid_argument("a tick handler of " + std::to_string(cycles) +
+                                " cycles would take all the time of a tick period (" +
+                                std::to_string(period_cycles()) + " cycles)");
+  handler_cycles_ = cycles;
+}
+
+void HostTick::serve() {
+  InterruptController& irq = chip_.interrupts();
+  if (!irq.pending(irq::kT4)) return;
+  ++served_;
+  irq.clear(irq::kT4);
+  chip_.clock().stall(handler_cycles_);
+}
+
+}  // namespace mxr::bench

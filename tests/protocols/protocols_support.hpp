@@ -1,0 +1,48 @@
+// What the device-protocol suites share: a bench on every engine with the host's pin setup,
+// the pins' trace, and the trace read back by a sigrok decoder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/vcd.hpp"
+#include "devices/catalog.hpp"
+#include "support/engines.hpp"
+#include "support/sigrok.hpp"
+
+namespace mxr::test {
+
+class ProtocolBench : public OnEngine {
+ protected:
+  bench::Pin& pin(const char* name) { return b().pin(name); }
+  bool emulated() { return b().engine().name() != "native"; }
+  uint64_t us(double microseconds) { return b().clock().cycles_in_us(microseconds); }
+
+  // The trace of every pin from now on, saved as a VCD file (timescale in ns) on request.
+  void start_trace() { b().start_trace(); }
+  std::string save_trace(const std::string& name, uint32_t timescale_ns) {
+    const std::string path = temp_path(name);
+    bench::write_vcd_file(
+        path, *b().trace(),
+        bench::VcdOptions{b().clock().sysclk_hz(), b().clock().now(), timescale_ns});
+    return path;
+  }
+};
+
+// The annotation texts sigrok-cli prints for a decoder run, "decoder-1: " taken off.
+inline std::vector<std::string> sigrok_annotations(const std::vector<std::string>& args) {
+  const SigrokRun run = run_sigrok(args);
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos) lines.push_back(line.substr(colon + 2));
+  }
+  return lines;
+}
+
+}  // namespace mxr::test

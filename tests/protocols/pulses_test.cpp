@@ -1,0 +1,171 @@
+// Pulses against a chain of addressable LEDs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/fault.hpp"
+#include "devices/led_chain.hpp"
+#include "protocols_support.hpp"
+
+namespace mxr::test {
+namespace {
+
+using bench::LedChain;
+
+class Pulses : public ProtocolBench {
+ protected:
+  LedChain* chain = nullptr;
+
+  // An LED chain on RB5, the pin an output driven low as the host leaves it.
+  void attach(size_t leds, const char* pin_name = "RB5") {
+    bench::host_sets_output(b(), pin(pin_name), false);
+    chain = &b().add_device<LedChain>(b().clock(), pin(pin_name), leds);
+  }
+  // Sends the values and lets the line stay low long enough for the chain to latch.
+  int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1,
+               int64_t mypin = 5) {
+    const auto sarray =
+        b().new_zeroed(static_cast<uint32_t>(24 * std::max<size_t>(values.size(), 1)));
+    const auto parray = b().new_ints(values.empty() ? std::vector<int64_t>{0} : values);
+    const int64_t r = b().call("Pulses", {b().new_int(numleds), b().new_int(portname),
+                                          b().new_int(mypin), parray, sarray})
+                          .signed_value();
+    b().clock().advance(us(chain->latch_us() + 1));
+    return r;
+  }
+  std::vector<uint32_t> last_latched() {
+    return chain->latched().empty() ? std::vector<uint32_t>{} : chain->latched().back();
+  }
+};
+
+TEST_P(Pulses, TheChainLatchesEachLedsLow24BitsInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> values;
+    std::vector<uint32_t> latched;
+  };
+  const Case cases[] = {
+      {"one LED, the first and last bits set", {0x800001}, {0x800001}},
+      {"bits above 23 ignored", {int64_t(0xFF123456), -1}, {0x123456, 0xFFFFFF}},
+      {"three LEDs", {0x102030, 0xFF00FF, 0x000000}, {0x102030, 0xFF00FF, 0x000000}},
+  };
+  for (const Case& c : cases) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(c.values.size());
+    EXPECT_EQ(send(c.values, static_cast<int64_t>(c.values.size())),
+              24 * static_cast<int64_t>(c.values.size()))
+        << c.what;
+    ASSERT_EQ(chain->latched().size(), 1u) << c.what;
+    EXPECT_EQ(chain->latched()[0], c.latched) << c.what;
+    EXPECT_FALSE(pin("RB5").level()) << c.what;
+  }
+}
+
+TEST_P(Pulses, PortCodeIsTheWholeValue) {
+  struct Case {
+    const char* pin;
+    int64_t portname, mypin;
+  };
+  for (const Case& c :
+       {Case{"RA3", 0, 3}, Case{"RA3", (int64_t{1} << 32) + 1, 3}, Case{"RB5", 1, 32 + 5}}) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(1, c.pin);
+    EXPECT_EQ(send({0xA5A5A5}, 1, c.portname, c.mypin), 24);
+    EXPECT_EQ(last_latched(), (std::vector<uint32_t>{0xA5A5A5})) << c.pin << " " << c.portname;
+  }
+  use_pinout(bench::Pinout::Pin44);
+  attach(1, "RC7");
+  send({0x5A5A5A}, 1, 2, 7);
+  EXPECT_EQ(last_latched(), (std::vector<uint32_t>{0x5A5A5A}));
+}
+
+TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
+  for (int64_t n : {int64_t{0}, int64_t{-1}, -(int64_t{1} << 32)}) {
+    use_pinout(bench::Pinout::Pin28);
+    bench::host_sets_output(b(), pin("RB5"), true);  // left high: the routine drives it low
+    chain = &b().add_device<LedChain>(b().clock(), pin("RB5"), 1);
+    start_trace();
+    EXPECT_EQ(send({0xFFFFFF}, n), 0) << n;
+    const auto edges = b().trace()->of("RB5");
+    ASSERT_EQ(edges.size(), 1u) << n;
+    EXPECT_FALSE(edges[0].level);
+    EXPECT_TRUE(chain->latched().empty());
+  }
+}
+
+// Timer 4 as the train's edges found it.
+struct Timer4AtEdges {
+  std::vector<uint32_t> counts;
+  std::vector<bool> running;
+};
+
+TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
+  for (size_t leds : {size_t{28}, size_t{29}}) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(leds);
+    bench::Timer& t4 = b().chip().timer4();
+    ASSERT_TRUE(t4.on());
+    t4.write_tmr(300);
+    Timer4AtEdges seen;
+    auto listening = pin("RB5").subscribe([&](const bench::Pin&, bool, uint64_t) {
+      seen.counts.push_back(t4.count());
+      seen.running.push_back(t4.on());
+    });
+    const uint64_t start = b().clock().now();
+    const std::vector<int64_t> values(leds, 0x0F0F0F);
+    EXPECT_EQ(send(values, static_cast<int64_t>(leds)), static_cast<int64_t>(24 * leds));
+    EXPECT_EQ(last_latched(), std::vector<uint32_t>(leds, 0x0F0F0F));
+    ASSERT_EQ(seen.counts.size(), 2 * 24 * leds);
+    EXPECT_TRUE(t4.on()) << leds;
+    if (leds == 28) {
+      EXPECT_EQ(seen.running, std::vector<bool>(seen.running.size(), true));
+      EXPECT_LE(seen.counts.front(), 101u);
+      // It waited for the period to wrap: from 300 through the period register to 0.
+      EXPECT_GT(b().clock().now() - start, (t4.period() + 1 - 300) * t4.cycles_per_tick());
+    } else {
+      EXPECT_EQ(seen.running, std::vector<bool>(seen.running.size(), false));
+      EXPECT_EQ(seen.counts.front(), seen.counts.back())
+          << "Timer 4 held its count through the train";
+      EXPECT_GT(t4.count(), seen.counts.back()) << "and resumed from it";
+    }
+  }
+}
+
+// The wait for an early Timer 4 count has no bound: with Timer 4 stopped above it, the
+// call never ends, and the bench stops it as a hang.
+TEST_P(Pulses, Timer4StoppedAbove100IsAHang) {
+  attach(1);
+  b().chip().timer4().write_tmr(200);
+  b().chip().timer4().write_con(0);
+  try {
+    send({0xFFFFFF}, 1);
+    FAIL() << "the call returned";
+  } catch (const bench::FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+  }
+}
+
+// sigrok's rgb_led_ws281x decoder reads the train as the colours the chain latched (it
+// shows a 24-bit value G, R, B as #rrggbb).
+TEST_P(Pulses, SigrokReadsTheColoursTheChainLatched) {
+  MXR_NEED_SIGROK();
+  attach(3);
+  start_trace();
+  send({0x102030, 0xFF00FF, 0x800001}, 3);
+  const std::string vcd = save_trace("leds.vcd", 10);
+  std::vector<std::string> expected;
+  for (uint32_t v : last_latched()) {
+    char rgb[8];
+    std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", v >> 8 & 0xFF, v >> 16 & 0xFF, v & 0xFF);
+    expected.push_back(rgb);
+  }
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(sigrok_annotations({"-i", vcd, "-I", "vcd", "-P", "rgb_led_ws281x:din=RB5", "-A",
+                                "rgb_led_ws281x=rgb"}),
+            expected);
+}
+
+MXR_ON_EVERY_ENGINE(Pulses);
+
+}  // namespace
+}  // namespace mxr::test

@@ -1,0 +1,56 @@
+// mxr-diff: runs the same random and edge-case calls on two packages on the emulated
+// engine and reports the first call whose behaviour differs.
+//
+//   mxr-diff BEFORE_DIR AFTER_DIR [--cases N] [--seed S] [ROUTINE...]
+//
+// Exit status 0 when every case agrees, 1 when one differs, 2 on bad usage.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+
+#include "cases.hpp"
+#include "observation.hpp"
+
+int main(int argc, char** argv) {
+  using namespace mxr::diff;
+  CLI::App app{"Compares two packages' routines call by call on the emulated engine"};
+  std::string before, after;
+  uint64_t cases = 5000, seed = 1;
+  std::vector<std::string> routines;
+  app.add_option("before", before, "the package folder before the change")->required();
+  app.add_option("after", after, "the package folder after the change")->required();
+  app.add_option("routines", routines, "routines to compare (default: every covered one)");
+  app.add_option("--cases", cases, "calls per routine");
+  app.add_option("--seed", seed, "seed of the case generator");
+  CLI11_PARSE(app, argc, argv);
+  if (routines.empty()) routines = covered_routines();
+
+  int status = 0;
+  try {
+    for (const std::string& routine : routines) {
+      uint64_t stopped = 0;
+      std::string difference;
+      uint64_t i = 0;
+      for (; i < cases && difference.empty(); ++i) {
+        const Case c = make_case(routine, seed, i);
+        const Observation old_run = observe(before, c);
+        difference = first_difference(old_run, observe(after, c));
+        stopped += !old_run.result.has_value();
+        if (!difference.empty())
+          std::printf("%s: case %llu differs: %s\n  mxr call %s\n", routine.c_str(),
+                      static_cast<unsigned long long>(i), difference.c_str(),
+                      c.describe().c_str());
+      }
+      if (difference.empty())
+        std::printf("%-16s %llu cases agree (%llu of them stopped alike)\n", routine.c_str(),
+                    static_cast<unsigned long long>(cases),
+                    static_cast<unsigned long long>(stopped));
+      else
+        status = 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr-diff: %s\n", e.what());
+    return 2;
+  }
+  return status;
+}
