@@ -25,6 +25,11 @@ const char* device_name(Device d) {
     case Device::AdcFlagStuck: return "AD1IF stuck at 1";
     case Device::InputLow: return "inputs stuck low";
     case Device::InputHigh: return "inputs stuck high";
+    case Device::LineHigh: return "lines stuck high";
+    case Device::LineLow: return "lines stuck low";
+    case Device::LineReleased: return "lines released";
+    case Device::LineNoise: return "lines noisy";
+    case Device::Timer4Stopped: return "Timer 4 stopped";
   }
   return "?";
 }

@@ -42,6 +42,11 @@ enum class Device {
   AdcFlagStuck,  // AD1IF reads 1 whatever is written to it
   InputLow,      // every analog input at 0 V
   InputHigh,     // every analog input above the positive reference
+  LineHigh,      // every line the routine listens on held high
+  LineLow,       // ... held low
+  LineReleased,  // ... driven by nobody, pulled up (an open-collector bus, device absent)
+  LineNoise,     // ... toggling at random times
+  Timer4Stopped, // the host's Timer 4 stopped at a count above the early window
 };
 const char* device_name(Device d);
 
@@ -59,6 +64,14 @@ struct Case {
   uint32_t mem_word = 0;
   Device device = Device::Working;
   double volts = 0;              // a working device: the voltage on every analog pin
+  struct Line {
+    char port;
+    unsigned bit;
+  };
+  std::vector<Line> lines;       // the lines a line state applies to
+  std::vector<uint32_t> noise;   // LineNoise: cycles between changes, starting high
+  uint32_t timer4_count = 0;     // Timer4Stopped: the count it stopped at
+  bool analog = false;           // a voltage on every analog pin (the ADC routines)
 
   uint64_t size() const;         // how large the input is: findings keep their smallest
   std::string describe() const;  // the arguments in the CLI's value syntax, and the setting

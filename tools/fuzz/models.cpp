@@ -1,9 +1,11 @@
 #include "models.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "chip/interrupts.hpp"
+#include "contract/pinout.hpp"
 
 namespace mxr::fuzz {
 
@@ -304,6 +306,7 @@ const std::vector<Device> kAdcDevices{Device::Working, Device::AdcStalled, Devic
                                       Device::InputLow, Device::InputHigh};
 
 void pick_device(Gen& g, Case& c) {
+  c.analog = true;
   c.device = g.chance(0.6) ? Device::Working : g.pick(kAdcDevices);
   c.volts = g.chance(0.2) ? 0.0 : static_cast<double>(g.range(0, 3600)) / 1000.0;
 }
@@ -335,6 +338,160 @@ std::string adc_left_off(bench::Bench& b, const Case& c, uint32_t module_registe
   return {};
 }
 
+// --- device protocols ----------------------------------------------------------------
+
+const std::vector<Device> kLineDevices{Device::LineHigh, Device::LineLow, Device::LineReleased,
+                                       Device::LineNoise};
+
+// A port pin of a protocol argument; crossing into a port or bit the chip lacks is a limit.
+struct PortPin {
+  char port;
+  unsigned bit;
+};
+
+PortPin any_port_pin(Gen& g, Case& c) {
+  PortPin p{static_cast<char>('A' + g.range(0, 2)), static_cast<unsigned>(g.range(0, 15))};
+  for (int tries = 0; tries < 20 && pinout::physical_pin(c.pinout, p.port, p.bit) == 0; ++tries)
+    p = {static_cast<char>('A' + g.range(0, 2)), static_cast<unsigned>(g.range(0, 15))};
+  if (pinout::physical_pin(c.pinout, p.port, p.bit) == 0 || g.chance(0.03)) {
+    p.bit = static_cast<unsigned>(g.range(16, 31));  // no port has pins 16 to 31
+    outside(c, "the pin is one the chip has", {Outcome::FenceBreach});
+  }
+  return p;
+}
+
+// A port code (1 B, 2 C, anything else A), compared whole or by its low word.
+int64_t port_code(Gen& g, char port, bool low_word_only) {
+  if (port == 'B' || port == 'C') {
+    const int64_t code = port == 'B' ? 1 : 2;
+    return low_word_only && g.chance(0.3) ? static_cast<int64_t>(g.bits() << 32) | code : code;
+  }
+  const int64_t code = g.pick(std::vector<int64_t>{0, 3, -1, 255});
+  return !low_word_only && g.chance(0.3) ? (int64_t{1} << 32) | 1 : code;  // 2^32 + 1 is A
+}
+
+// A pin argument: its low 5 bits are the bit.
+int64_t pin_number(Gen& g, unsigned bit) {
+  return g.chance(0.3) ? static_cast<int64_t>((g.bits() & ~uint64_t{31}) | bit) : bit;
+}
+
+// A port index (0 A, 1 B, 2 C); one beyond port C is a limit the routine refuses.
+int64_t port_index(Gen& g, Case& c, char port) {
+  if (g.chance(0.03)) {
+    outside(c, "a port index above 2 returns 0 and touches nothing", {});
+    return g.range(3, std::numeric_limits<int32_t>::max());
+  }
+  return g.with_high_word(port - 'A');
+}
+
+// What the routine's input lines do; noise at the protocol's own pace or anywhere.
+void pick_lines(Gen& g, Case& c, std::vector<Case::Line> lines, uint32_t pace, double stuck_high) {
+  c.lines = std::move(lines);
+  const double r = static_cast<double>(g.range(0, 999)) / 1000.0;
+  c.device = r < stuck_high ? Device::LineHigh
+             : r < 2 * stuck_high ? Device::LineReleased
+             : r < 2 * stuck_high + 0.15 ? Device::LineLow
+                                         : Device::LineNoise;
+  const auto changes = static_cast<size_t>(g.range(1, 90));
+  for (size_t i = 0; i < changes; ++i)
+    c.noise.push_back(static_cast<uint32_t>(g.chance(0.8) ? g.range(pace / 2, pace * 3) : g.range(1, 400000)));
+}
+
+void gen_nec(Gen& g, Case& c) {
+  const PortPin p = any_port_pin(g, c);
+  c.args = {int_value(port_code(g, p.port, false)), int_value(pin_number(g, p.bit))};
+  pick_lines(g, c, {{p.port, p.bit}}, 22500 * (g.chance(0.5) ? 1 : 4), 0.12);  // 562.5 us at 40 MHz
+}
+
+void gen_ps2(Gen& g, Case& c) {
+  const PortPin data = any_port_pin(g, c), clock = any_port_pin(g, c);
+  int64_t cpu = g.range(1, 524), msec = g.range(0, std::max<int64_t>(0, 2000 / cpu));
+  if (g.chance(0.02)) {
+    cpu = g.range(525, 2000);
+    msec = g.range(0, 2);
+    outside(c, "cpu at most 524, so that a start window fits Timer 1", {Outcome::InstructionLimit});
+  }
+  size_t room = 3;
+  if (c.inside && g.chance(0.04)) {
+    room = static_cast<size_t>(g.range(0, 2));
+    outside(c, "d has room for three bytes", {Outcome::FenceBreach});
+  }
+  c.args = {counted(static_cast<uint8_t>(g.bits()), random_bytes(g, room + static_cast<size_t>(g.small(4)) * (room == 3)), true),
+            int_value(g.with_high_word(static_cast<int32_t>(msec))),
+            int_value(cpu),
+            int_value(port_index(g, c, data.port)),
+            int_value(pin_number(g, data.bit)),
+            int_value(port_index(g, c, clock.port)),
+            int_value(pin_number(g, clock.bit))};
+  pick_lines(g, c, {{data.port, data.bit}, {clock.port, clock.bit}}, 1600, 0.12);  // 40 us at 40 MHz
+}
+
+void gen_pulses(Gen& g, Case& c) {
+  const PortPin p = any_port_pin(g, c);
+  const int64_t n = g.range(-3, g.chance(0.3) ? 40 : 30);
+  const auto count = static_cast<size_t>(std::max<int64_t>(n, 0));
+  std::vector<int64_t> colours(count);
+  for (auto& v : colours) v = g.any_int();
+  size_t scratch = 24 * count + static_cast<size_t>(g.small(8));
+  if (c.inside && count > 0 && g.chance(0.05)) {
+    if (g.chance(0.5)) {
+      scratch = static_cast<size_t>(g.range(0, 24 * static_cast<int64_t>(count) - 1));
+      outside(c, "sarray holds 24 bytes per LED", {Outcome::FenceBreach});
+    } else {
+      colours.resize(count - 1);
+      outside(c, "parray holds numleds colours", {Outcome::FenceBreach});
+    }
+  }
+  c.args = {int_value(n), int_value(port_code(g, p.port, false)), int_value(pin_number(g, p.bit)),
+            int_array(colours), area(std::vector<uint8_t>(scratch, 0xA5), true)};
+  if (g.chance(0.2)) {
+    c.device = Device::Timer4Stopped;
+    c.timer4_count = static_cast<uint32_t>(g.range(101, 40000));
+  }
+}
+
+void gen_dht11(Gen& g, Case& c) {
+  const PortPin p = any_port_pin(g, c);
+  size_t entries = 41 + static_cast<size_t>(g.small(4));
+  if (c.inside && g.chance(0.04)) {
+    entries = static_cast<size_t>(g.range(0, 40));
+    outside(c, "log holds 41 entries", {Outcome::FenceBreach});
+  }
+  std::vector<int64_t> log(entries);
+  for (auto& v : log) v = g.any_int();
+  c.args = {int_value(port_code(g, p.port, true)), int_value(pin_number(g, p.bit)), int_array(log, true)};
+  // A line that stays high costs the whole 60000-tick first wait at 1:256 (15 million
+  // cycles): those states are kept rare.
+  pick_lines(g, c, {{p.port, p.bit}}, 2000, 0.03);  // 50 us at 40 MHz
+}
+
+void gen_sspi(Gen& g, Case& c) {
+  const PortPin data = any_port_pin(g, c), clock = any_port_pin(g, c);
+  const auto length = static_cast<uint8_t>(g.small(255));
+  size_t room = length;
+  if (c.inside && length > 0 && g.chance(0.05)) {
+    room = static_cast<size_t>(g.range(0, length - 1));
+    outside(c, "a string holds its length byte's count of bytes", {Outcome::FenceBreach});
+  }
+  c.args = {any_int_value(g),
+            int_value(port_index(g, c, data.port)),
+            int_value(pin_number(g, data.bit)),
+            int_value(port_index(g, c, clock.port)),
+            int_value(pin_number(g, clock.bit)),
+            counted(length, random_bytes(g, room))};
+}
+
+// Timer 4 runs after Pulses as described: restarted after a train that stopped it (more
+// than 28 LEDs), as the host left it otherwise.
+std::string timer4_as_described(bench::Bench& b, const Case& c) {
+  int64_t leds;
+  std::memcpy(&leds, c.args[0].bytes.data(), 8);
+  const bool on = c.device != Device::Timer4Stopped || leds > 28;
+  if (b.chip().timer4().on() != on) return on ? "Timer 4 was left stopped" : "Timer 4 was started";
+  if (!on && b.chip().timer4().count() != c.timer4_count) return "the stopped Timer 4's count changed";
+  return {};
+}
+
 }  // namespace
 
 void outside(Case& c, std::string limit, std::vector<Outcome> allowed) {
@@ -362,6 +519,14 @@ const std::vector<Model>& models() {
     };
     return m;
   };
+  auto lines = [&](std::string name, void (*gen)(Gen&, Case&)) {
+    Model m = plain(std::move(name), gen);
+    m.devices = kLineDevices;
+    return m;
+  };
+  Model pulses = plain("Pulses", gen_pulses);
+  pulses.devices = {Device::Working, Device::Timer4Stopped};
+  pulses.check_state = timer4_as_described;
   static const std::vector<Model> kModels{
       plain("autorun", gen_none),
       plain("npins", gen_none),
@@ -390,6 +555,11 @@ const std::vector<Model>& models() {
       plain("clockoff", gen_uword),
       plain("stopclock", gen_none, t4, 0),
       plain("startclock", gen_none, t4, t4),
+      lines("NECreceive", gen_nec),
+      lines("ps2", gen_ps2),
+      pulses,
+      lines("dht11conv", gen_dht11),
+      plain("sspi", gen_sspi),
   };
   return kModels;
 }

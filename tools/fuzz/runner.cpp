@@ -8,6 +8,8 @@
 #include "engines/emulated.hpp"
 #include "host/layout.hpp"
 #include "contract/devid.hpp"
+#include "devices/held_level.hpp"
+#include "devices/level_pattern.hpp"
 #include "contract/host.hpp"
 #include "option_s.hpp"
 
@@ -48,14 +50,48 @@ bool is_slot_mark(uint32_t address) {
          address % 4 == 0;
 }
 
+// What the lines a protocol routine listens on do, and the host's Timer 4.
+void set_up_lines(Bench& b, const Case& c) {
+  auto& chip = b.chip();
+  if (c.device == Device::Timer4Stopped) {
+    chip.timer4().write_con(0);
+    chip.timer4().write_tmr(c.timer4_count);
+  }
+  for (const Case::Line& line : c.lines) {
+    bench::Pin* pin = chip.ports().pin(line.port, static_cast<int>(line.bit));
+    if (pin == nullptr) continue;
+    switch (c.device) {
+      case Device::LineHigh: b.add_device<bench::HeldLevel>(b.clock(), *pin, true); break;
+      case Device::LineLow: b.add_device<bench::HeldLevel>(b.clock(), *pin, false); break;
+      case Device::LineReleased: pin->set_external_pull(bench::Pin::Pull::Up); break;
+      case Device::LineNoise: {
+        std::vector<bench::LevelPattern::Step> steps;
+        uint64_t at = 0;
+        bool high = true;
+        for (uint32_t gap : c.noise) {
+          steps.push_back({at, high ? bench::Drive::High : bench::Drive::Low});
+          at += gap;
+          high = !high;
+        }
+        b.add_device<bench::LevelPattern>(b.clock(), *pin, steps);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 // Keeps a register-write observer for as long as the call's bench lives.
 using Observers = std::vector<bench::SfrBus::Subscription>;
 
 void set_up_device(Bench& b, const Case& c, Observers& observers) {
+  if (!c.analog) {
+    set_up_lines(b, c);
+    return;
+  }
   auto& chip = b.chip();
   double volts = c.volts;
   switch (c.device) {
-    case Device::Working: break;
     case Device::AdcStalled: chip.adc().set_stalled(true); break;
     case Device::AdcFlagStuck:
       chip.interrupts().raise(bench::irq::kAD1);
@@ -65,6 +101,7 @@ void set_up_device(Bench& b, const Case& c, Observers& observers) {
       break;
     case Device::InputLow: volts = 0; break;
     case Device::InputHigh: volts = 5.0; break;
+    default: break;  // working
   }
   for (int pin = 1; pin <= 44; ++pin)
     if (chip.ports().at(pin) != nullptr) b.add_analog_source(pin, volts);
