@@ -7,4 +7,5 @@
 #include "analog/analog.h"
 #include "clock/clock.h"
 #include "data/data.h"
+#include "display/display.h"
 #include "protocols/protocols.h"

@@ -12,6 +12,9 @@ set(MXR_ROUTINE_SOURCES
   data/string_sort.cpp
   data/screen_update.cpp
   data/clock_registers.cpp
+  display/spi_display.cpp
+  display/parallel_display.cpp
+  display/camera.cpp
   protocols/nec.cpp
   protocols/ps2.cpp
   protocols/pulses.cpp

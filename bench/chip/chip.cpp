@@ -41,6 +41,7 @@ Chip::Chip(Pinout pinout)
       interrupts_(sfr_),
       timer1_(sfr_, clock_, interrupts_, timer1_instance()),
       timer4_(sfr_, clock_, interrupts_, timer4_instance()),
+      spi1_(sfr_, clock_, *ports_.pin(sfr::kSck1Port, sfr::kSck1Bit)),
       ctmu_(sfr_, conditions_),
       comparator1_(sfr_, 1),
       adc_(sfr_, clock_, interrupts_, ports_, ctmu_, conditions_),

@@ -16,6 +16,7 @@
 #include "pps.hpp"
 #include "refclock.hpp"
 #include "sfr_bus.hpp"
+#include "spi.hpp"
 #include "system.hpp"
 #include "timer.hpp"
 
@@ -51,6 +52,7 @@ class Chip {
   Port* port(char letter);
   Timer& timer1() { return timer1_; }
   Timer& timer4() { return timer4_; }
+  Spi& spi1() { return spi1_; }
   InterruptController& interrupts() { return interrupts_; }
   Ctmu& ctmu() { return ctmu_; }
   Comparator& comparator1() { return comparator1_; }
@@ -72,6 +74,7 @@ class Chip {
   std::vector<std::unique_ptr<Port>> port_registers_;
   Timer timer1_;
   Timer timer4_;
+  Spi spi1_;
   Ctmu ctmu_;
   Comparator comparator1_;
   Adc adc_;

@@ -8,6 +8,7 @@
 #include "bench.hpp"
 #include "contract/registers.hpp"
 #include "dht11_sensor.hpp"
+#include "display_kinds.hpp"
 #include "held_level.hpp"
 #include "led_chain.hpp"
 #include "level_pattern.hpp"
@@ -188,6 +189,26 @@ constexpr DeviceKind kKinds[] = {
      attach_pattern},
     {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
      attach_analog},
+    {"dcs-spi", "cs=PIN,dc=PIN[,width=N,height=N][,sck=FREQ]", "dcs-spi:cs=RB7,dc=RB8",
+     "a display controller on SPI1 (SCK RB14, SDO RB13) with chip select and D/C on the given pins and a "
+     "panel of the host's resolution unless given; the host runs SPI1 at SCK = FREQ or the fastest below it "
+     "(PBCLK / 4 unless given); --png saves the panel",
+     attach_dcs_spi},
+    {"dcs-bus", "[width=N,height=N]", "dcs-bus:width=320,height=240",
+     "a display controller on the 8-bit bus (44-pin: RC0-RC7 data, RC8 D/C, RC9 write strobe) with a "
+     "panel of the host's resolution unless given; --png saves the panel",
+     attach_dcs_bus},
+    {"word", "", "word:", "records the 16-bit word on RC0-RC9, RA2, RA3, RA7-RA10 (44-pin) after every change",
+     attach_word},
+    {"camera",
+     "[image=FILE.png|width=N,height=N][,format=rgb565|rgb565le|yuv422][,pclk=FREQ][,hblank=N][,vblank=N]"
+     "[,lines=N][,start=blank|frame][,stall=N]",
+     "camera:pclk=500kHz,format=rgb565",
+     "a camera on RA0 (frame sync), RC8 (line valid), RC9 (pixel clock), RC0-RC7 (44-pin): an image or a "
+     "test pattern (160 x 120 unless given), pixel clock 1MHz unless given, hblank and vblank in pixel clock "
+     "periods (16, 64), lines of the image per frame; start=frame starts in the middle of a frame; "
+     "stall=N stops after N bytes",
+     attach_camera},
     {"nec", "pin=PIN[,address=N,command=N|bytes=HEX8][,frame=repeat][,repeats=N][,error=PERCENT][,bits=N][,into=TIME]",
      "nec:pin=RB5,address=4,command=8",
      "an NEC remote at a receiver output (open collector, pulled up): one frame from address and command "

@@ -220,6 +220,20 @@ uint32_t Host::pin_port_register(int32_t pin, int32_t selector) const {
   return 0;
 }
 
+void Host::open_spi(uint32_t brg) {
+  using sfr::SPI1CON;
+  SfrBus& bus = chip_.sfr();
+  bus.write32(SPI1CON::address, 0);
+  bus.write32(sfr::SPI1BRG::address, brg);
+  bus.write32(SPI1CON::address, (SPI1CON::ENHBUF | SPI1CON::MSTEN | SPI1CON::CKE).value);
+  bus.write32(SPI1CON::address + sfr::kSetOffset, SPI1CON::ON.mask);
+  // The module drives SCK and SDO itself: the port lets go of them.
+  for (const auto& [port, bit] : {std::pair{sfr::kSck1Port, sfr::kSck1Bit}, std::pair{kSdo1Port, kSdo1Bit},
+                                  std::pair{kSdi1Port, kSdi1Bit}})
+    chip_.port(port)->set_digital(bit, Port::Mode::Input);
+  chip_.spi1().route_data(chip_.ports().pin(kSdo1Port, kSdo1Bit), chip_.ports().pin(kSdi1Port, kSdi1Bit));
+}
+
 int32_t Host::pin_bit_number(int32_t pin) const {
   const auto p = port_pin_at(chip_.pinout(), pin);
   return p ? p->bit : -1;

@@ -101,6 +101,15 @@ class Host {
   Surface& surface() { return surface_; }
   HostTick& tick() { return tick_; }
 
+  // SPI1 as the host runs it for a display: master, 8-bit words, enhanced buffer mode,
+  // SPI mode 0 (CKP 0, CKE 1), SCK = PBCLK / (2 x (brg + 1)), SDO1 on RB13 and SDI1 on
+  // RB5 (the host's peripheral pin select), the three pins digital.
+  static constexpr char kSdo1Port = 'B';
+  static constexpr unsigned kSdo1Bit = 13;
+  static constexpr char kSdi1Port = 'B';
+  static constexpr unsigned kSdi1Bit = 5;
+  void open_spi(uint32_t brg);
+
  private:
   struct Service {
     std::string name;

@@ -49,6 +49,16 @@ struct Sfr : R {
 MXR_INLINE uint32_t reg_read(HostAddr a) { return backend::load32(a); }
 MXR_INLINE void reg_write(HostAddr a, uint32_t v) { backend::store32(a, v); }
 
+// Register R's address held in a processor register for reg_read and reg_write: a tight
+// polling loop then loads through it instead of the compiler building the address anew
+// before each access.
+template <class R>
+MXR_INLINE HostAddr held_address() {
+  HostAddr a = R::address;
+  asm("" : "+r"(a));  // the compiler no longer knows the value, so it keeps it
+  return a;
+}
+
 // System
 using DEVID = Sfr<sfr::DEVID>;
 using CFGCON = Sfr<sfr::CFGCON>;

@@ -10,10 +10,12 @@
 #include <stdexcept>
 
 #include "bench.hpp"
+#include "catalog.hpp"
 #include "cost_cases.hpp"
 #include "core/fault.hpp"
 #include "core/vcd.hpp"
 #include "devices/catalog.hpp"
+#include "devices/display_kinds.hpp"
 #include "engines/factory.hpp"
 #include "host/png_file.hpp"
 #include "host_value_syntax.hpp"
@@ -102,6 +104,42 @@ void apply_volts(Bench& b, const std::string& setting) {
   } else {
     b.add_analog_source(volt_target(key, key), volts);
   }
+}
+
+// The SPI1 baud rate divisor the host runs its display at unless a device says otherwise:
+// SCK = PBCLK / 4.
+constexpr uint32_t kHostSpiBrg = 1;
+
+// A whole number from low to high, or std::invalid_argument.
+long whole_number(const std::string& text, long low, long high) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < low || v > high)
+    throw std::invalid_argument("'" + text + "' is no whole number from " + std::to_string(low) + " to " +
+                                std::to_string(high));
+  return v;
+}
+
+// Applies one --option setting: NAME=V for an option record member the display routines read.
+void apply_host_option(Bench& b, const std::string& setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
+  const std::string name = setting.substr(0, eq);
+  const auto value = static_cast<signed char>(whole_number(setting.substr(eq + 1), -128, 127));
+  option_s& o = b.host().options();
+  if (name == "LCD_CD") o.LCD_CD = value;
+  else if (name == "LCD_CS") o.LCD_CS = value;
+  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
+  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
+}
+
+// Applies --resolution HxV.
+void apply_resolution(Bench& b, const std::string& setting) {
+  const size_t x = setting.find('x');
+  if (x == std::string::npos) throw std::invalid_argument("expected HxV, such as 320x240");
+  const auto h = static_cast<uint32_t>(whole_number(setting.substr(0, x), 1, 4096));
+  const auto v = static_cast<uint32_t>(whole_number(setting.substr(x + 1), 1, 4096));
+  b.host().set_resolution(h, v);
 }
 
 // The routine's arguments placed on the bench; throws SyntaxError naming the parameter.
@@ -206,14 +244,35 @@ int call_routine(const CallOptions& options) {
       return bad_arguments("--volt " + setting + ": " + e.what());
     }
   }
+  for (const auto& setting : options.host_options) {
+    try {
+      apply_host_option(b, setting);
+    } catch (const std::exception& e) {
+      return bad_arguments("--option " + setting + ": " + e.what());
+    }
+  }
+  if (!options.resolution.empty()) {
+    try {
+      apply_resolution(b, options.resolution);
+    } catch (const std::exception& e) {
+      return bad_arguments("--resolution " + options.resolution + ": " + e.what());
+    }
+  }
+  const bench::Surface* panel = nullptr;  // a display controller's, which --png saves
   std::vector<const bench::Device*> devices;
   for (const auto& device : options.devices) {
     try {
       devices.push_back(&bench::attach_device(b, device));
+      if (const bench::Surface* p = bench::panel_of(*devices.back())) panel = p;
     } catch (const std::exception& e) {
       return bad_arguments("--device " + device + ": " + e.what());
     }
   }
+  // The host runs SPI1 for its display before the display routines are called.
+  if (const catalog::Routine* entry = catalog::find(options.routine);
+      entry != nullptr && entry->family == "display" && !b.chip().spi1().on())
+    b.host().open_spi(kHostSpiBrg);
+  const bench::Surface& image = panel ? *panel : b.host().surface();
   std::vector<ValueSpec> specs;
   std::vector<HostValue> values;
   try {
@@ -225,7 +284,7 @@ int call_routine(const CallOptions& options) {
   // An image path that cannot be written is a bad argument: find out before the call runs.
   if (!options.png.empty()) {
     try {
-      bench::write_png(b.host().surface(), options.png);
+      bench::write_png(image, options.png);
     } catch (const std::exception& e) {
       return bad_arguments(e.what());
     }
@@ -279,7 +338,7 @@ int call_routine(const CallOptions& options) {
                 b.clock().microseconds(result.cycles));
   if (!options.png.empty()) {
     try {
-      bench::write_png(b.host().surface(), options.png);
+      bench::write_png(image, options.png);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "mxr: %s\n", e.what());
       return 2;
@@ -317,7 +376,10 @@ int cost_table(const std::string& package_dir) {
     std::string call = packaged.name;
     for (const auto& a : c->args) call += " " + a;
     try {
-      Bench b(bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
+      const catalog::Routine* entry = catalog::find(packaged.name);
+      const bool display = entry != nullptr && entry->family == "display";
+      Bench b(display ? bench::Pinout::Pin44 : bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
+      if (display) b.host().open_spi(kHostSpiBrg);
       std::vector<ValueSpec> specs;
       const auto result = b.call(packaged.name, place_args(b, packaged, c->args, specs));
       std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,

@@ -19,6 +19,8 @@ struct CallOptions {
   unsigned pbdiv = 1;
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;  // where to write the pins' trace of the call, when set
+  std::vector<std::string> host_options;  // NAME=V: option record members
+  std::string resolution;  // HxV: the host's display resolution words, when set
 };
 
 // The device kinds --device takes, with their syntax and an example each.

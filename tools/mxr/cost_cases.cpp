@@ -34,6 +34,15 @@ const std::vector<CostCase> kCostCases{
     {"clockoff", {"1"}},
     {"stopclock", {}},
     {"startclock", {}},
+    // The display routines run on the 44-pin chip with the host's SPI1 (SCK = PBCLK / 4);
+    // ReadCamera needs a camera and has no case here (build/tests/display_costs).
+    {"DisplayBitmap", {"44", "43", "b:F800F80007E007E0001F001FFFFFFFFF", "10", "20", "4", "2"}},
+    {"SetRegion", {"10", "20", "4", "2"}},
+    {"DisplayBuffer", {"x:FF000000FF000000FF"}},
+    {"CompleteDisplay", {}},
+    {"defineregion", {"10", "20", "4", "2"}},
+    {"DisplayRegion", {"x:FF000000FF000000FF"}},
+    {"pins", {"0xA5C3"}},
 };
 
 }  // namespace mxr::cli

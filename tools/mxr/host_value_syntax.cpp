@@ -80,7 +80,8 @@ ValueSpec parse_bytes(const std::string& text) {
   if (prefix == "b:") return ValueSpec{ValueSpec::Form::Area, {}, 0, parse_hex(body)};
   if (prefix == "z:") {
     const int64_t n = parse_integer(body);
-    if (n < 0 || n > 32768) throw SyntaxError("a zeroed area takes 0 to 32768 bytes");
+    // Up to 48 KB, so that a camera frame of 160 x 120 two-byte pixels fits the host heap.
+    if (n < 0 || n > 49152) throw SyntaxError("a zeroed area takes 0 to 49152 bytes");
     return ValueSpec{ValueSpec::Form::Area, {}, 0, std::vector<uint8_t>(static_cast<size_t>(n))};
   }
   throw SyntaxError("'" + text + "' is no byte value (s:TEXT, x:HEX, b:HEX or z:N)");

@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
   call_cmd->add_option("--pbdiv", call.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
   call_cmd->add_option("--device", call.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
   call_cmd->add_option("--vcd", call.vcd, "write every pin's level changes during the call as a VCD file");
+  call_cmd->add_option("--option", call.host_options,
+                       "NAME=V: an option record member the display routines read: LCD_CD, LCD_CS, "
+                       "DISPLAY_ORIENTATION (-128 to 127; repeatable)");
+  call_cmd->add_option("--resolution", call.resolution,
+                       "HxV: the host's horizontal and vertical display resolution (default 320x240)");
 
   // The parser would split "[3,1,2]" into three values; an integer array travels as
   // "3,1,2" instead, which the host value syntax reads alike.

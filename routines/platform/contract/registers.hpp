@@ -242,6 +242,9 @@ struct SPI1STAT : Register<0xBF805810> {
   static constexpr uint32_t kReset = 0x0008;  // SPITBE
 };
 struct SPI1BUF : Register<0xBF805820, false> {};
+// SCK1 is a fixed pin (SDO1 and SDI1 go through the peripheral pin select).
+inline constexpr char kSck1Port = 'B';
+inline constexpr unsigned kSck1Bit = 14;
 struct SPI1BRG : Register<0xBF805830> {};  // FSCK = PBCLK / (2 * (BRG + 1))
 struct SPI1CON2 : Register<0xBF805840> {};
 

@@ -1,0 +1,111 @@
+#include "camera.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace mxr::bench {
+
+Camera::Camera(Clock& clock, Pin& sync, Pin& line_valid, Pin& pixel_clock, const std::vector<Pin*>& data,
+               Timing timing, LineSource source)
+    : Device(clock), sync_(sync), line_valid_(line_valid), pixel_clock_(pixel_clock), data_(data),
+      timing_(timing), source_(std::move(source)),
+      frame_periods_(uint64_t{timing.vblank} + timing.hblank +
+                     uint64_t{timing.lines} * (timing.bytes_per_line + timing.hblank)) {
+  if (timing_.half_period_cycles == 0) timing_.half_period_cycles = 1;
+  wire("vsync", sync);
+  wire("href", line_valid);
+  wire("pclk", pixel_clock);
+  for (size_t i = 0; i < data_.size(); ++i) wire("d" + std::to_string(i), *data_[i]);
+  if (timing_.start_in_frame) period_ = uint64_t{timing_.vblank} + timing_.hblank + timing_.bytes_per_line / 2;
+  drive(pixel_clock_, Drive::High);
+  // The lines as they stood before the first falling edge.
+  drive(sync_, timing_.start_in_frame ? Drive::Low : Drive::High);
+  drive(line_valid_, timing_.start_in_frame ? Drive::High : Drive::Low);
+  for (Pin* d : data_) drive(*d, Drive::Low);
+  at(now() + timing_.half_period_cycles, [this](uint64_t t) { return half_period(t); });
+}
+
+std::optional<uint64_t> Camera::half_period(uint64_t now) {
+  if (clock_high_) {
+    if (timing_.stall_after && sent_ >= *timing_.stall_after) {
+      stalled_ = true;
+      return std::nullopt;  // every line stays as it is
+    }
+    drive(pixel_clock_, Drive::Low);
+    falling_edge();
+  } else {
+    drive(pixel_clock_, Drive::High);
+  }
+  clock_high_ = !clock_high_;
+  return now + timing_.half_period_cycles;
+}
+
+void Camera::falling_edge() {
+  if (period_ == frame_periods_) {
+    period_ = 0;
+    ++frame_;
+  }
+  const uint64_t p = period_++;
+  const uint64_t first_line = uint64_t{timing_.vblank} + timing_.hblank;
+  drive(sync_, p < timing_.vblank ? Drive::High : Drive::Low);
+  bool valid = false;
+  if (p >= first_line) {
+    const uint64_t stride = uint64_t{timing_.bytes_per_line} + timing_.hblank;
+    const unsigned line = static_cast<unsigned>((p - first_line) / stride);
+    const unsigned k = static_cast<unsigned>((p - first_line) % stride);
+    if (k < timing_.bytes_per_line) {
+      valid = true;
+      if (line != line_index_ || k == 0) {
+        line_ = source_(frame_, line);
+        line_.resize(timing_.bytes_per_line);
+        line_index_ = line;
+      }
+      const uint8_t byte = line_[k];
+      for (size_t i = 0; i < data_.size(); ++i) drive(*data_[i], (byte >> i) & 1 ? Drive::High : Drive::Low);
+      ++sent_;
+    }
+  }
+  drive(line_valid_, valid ? Drive::High : Drive::Low);
+}
+
+std::vector<std::string> Camera::report() const {
+  return {"camera: frame " + std::to_string(frame_) + " under way, " + std::to_string(sent_) + " bytes sent" +
+          (stalled_ ? ", stalled" : "")};
+}
+
+std::vector<uint8_t> Camera::line_of(const Surface& image, unsigned row, Format format) {
+  std::vector<uint8_t> bytes;
+  const auto channels = [&](unsigned x) {
+    const uint32_t c = image.pixel(static_cast<int32_t>(x), static_cast<int32_t>(row));
+    return std::array<int, 3>{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                              static_cast<int>(c & 0xFF)};
+  };
+  const unsigned width = image.width();
+  if (format == Format::Yuv422) {
+    for (unsigned x = 0; x < width; x += 2) {
+      const auto a = channels(x), b = channels(std::min(x + 1, width - 1));
+      const auto y = [](const std::array<int, 3>& c) { return 16 + ((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8); };
+      const int r = (a[0] + b[0]) / 2, g = (a[1] + b[1]) / 2, bl = (a[2] + b[2]) / 2;
+      const int u = 128 + ((-38 * r - 74 * g + 112 * bl + 128) >> 8);
+      const int v = 128 + ((112 * r - 94 * g - 18 * bl + 128) >> 8);
+      for (int value : {y(a), u, y(b), v}) bytes.push_back(static_cast<uint8_t>(std::clamp(value, 0, 255)));
+    }
+    return bytes;
+  }
+  for (unsigned x = 0; x < width; ++x) {
+    const auto c = channels(x);
+    const uint32_t v = (uint32_t(c[0]) & 0xF8) << 8 | (uint32_t(c[1]) & 0xFC) << 3 | uint32_t(c[2]) >> 3;
+    const uint8_t high = static_cast<uint8_t>(v >> 8), low = static_cast<uint8_t>(v);
+    bytes.push_back(format == Format::Rgb565 ? high : low);
+    bytes.push_back(format == Format::Rgb565 ? low : high);
+  }
+  return bytes;
+}
+
+uint32_t Camera::pattern_colour(unsigned x, unsigned y, uint64_t frame) {
+  const unsigned bar = (x / 20 + static_cast<unsigned>(frame)) & 7;  // eight bars of 20 columns
+  const uint32_t level = 255 - (y & 0x7F);
+  return ((bar & 1) ? level << 16 : 0) | ((bar & 2) ? level << 8 : 0) | ((bar & 4) ? level : 0);
+}
+
+}  // namespace mxr::bench

@@ -1,0 +1,130 @@
+#include "dcs_display.hpp"
+
+#include <cstdio>
+
+#include "contract/dcs.hpp"
+
+namespace mxr::bench {
+
+namespace {
+
+// A channel of `bits` bits widened to 8 by repeating its top bits.
+uint32_t widen(uint32_t v, unsigned bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
+
+}  // namespace
+
+DcsController::DcsController(uint32_t width, uint32_t height, PixelFormat format)
+    : panel_(width, height), format_(format) {}
+
+void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
+  bytes_.push_back(Byte{command, value, cycle});
+  if (command) {
+    param_ = 0;
+    pixel_byte_ = 0;
+    if (value == dcs::kColumnAddressSet) {
+      state_ = State::Columns;
+    } else if (value == dcs::kPageAddressSet) {
+      state_ = State::Pages;
+    } else if (value == dcs::kMemoryWrite) {
+      state_ = State::Pixels;
+      column_ = columns_[0];
+      page_ = pages_[0];
+    } else {
+      state_ = State::Idle;
+    }
+    return;
+  }
+  switch (state_) {
+    case State::Idle: return;
+    case State::Columns:
+    case State::Pages: {
+      if (param_ >= 4) return;  // extra parameters are ignored
+      params_[param_++] = value;
+      if (param_ == 4) {
+        uint32_t* range = state_ == State::Columns ? columns_ : pages_;
+        range[0] = uint32_t{params_[0]} << 8 | params_[1];
+        range[1] = uint32_t{params_[2]} << 8 | params_[3];
+      }
+      return;
+    }
+    case State::Pixels: {
+      pixel_bytes_[pixel_byte_++] = value;
+      if (format_ == PixelFormat::Rgb565 && pixel_byte_ == 2) {
+        const uint32_t v = uint32_t{pixel_bytes_[0]} << 8 | pixel_bytes_[1];
+        pixel(widen(v >> 11, 5) << 16 | widen((v >> 5) & 0x3F, 6) << 8 | widen(v & 0x1F, 5));
+      } else if (format_ == PixelFormat::Rgb666 && pixel_byte_ == 3) {
+        const auto channel = [](uint8_t b) { return widen(b >> 2, 6); };  // D7 to D2
+        pixel(channel(pixel_bytes_[0]) << 16 | channel(pixel_bytes_[1]) << 8 | channel(pixel_bytes_[2]));
+      }
+      return;
+    }
+  }
+}
+
+std::string DcsController::summary() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
+                bytes_.size(), columns_[0], columns_[1], pages_[0], pages_[1],
+                static_cast<unsigned long long>(pixels_));
+  return text;
+}
+
+void DcsController::pixel(uint32_t colour) {
+  pixel_byte_ = 0;
+  if (column_ < panel_.width() && page_ < panel_.height()) {
+    panel_.set_pixel(static_cast<int32_t>(column_), static_cast<int32_t>(page_), colour);
+    ++pixels_;
+  } else {
+    ++dropped_;
+  }
+  if (column_ >= columns_[1]) {
+    column_ = columns_[0];
+    page_ = page_ >= pages_[1] ? pages_[0] : page_ + 1;
+  } else {
+    ++column_;
+  }
+}
+
+SpiDcsDisplay::SpiDcsDisplay(Clock& clock, Pin& cs, Pin& dc, Pin& sck, Pin& sdo, uint32_t width,
+                             uint32_t height)
+    : Device(clock), cs_(cs), dc_(dc), sck_(sck), sdo_(sdo),
+      controller_(width, height, DcsController::PixelFormat::Rgb565) {
+  wire("cs", cs);
+  wire("dc", dc);
+  wire("clk", sck);
+  wire("mosi", sdo);
+}
+
+void SpiDcsDisplay::on_change(const Pin& pin, bool level, uint64_t cycle) {
+  if (&pin == &cs_) {
+    bits_ = 0;  // a new frame, or a partial byte dropped
+    shift_ = 0;
+    return;
+  }
+  if (&pin != &sck_ || !level || cs_.level()) return;
+  shift_ = (shift_ << 1) | (sdo_.level() ? 1u : 0u);
+  if (++bits_ == 8) {
+    controller_.take(!dc_.level(), static_cast<uint8_t>(shift_), cycle);
+    bits_ = 0;
+    shift_ = 0;
+  }
+}
+
+BusDcsDisplay::BusDcsDisplay(Clock& clock, const std::vector<Pin*>& data, Pin& dc, Pin& wr, uint32_t width,
+                             uint32_t height)
+    : Device(clock), data_(data), dc_(dc), wr_(wr),
+      controller_(width, height, DcsController::PixelFormat::Rgb666) {
+  for (size_t i = 0; i < data_.size(); ++i) wire("d" + std::to_string(i), *data_[i]);
+  wire("dc", dc);
+  wire("wr", wr);
+}
+
+void BusDcsDisplay::on_change(const Pin& pin, bool level, uint64_t cycle) {
+  if (&pin != &wr_ || !level) return;
+  uint32_t byte = 0;
+  for (size_t i = 0; i < data_.size(); ++i)
+    if (data_[i]->level()) byte |= 1u << i;
+  controller_.take(!dc_.level(), static_cast<uint8_t>(byte), cycle);
+}
+
+}  // namespace mxr::bench

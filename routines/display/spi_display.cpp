@@ -1,0 +1,152 @@
+// Pixels streamed to a display controller on SPI1: a whole rectangle in one call, or a
+// window opened, filled string by string and closed. SPI1 is the host's, set up as an
+// 8-bit master in enhanced buffer mode; these routines only write and read SPI1BUF and
+// read SPI1STAT.
+#include "display.h"
+
+#include "platform.hpp"
+
+using namespace mxr;
+
+namespace {
+
+// A pin as the routines drive it: its mask and the port registers where writing the mask
+// drives it low and high. Worked out afresh on every call from the host's pin services.
+struct PinHandle {
+  uint32_t mask;
+  HostAddr clrport;
+  HostAddr setport;
+};
+
+// 1 shifted by the pin's bit number, as the processor shifts (by the low five bits).
+MXR_INLINE uint32_t pin_mask(int32_t pin) {
+  return 1u << (static_cast<uint32_t>(PinBitNumber(pin)) & 31);
+}
+
+MXR_INLINE void drive_low(const PinHandle& p) { reg_write(p.clrport, p.mask); }
+MXR_INLINE void drive_high(const PinHandle& p) { reg_write(p.setport, p.mask); }
+
+// One byte: written, completely shifted out (SRMT), and the byte received meanwhile read
+// and dropped, so the receive side never overflows. No time limit: SPI1 is the host's and
+// always enabled.
+MXR_INLINE void spi_write(uint32_t byte) { SPI1BUF::write(byte); }
+MXR_INLINE void spi_complete() {
+  while (SPI1STAT::read(SPI1STAT::SRMT) == 0) {
+  }
+  (void)SPI1BUF::read();
+}
+MXR_INLINE void spi_send(uint32_t byte) {
+  spi_write(byte);
+  spi_complete();
+}
+
+MXR_INLINE void send_command(const PinHandle& dc, uint32_t command) {
+  drive_low(dc);
+  spi_send(command);
+}
+
+// A parameter byte, D/C driven high before it.
+MXR_INLINE void send_parameter(const PinHandle& dc, uint32_t byte) {
+  drive_high(dc);
+  spi_send(byte);
+}
+
+// A column or page address set: the command and the first and last address.
+MXR_INLINE void send_range(const PinHandle& dc, uint32_t command, int32_t first, int32_t count) {
+  const uint32_t last = static_cast<uint32_t>(wrap_sub(wrap_add(first, count), 1));
+  send_command(dc, command);
+  send_parameter(dc, dcs::high_byte(static_cast<uint32_t>(first)));
+  send_parameter(dc, dcs::low_byte(static_cast<uint32_t>(first)));
+  send_parameter(dc, dcs::high_byte(last));
+  send_parameter(dc, dcs::low_byte(last));
+}
+
+// Chip select low, the window's columns and rows, memory write; ends with D/C high.
+MXR_INLINE void open_window(const PinHandle& cs, const PinHandle& dc, long long int* x,
+                            long long int* y, int32_t width, int32_t height) {
+  drive_low(cs);
+  send_range(dc, dcs::kColumnAddressSet, low_signed(x), width);
+  send_range(dc, dcs::kPageAddressSet, low_signed(y), height);
+  send_command(dc, dcs::kMemoryWrite);
+  drive_high(dc);
+}
+
+// One 24-bit colour as the controller's 16-bit pixel: the top 5, 6 and 5 bits of the
+// three bytes, sent high byte first.
+MXR_INLINE uint32_t rgb565(uint32_t b0, uint32_t b1, uint32_t b2) {
+  return ((b0 << 8) & 0xF800) | ((b1 << 3) & 0xFFE0) | (b2 >> 3);
+}
+
+// The pixel whose triple starts at byte a of the string; bytes past its end count as 0.
+MXR_INLINE uint32_t pixel_at(const CountedString& s, uint32_t a) {
+  const uint32_t num = s.length();
+  return rgb565(s.byte(a), a + 1 <= num ? s.byte(a + 1) : 0, a + 2 <= num ? s.byte(a + 2) : 0);
+}
+
+}  // namespace
+
+extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, char* C, long long int* x,
+                                       long long int* y, long long int* w, long long int* h) {
+  const int32_t cdpin = low_signed(cd);
+  const int32_t cspin = low_signed(cs);
+  PinHandle csh, dch;
+  csh.mask = pin_mask(cspin);
+  dch.mask = pin_mask(cdpin);
+  csh.clrport = PinPortRegister(cspin, kPortClearRegister);
+  csh.setport = PinPortRegister(cspin, kPortSetRegister);
+  dch.setport = PinPortRegister(cdpin, kPortSetRegister);
+  dch.clrport = PinPortRegister(cdpin, kPortClearRegister);
+
+  const int32_t width = low_signed(w);
+  const int32_t height = low_signed(h);
+  open_window(csh, dch, x, y, width, height);
+  const int32_t num = wrap_mul(2, wrap_mul(width, height));
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(C);
+  for (int32_t a = 0; a < num; a += 2) {
+    spi_send(bytes[a]);
+    spi_send(bytes[a + 1]);
+  }
+  drive_high(csh);
+  return 0;
+}
+
+extern "C" long long int SetRegion(long long int* x, long long int* y, long long int* w, long long int* h) {
+  const int32_t cspin = OptionsPtr()->LCD_CS;
+  const int32_t cdpin = OptionsPtr()->LCD_CD;
+  PinHandle csh, dch;
+  csh.mask = pin_mask(cspin);
+  dch.mask = pin_mask(cdpin);
+  csh.clrport = PinPortRegister(cspin, kPortClearRegister);
+  csh.setport = 0;  // chip select stays low: CompleteDisplay raises it
+  dch.setport = PinPortRegister(cdpin, kPortSetRegister);
+  dch.clrport = PinPortRegister(cdpin, kPortClearRegister);
+  open_window(csh, dch, x, y, low_signed(w), low_signed(h));
+  return result_signed(OptionsPtr()->LCD_CD);
+}
+
+// A string's pixels, three bytes each. A last pixel the string ends inside is completed
+// with zero bytes: no byte beyond the length is read. The next pixel is packed while the
+// low byte of the one before is on the wire.
+extern "C" long long int DisplayBuffer(unsigned char* C) {
+  const CountedString s{C};
+  const uint32_t num = s.length();
+  if (num == 0) return 0;
+  uint32_t rgb = pixel_at(s, 1);
+  for (uint32_t a = 1;;) {
+    spi_send(rgb >> 8);
+    spi_write(rgb & 0xFF);
+    a += 3;
+    const bool more = a <= num;
+    if (more) rgb = pixel_at(s, a);
+    spi_complete();
+    if (!more) break;
+  }
+  return result_unsigned(num);
+}
+
+extern "C" long long int CompleteDisplay() {
+  const int32_t cspin = OptionsPtr()->LCD_CS;
+  const uint32_t mask = pin_mask(cspin);
+  reg_write(PinPortRegister(cspin, kPortSetRegister), mask);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The MIPI Display Command Set commands that the display routines send and the bench's
+// display controller takes, over SPI and over the 8-bit parallel bus.
+#pragma once
+
+#include <stdint.h>
+
+namespace mxr::dcs {
+
+inline constexpr uint32_t kColumnAddressSet = 0x2A;
+inline constexpr uint32_t kPageAddressSet = 0x2B;
+inline constexpr uint32_t kMemoryWrite = 0x2C;
+
+// An address goes out as two bytes, bits 15:8 first; higher bits are dropped.
+[[gnu::always_inline]] inline uint32_t high_byte(uint32_t v) { return (v >> 8) & 0xFF; }
+[[gnu::always_inline]] inline uint32_t low_byte(uint32_t v) { return v & 0xFF; }
+
+}  // namespace mxr::dcs

@@ -1,0 +1,127 @@
+// Camera capture on the 44-pin chip, against the camera device: the bytes stored and
+// their order, the frame chosen, the limits, and the Timer 4 interrupt afterwards.
+#include <gtest/gtest.h>
+
+#include "devices/camera.hpp"
+#include "devices/display_kinds.hpp"
+#include "support/engines.hpp"
+
+namespace mxr::test {
+namespace {
+
+using bench::Camera;
+using bench::Pinout;
+
+constexpr int64_t kTimedOut = -1;
+constexpr int64_t kTooLarge = -2;
+constexpr uint32_t kCapacity = 38400;
+
+class CameraCapture : public OnEngine {
+ protected:
+  void SetUp() override {
+    use_pinout(Pinout::Pin44);
+    for (const char* p : {"RA0", "RC0", "RC1", "RC2", "RC3", "RC4", "RC5", "RC6", "RC7", "RC8", "RC9"})
+      b().set_digital(p, bench::Port::Mode::Input);
+  }
+  Camera& camera(Camera::Timing t, Camera::LineSource source) {
+    std::vector<bench::Pin*> data;
+    for (int i = 0; i < 8; ++i) data.push_back(&b().pin("RC" + std::to_string(i)));
+    return b().add_device<Camera>(b().clock(), b().pin("RA0"), b().pin("RC8"), b().pin("RC9"), data, t,
+                                  std::move(source));
+  }
+  // Captures into an area of `size` bytes followed by 16 guard bytes.
+  int64_t capture(uint32_t size, std::vector<uint8_t>* stored = nullptr) {
+    std::vector<uint8_t> area(size + 16, 0xEE);
+    const auto buffer = b().new_bytes(area);
+    const int64_t n = b().call("ReadCamera", {buffer}).signed_value();
+    const auto after = b().bytes_of(buffer);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + size, after.end()), std::vector<uint8_t>(16, 0xEE))
+        << "no byte beyond the area";
+    if (stored) *stored = {after.begin(), after.begin() + size};
+    return n;
+  }
+  bool t4_enabled() { return b().chip().interrupts().enabled(bench::irq::kT4); }
+};
+
+// Every frame's lines carry p, q, r, s; the frame number is in p.
+Camera::LineSource pqrs() {
+  return [](uint64_t frame, unsigned) {
+    return std::vector<uint8_t>{static_cast<uint8_t>(0x10 + frame), 0x20, 0x30, 0x40};
+  };
+}
+
+TEST_P(CameraCapture, PairsAreStoredSwappedLineAfterLine) {
+  camera({.lines = 2, .bytes_per_line = 4}, pqrs());
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(8, &stored), 8);
+  EXPECT_EQ(stored, (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30, 0x20, 0x10, 0x40, 0x30}));
+}
+
+TEST_P(CameraCapture, FrameUnderWayIsSkipped) {
+  camera({.lines = 2, .bytes_per_line = 4, .start_in_frame = true}, pqrs());
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(8, &stored), 8);
+  EXPECT_EQ(stored[1], 0x11) << "frame 1, the first whole one";
+}
+
+TEST_P(CameraCapture, FrameWithoutLineValidStoresNothing) {
+  camera({.lines = 3, .bytes_per_line = 0}, pqrs());
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(8, &stored), 0);
+  EXPECT_EQ(stored, std::vector<uint8_t>(8, 0xEE));
+}
+
+TEST_P(CameraCapture, TimerFourInterruptEndsEnabledOnEveryWayOut) {
+  for (const bool before : {false, true}) {
+    for (const bool stall : {false, true}) {
+      SetUp();
+      Camera::Timing t{.lines = 2, .bytes_per_line = 4};
+      if (stall) t.stall_after = 6;
+      camera(t, pqrs());
+      b().chip().interrupts().set_enabled(bench::irq::kT4, before);
+      EXPECT_EQ(capture(8), stall ? kTimedOut : 8);
+      EXPECT_TRUE(t4_enabled()) << "before " << before << ", stall " << stall;
+    }
+  }
+  SetUp();  // no camera at all
+  b().chip().interrupts().set_enabled(bench::irq::kT4, false);
+  EXPECT_EQ(capture(8), kTimedOut);
+  EXPECT_TRUE(t4_enabled());
+}
+
+TEST_P(CameraCapture, StalledCameraEndsTheCallWithTheBytesSoFar) {
+  // Frame 0 starts after its blank; the camera stops inside its second line.
+  camera({.lines = 2, .bytes_per_line = 4, .stall_after = 6}, pqrs());
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(8, &stored), kTimedOut);
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 4), (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30}));
+}
+
+TEST_P(CameraCapture, WholeSmallFrameFitsAndALargerOneStopsAtTheCapacity) {
+  // 160 x 120 two-byte pixels fit exactly; one line more does not.
+  for (const unsigned lines : {120u, 121u}) {
+    SetUp();
+    bench::DeviceArgs args("pclk=1MHz,hblank=4,vblank=8,lines=" + std::to_string(lines));
+    bench::attach_camera(b(), args);
+    std::vector<uint8_t> stored;
+    const int64_t n = capture(kCapacity, &stored);
+    if (lines == 121) {
+      EXPECT_EQ(n, kTooLarge);
+      continue;
+    }
+    ASSERT_EQ(n, kCapacity);
+    // RGB565 high byte first on the wire, so low byte first in memory; frame 0.
+    for (unsigned y = 0; y < 120; y += 17)
+      for (unsigned x = 0; x < 160; x += 13) {
+        const uint32_t c = Camera::pattern_colour(x, y, 0);
+        const uint32_t v = (c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F);
+        const size_t at = 2 * (y * 160 + x);
+        EXPECT_EQ(stored[at] | stored[at + 1] << 8, v) << x << "," << y;
+      }
+  }
+}
+
+MXR_ON_EVERY_ENGINE(CameraCapture);
+
+}  // namespace
+}  // namespace mxr::test
