@@ -257,16 +257,28 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.stop(uc, "fetch outside routine", address, from);
 }
 
+// The bench memory an access really reaches. The emulator maps every segment onto the
+// same physical memory, so an address outside kseg0 and kseg1 (a null pointer, say)
+// reaches RAM or flash through its low 29 bits; 0 when it reaches neither.
+uint32_t landing(uint32_t address, uint32_t size) {
+  for (const Region& m : {Memory::kRam, Memory::kFlash}) {
+    const uint32_t alias = (m.base & 0xE0000000) | (address & 0x1FFFFFFF);
+    if (m.contains(alias, size)) return alias;
+  }
+  return 0;
+}
+
 void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const bool write = type == UC_MEM_WRITE;
   const auto address = static_cast<uint32_t>(address64);
+  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  const bool write = type == UC_MEM_WRITE;
   const uint32_t pc = r.next_access_pc();
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
-  if (write && !r.error) {
-    const auto old = r.bench.memory().bytes(address, static_cast<uint32_t>(size));
-    r.undo_address = address;
+  if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
+    const auto old = r.bench.memory().bytes(at, static_cast<uint32_t>(size));
+    r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
   r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
@@ -378,8 +390,9 @@ void EmulatedEngine::attach(Memory& memory) {
         "map SFRs");
   uc_hook h;
   check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
+  // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
   check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
-                    user, uint64_t{Memory::kFlash.base}, uint64_t{Memory::kRam.base} + Memory::kRam.size - 1),
+                    user, 1, 0),
         "hook");
   check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
         "hook");

@@ -136,6 +136,7 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
       {"loop_forever", "hang", 0, 0},
       {"invalid_instruction", "invalid instruction", 0, 0},
       {"unaligned_load", "address error on load", value.address + 2, 0},
+      {"write_near_null", "write outside fence", test_code::kNearNull, 4},
   };
   for (const Expected& c : cases) {
     const Fault f = fault_of(c.routine, {value});
@@ -149,8 +150,10 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
                   static_cast<unsigned long long>(GetParam()), at(0));
     EXPECT_NE(f.report().find(where), std::string::npos);
   }
-  // The refused store left nothing behind.
+  // The refused stores left nothing behind, at the value's end or in the option record
+  // that a pointer near null reaches on the emulator.
   EXPECT_EQ(b().word_at(past), 0u);
+  EXPECT_EQ(b().word_at(layout::kOptions + test_code::kNearNull), 0u);
   EXPECT_EQ(b().int_at(neighbour), -1);
   EXPECT_EQ(b().int_at(value), 0x1122334455667788);
 }
