@@ -379,7 +379,13 @@ int cost_table(const std::string& package_dir) {
       const catalog::Routine* entry = catalog::find(packaged.name);
       const bool display = entry != nullptr && entry->family == "display";
       Bench b(display ? bench::Pinout::Pin44 : bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
-      if (display) b.host().open_spi(kHostSpiBrg);
+      if (display) {
+        b.host().open_spi(kHostSpiBrg);
+        // SetRegion and CompleteDisplay take their pins from the option record: the ones
+        // DisplayBitmap's case names (without them the pin services give no register).
+        b.host().options().LCD_CD = 44;
+        b.host().options().LCD_CS = 43;
+      }
       std::vector<ValueSpec> specs;
       const auto result = b.call(packaged.name, place_args(b, packaged, c->args, specs));
       std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,
