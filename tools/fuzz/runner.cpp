@@ -195,8 +195,13 @@ CallReport check_after(Bench& b, const Model& m, const Case& c, const std::vecto
       return failed(Outcome::FenceBreach, "wrote a value it only reads", "argument " + std::to_string(i + 1));
   }
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);
-  if (!std::equal(vars.begin(), vars.end(), host_vars.begin()))
-    return failed(Outcome::FenceBreach, "wrote a host variable");
+  const auto changed = std::mismatch(vars.begin(), vars.end(), host_vars.begin());
+  if (changed.first != vars.end()) {
+    char where[64];
+    std::snprintf(where, sizeof where, "the byte at 0x%08X became 0x%02X",
+                  kOptions + static_cast<uint32_t>(changed.first - vars.begin()), *changed.first);
+    return failed(Outcome::FenceBreach, "wrote a host variable", where);
+  }
   const uint32_t iec0 = b.memory().read32(sfr::iec(0));
   const uint32_t iec1 = b.memory().read32(sfr::iec(1));
   char text[96];
