@@ -38,7 +38,13 @@ std::vector<Target> load_targets(const Settings& s) {
 }
 
 size_t target_of(const std::vector<Target>& targets, uint64_t seed, uint64_t index) {
-  return static_cast<size_t>(call_seed(seed ^ 0x5DEECE66D, index) % targets.size());
+  double total = 0;
+  for (const Target& t : targets) total += t.model.weight;
+  const auto draw = static_cast<double>(call_seed(seed ^ 0x5DEECE66D, index) >> 11) * 0x1p-53 * total;
+  double sum = 0;
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (draw < (sum += targets[i].model.weight)) return i;
+  return targets.size() - 1;
 }
 
 bool Results::failed() const {
@@ -110,7 +116,7 @@ Record run_one(const Settings& s, const std::vector<Target>& targets, uint64_t i
   const Target& t = targets[r.target];
   const uint64_t seed = call_seed(s.seed, index);
   const Case c = make_case(t.model, seed);
-  const CallReport report = run_case(t.model, c, t.code, seed, std::min(s.instruction_limit, t.model.instruction_limit));
+  const CallReport report = run_case(t.model, c, t.code, seed, t.model.instruction_limit ? t.model.instruction_limit : s.instruction_limit);
   r.outcome = report.outcome;
   r.inside = c.inside;
   r.admitted = !c.inside && (report.outcome == Outcome::Ok ||
@@ -342,7 +348,7 @@ int replay(const Settings& s, const std::vector<Target>& targets, uint64_t index
   std::printf("call %llu of seed %llu: %s\n", static_cast<unsigned long long>(index),
               static_cast<unsigned long long>(s.seed), c.describe().c_str());
   std::printf("%s\n", c.inside ? "inside the data model" : ("outside: " + c.limit).c_str());
-  const CallReport r = run_case(t.model, c, t.code, seed, std::min(s.instruction_limit, t.model.instruction_limit));
+  const CallReport r = run_case(t.model, c, t.code, seed, t.model.instruction_limit ? t.model.instruction_limit : s.instruction_limit);
   std::printf("outcome: %s", outcome_title(r.outcome));
   if (!r.kind.empty()) std::printf(": %s", r.kind.c_str());
   if (r.pc_offset >= 0) std::printf(" at routine offset 0x%llX", static_cast<unsigned long long>(r.pc_offset));

@@ -64,10 +64,10 @@ struct Results {
   std::map<std::string, Finding> findings;
   std::vector<std::string> engine_crashes;               // "call N (routine): signal S"
 
-  // A finding that is a fault of a routine: inside its data model (a wait its description
-  // documents aside), or outside it in a way its documented limit does not admit.
+  // A finding that is a fault of a routine: inside its data model, or outside it in a way
+  // its documented limit does not admit; a wait its description documents never is.
   static bool is_fault(const Finding& f) {
-    return f.inside ? f.outcome != Outcome::DocumentedWait : !f.admitted;
+    return f.outcome != Outcome::DocumentedWait && (f.inside || !f.admitted);
   }
   bool failed() const;
 };

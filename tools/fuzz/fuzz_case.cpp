@@ -30,6 +30,8 @@ const char* device_name(Device d) {
     case Device::LineReleased: return "lines released";
     case Device::LineNoise: return "lines noisy";
     case Device::Timer4Stopped: return "Timer 4 stopped";
+    case Device::SpiOpen: return "SPI1 open";
+    case Device::SpiNotOpen: return "SPI1 never opened";
   }
   return "?";
 }

@@ -47,6 +47,8 @@ enum class Device {
   LineReleased,  // ... driven by nobody, pulled up (an open-collector bus, device absent)
   LineNoise,     // ... toggling at random times
   Timer4Stopped, // the host's Timer 4 stopped at a count above the early window
+  SpiOpen,       // SPI1 set up by the host as the display routines expect
+  SpiNotOpen,    // SPI1 left at reset: its shift register never reports empty
 };
 const char* device_name(Device d);
 

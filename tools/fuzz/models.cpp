@@ -1,11 +1,13 @@
 #include "models.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
 #include "chip/interrupts.hpp"
 #include "contract/pinout.hpp"
+#include "option_s.hpp"
 
 namespace mxr::fuzz {
 
@@ -168,7 +170,7 @@ void gen_wide_line(Gen& g, Case& c) {
   const int64_t length = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
   int64_t width = g.range(-3, std::max<int64_t>(1, 600 / length));
   if (g.chance(0.1)) width = -g.range(1, std::numeric_limits<int64_t>::max());  // converted whole
-  if (g.chance(0.003)) {  // the deltas wrap; a horizontal line takes its 2^32 steps
+  if (c.inside && g.chance(0.003)) {  // the deltas wrap; a horizontal line takes its 2^32 steps
     x0 = kInt32Min + g.range(0, 5);
     x1 = kInt32Max - g.range(0, 5);
     if (g.chance(0.2)) y1 = y0;
@@ -353,7 +355,7 @@ PortPin any_port_pin(Gen& g, Case& c) {
   PortPin p{static_cast<char>('A' + g.range(0, 2)), static_cast<unsigned>(g.range(0, 15))};
   for (int tries = 0; tries < 20 && pinout::physical_pin(c.pinout, p.port, p.bit) == 0; ++tries)
     p = {static_cast<char>('A' + g.range(0, 2)), static_cast<unsigned>(g.range(0, 15))};
-  if (pinout::physical_pin(c.pinout, p.port, p.bit) == 0 || g.chance(0.03)) {
+  if (pinout::physical_pin(c.pinout, p.port, p.bit) == 0 || (c.inside && g.chance(0.03))) {
     p.bit = static_cast<unsigned>(g.range(16, 31));  // no port has pins 16 to 31
     outside(c, "the pin is one the chip has", {Outcome::FenceBreach});
   }
@@ -377,7 +379,7 @@ int64_t pin_number(Gen& g, unsigned bit) {
 
 // A port index (0 A, 1 B, 2 C); one beyond port C is a limit the routine refuses.
 int64_t port_index(Gen& g, Case& c, char port) {
-  if (g.chance(0.03)) {
+  if (c.inside && g.chance(0.03)) {
     outside(c, "a port index above 2 returns 0 and touches nothing", {});
     return g.range(3, std::numeric_limits<int32_t>::max());
   }
@@ -406,7 +408,7 @@ void gen_nec(Gen& g, Case& c) {
 void gen_ps2(Gen& g, Case& c) {
   const PortPin data = any_port_pin(g, c), clock = any_port_pin(g, c);
   int64_t cpu = g.range(1, 524), msec = g.range(0, std::max<int64_t>(0, 2000 / cpu));
-  if (g.chance(0.02)) {
+  if (c.inside && g.chance(0.02)) {
     cpu = g.range(525, 2000);
     msec = g.range(0, 2);
     outside(c, "cpu at most 524, so that a start window fits Timer 1", {Outcome::InstructionLimit});
@@ -492,6 +494,128 @@ std::string timer4_as_described(bench::Bench& b, const Case& c) {
   return {};
 }
 
+// --- display and camera ----------------------------------------------------------------
+
+// A physical pin number that is a port pin of the case's chip.
+int32_t chip_pin(Gen& g, const Case& c) {
+  for (;;) {
+    const auto& pin = pinout::kPortPins[g.range(0, pinout::kPortPinCount - 1)];
+    if (const int p = pinout::physical_pin(c.pinout, pin); p != 0) return p;
+  }
+}
+
+// A pin number the chip lacks: 0, one past its pins, or one of its power pins.
+int32_t no_pin(Gen& g, const Case& c) {
+  for (;;) {
+    const auto p = static_cast<int32_t>(g.range(0, 60));
+    if (pinout::port_pin_at(c.pinout, p) == nullptr) return p;
+  }
+}
+
+// SPI1 as the host leaves it for the display routines, or never opened.
+void spi(Gen& g, Case& c) {
+  c.pinout = bench::Pinout::Pin44;
+  c.device = g.chance(0.9) ? Device::SpiOpen : Device::SpiNotOpen;
+  c.timer4_count = static_cast<uint32_t>(g.bits());  // picks the SPI clock divider
+}
+
+// The display's pins in the option record.
+void option_pins(Gen& g, Case& c) {
+  c.options[offsetof(option_s, LCD_CD)] = static_cast<uint8_t>(chip_pin(g, c));
+  c.options[offsetof(option_s, LCD_CS)] = static_cast<uint8_t>(chip_pin(g, c));
+  if (c.inside && g.chance(0.03)) {
+    c.options[g.chance(0.5) ? offsetof(option_s, LCD_CD) : offsetof(option_s, LCD_CS)] =
+        static_cast<uint8_t>(no_pin(g, c));
+    outside(c, "LCD_CD and LCD_CS name pins the chip has", {Outcome::FenceBreach});
+  }
+}
+
+// Port C exists on the 44-pin chip only.
+void port_c(Gen& g, Case& c) {
+  c.pinout = bench::Pinout::Pin44;
+  if (g.chance(0.03)) {
+    c.pinout = bench::Pinout::Pin28;
+    outside(c, "the 44-pin chip, which has port C", {Outcome::FenceBreach});
+  }
+}
+
+Value window_value(Gen& g) { return int_value(g.with_high_word(g.base_coordinate())); }
+
+void gen_bitmap(Gen& g, Case& c) {
+  spi(g, c);
+  int32_t cd = chip_pin(g, c), cs = chip_pin(g, c);
+  if (c.inside && g.chance(0.03)) {
+    (g.chance(0.5) ? cd : cs) = no_pin(g, c);
+    outside(c, "cd and cs are pins the chip has", {Outcome::FenceBreach});
+  }
+  const int64_t w = g.range(-3, 40), h = g.range(-3, 40);
+  const auto bytes = static_cast<size_t>(std::max<int64_t>(0, 2 * w * h));
+  size_t size = bytes;
+  if (c.inside && bytes > 0 && g.chance(0.04)) {
+    size = static_cast<size_t>(g.range(0, static_cast<int64_t>(bytes) - 1));
+    outside(c, "C holds 2 x w x h bytes", {Outcome::FenceBreach});
+  }
+  c.args = {int_value(g.with_high_word(cd)), int_value(g.with_high_word(cs)), area(random_bytes(g, size)),
+            window_value(g), window_value(g), int_value(g.with_high_word(static_cast<int32_t>(w))),
+            int_value(g.with_high_word(static_cast<int32_t>(h)))};
+}
+
+void gen_set_region(Gen& g, Case& c) {
+  spi(g, c);
+  option_pins(g, c);
+  c.args = {window_value(g), window_value(g), window_value(g), window_value(g)};
+}
+
+// A counted string of pixel bytes, or one shorter than its length byte says.
+Value pixel_string(Gen& g, Case& c) {
+  const auto length = static_cast<uint8_t>(g.small(255));
+  size_t room = length + static_cast<size_t>(g.small(3));
+  if (c.inside && length > 0 && g.chance(0.04)) {
+    room = static_cast<size_t>(g.range(0, length - 1));
+    outside(c, "a string holds its length byte's count of bytes", {Outcome::FenceBreach});
+  }
+  return counted(length, random_bytes(g, room));
+}
+
+void gen_display_buffer(Gen& g, Case& c) {
+  spi(g, c);
+  c.args = {pixel_string(g, c)};
+}
+
+void gen_complete_display(Gen& g, Case& c) {
+  c.pinout = bench::Pinout::Pin44;
+  option_pins(g, c);
+}
+
+void gen_define_region(Gen& g, Case& c) {
+  port_c(g, c);
+  c.args = {window_value(g), window_value(g), window_value(g), window_value(g)};
+}
+
+void gen_display_region(Gen& g, Case& c) {
+  port_c(g, c);
+  c.args = {pixel_string(g, c)};
+}
+
+void gen_pins(Gen& g, Case& c) {
+  port_c(g, c);
+  c.args = {any_int_value(g)};
+}
+
+void gen_camera(Gen& g, Case& c) {
+  port_c(g, c);
+  constexpr size_t kFrame = 38400;  // the most a call writes
+  size_t size = kFrame + static_cast<size_t>(g.small(8));
+  if (c.inside && g.chance(0.05)) {
+    size = static_cast<size_t>(g.range(0, kFrame - 1));
+    outside(c, "C holds 38400 bytes", {Outcome::FenceBreach});
+  }
+  c.args = {area(std::vector<uint8_t>(size), true)};
+  // Frame sync on RA0, line valid on RC8, pixel clock on RC9; a camera absent or stuck
+  // costs every poll limit (seconds of chip time), so those states are kept rare.
+  pick_lines(g, c, {{'A', 0}, {'C', 8}, {'C', 9}}, 40, 0.01);
+}
+
 }  // namespace
 
 void outside(Case& c, std::string limit, std::vector<Outcome> allowed) {
@@ -524,6 +648,17 @@ const std::vector<Model>& models() {
     m.devices = kLineDevices;
     return m;
   };
+  auto spi_display = [&](std::string name, void (*gen)(Gen&, Case&)) {
+    Model m = plain(std::move(name), gen);
+    m.devices = {Device::SpiOpen, Device::SpiNotOpen};
+    m.documented_waits = {Device::SpiNotOpen};  // each byte waits for SRMT without a limit
+    m.instruction_limit = 2'000'000;            // a wait that never ends is seen soon
+    return m;
+  };
+  Model camera = plain("ReadCamera", gen_camera, t4, t4);  // T4IE enabled on every way out
+  camera.devices = kLineDevices;
+  camera.instruction_limit = 150'000'000;  // its waits are bounded, some at 2^22 polls
+  camera.weight = 0.02;
   Model pulses = plain("Pulses", gen_pulses);
   pulses.devices = {Device::Working, Device::Timer4Stopped};
   pulses.check_state = timer4_as_described;
@@ -560,6 +695,14 @@ const std::vector<Model>& models() {
       pulses,
       lines("dht11conv", gen_dht11),
       plain("sspi", gen_sspi),
+      spi_display("DisplayBitmap", gen_bitmap),
+      spi_display("SetRegion", gen_set_region),
+      spi_display("DisplayBuffer", gen_display_buffer),
+      plain("CompleteDisplay", gen_complete_display),
+      plain("defineregion", gen_define_region),
+      plain("DisplayRegion", gen_display_region),
+      plain("pins", gen_pins),
+      camera,
   };
   return kModels;
 }

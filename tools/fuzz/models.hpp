@@ -26,9 +26,12 @@ struct Model {
   // What else the routine must leave as described; empty when all is well.
   std::function<std::string(bench::Bench&, const Case&)> check_state;
   bool generic = false;  // made from the parameter kinds: no data model known
-  // The most instructions a call may take (the campaign's limit when lower): a routine
-  // without a model may wait on a device nobody set up, and should not cost much doing so.
-  uint64_t instruction_limit = UINT64_MAX;
+  // The most instructions a call may take, in place of the campaign's limit when not 0:
+  // a routine without a model may wait on a device nobody set up and should not cost much
+  // doing so; one whose bounded waits are long needs more.
+  uint64_t instruction_limit = 0;
+  // How often the campaign calls it, against 1 for the others (a costly routine less).
+  double weight = 1;
 };
 
 const std::vector<Model>& models();

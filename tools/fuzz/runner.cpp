@@ -53,6 +53,7 @@ bool is_slot_mark(uint32_t address) {
 // What the lines a protocol routine listens on do, and the host's Timer 4.
 void set_up_lines(Bench& b, const Case& c) {
   auto& chip = b.chip();
+  if (c.device == Device::SpiOpen) b.host().open_spi(1 + c.timer4_count % 4);
   if (c.device == Device::Timer4Stopped) {
     chip.timer4().write_con(0);
     chip.timer4().write_tmr(c.timer4_count);
