@@ -10,7 +10,8 @@ namespace {
 
 using bench::Dht11Sensor;
 
-constexpr int64_t kUntouched = 7;
+// Both words set, so that an entry whose high word the routine leaves alone shows.
+constexpr int64_t kUntouched = int64_t{0x5A5A5A5A} << 32 | 7;
 
 class Dht11 : public ProtocolBench {
  protected:
@@ -105,6 +106,15 @@ TEST_P(Dht11, PortCodeIsTheLowWordAndTheMaskThePinsBit) {
   use_pinout(bench::Pinout::Pin44);
   attach({}, "RC9");
   EXPECT_EQ(read(2, 9).signed_value(), 512);
+}
+
+// Timer 1 at 1:256 for the response, then at 1:8, and its count are all a call writes: the
+// line is only read.
+TEST_P(Dht11, WritesTimer1At1To256Then1To8AndItsCountOnly) {
+  attach({});
+  const RegisterWrites writes(b().chip().sfr());
+  EXPECT_EQ(read().signed_value(), 32);
+  EXPECT_EQ(writes.distinct(), (std::vector<std::string>{"T1CON=0x8030", "TMR1", "T1CON=0x8010"}));
 }
 
 // sigrok's am230x decoder, as a DHT11, reads the sensor's line as the values it sent.

@@ -12,14 +12,21 @@ using bench::NecSender;
 
 class Nec : public ProtocolBench {
  protected:
-  // Wires a sender to the pin and calls NECreceive `into` us into the leader mark.
-  int64_t receive(const char* pin_name, NecSender::Options o, double into = 1000,
-                  int64_t portname = 1, int64_t pinnum = 5) {
+  // Wires a sender to the pin and lets it send until `into` us into the leader mark.
+  void attach(const char* pin_name, NecSender::Options o, double into = 1000) {
     bench::Pin& ir = pin(pin_name);
     b().set_digital(ir.name(), bench::Port::Mode::Input);
     auto& sender = b().add_device<NecSender>(b().clock(), ir, o);
     b().clock().advance_to(sender.start_cycle() + us(into));
+  }
+  int64_t call(int64_t portname = 1, int64_t pinnum = 5) {
     return b().call("NECreceive", {b().new_int(portname), b().new_int(pinnum)}).signed_value();
+  }
+  // Calls NECreceive `into` us into the leader mark of what the sender sends.
+  int64_t receive(const char* pin_name, NecSender::Options o, double into = 1000,
+                  int64_t portname = 1, int64_t pinnum = 5) {
+    attach(pin_name, o, into);
+    return call(portname, pinnum);
   }
   static NecSender::Options frame(uint8_t address, uint8_t command) {
     NecSender::Options o;
@@ -52,6 +59,8 @@ TEST_P(Nec, FramesGiveAddressAndCommandOrTheirFailure) {
       {"a 16-bit address", raw({0x04, 0xFA, 0x08, 0xF7}), 1000, 0},
       {"a command without its complement", raw({0x04, 0xFB, 0x08, 0xF6}), 1000, 0},
       {"a repeat frame", with(frame(0, 0), [](auto& o) { o.full_frame = false; }), 1000, 255},
+      {"a full leader, one mark, silence: the repeat value",
+       with(frame(4, 8), [](auto& o) { o.stop_after_bits = 1; }), 1000, 255},
       {"stops after 20 bits", with(frame(4, 8), [](auto& o) { o.stop_after_bits = 20; }), 1000, 0},
       {"the leader space never ends", with(frame(4, 8), [](auto& o) { o.stop_after_bits = 0; }),
        1000, 0},
@@ -82,6 +91,20 @@ TEST_P(Nec, PortCodeIsTheWholeValueAndPinTheLowFiveBits) {
   }
   use_pinout(bench::Pinout::Pin44);
   EXPECT_EQ(receive("RC3", frame(4, 8), 1000, 2, 3), 1032) << "port C";
+}
+
+// Timer 1 at 1:8 and its count are all a call writes, whatever the outcome: no pin setup,
+// no other timer, no interrupt register.
+TEST_P(Nec, WritesTimer1At1To8AndItsCountOnly) {
+  NecSender::Options repeat;
+  repeat.full_frame = false;
+  for (const NecSender::Options& o : {frame(4, 8), repeat}) {
+    use_pinout(bench::Pinout::Pin28);
+    attach("RB5", o);
+    const RegisterWrites writes(b().chip().sfr());
+    EXPECT_NE(call(), 0);
+    EXPECT_EQ(writes.distinct(), (std::vector<std::string>{"T1CON=0x8010", "TMR1"}));
+  }
 }
 
 TEST_P(Nec, ALeaderAt50MHzIsNotCutShort) {

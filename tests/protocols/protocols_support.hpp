@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,35 @@ class ProtocolBench : public OnEngine {
         bench::VcdOptions{b().clock().sysclk_hz(), b().clock().now(), timescale_ns});
     return path;
   }
+};
+
+// The registers a call writes, each named by the address written (TMR1, LATBSET,
+// T4CONCLR) and listed once, in the order first written. A whole-register write of a
+// control register (TxCON) is listed with its value, one entry per value: "T1CON=0x8010".
+class RegisterWrites {
+ public:
+  explicit RegisterWrites(bench::SfrBus& bus)
+      : subscription_(
+            bus.subscribe([this](const bench::Register& r, uint32_t address, uint32_t written,
+                                 uint32_t) { note(r, address, written); })) {}
+  const std::vector<std::string>& distinct() const { return distinct_; }
+
+ private:
+  void note(const bench::Register& r, uint32_t address, uint32_t written) {
+    static const char* const kCompanion[] = {"", "CLR", "SET", "INV"};
+    std::string name = r.name + kCompanion[(address - r.address) / 4];
+    if (address == r.address && r.name.ends_with("CON")) {
+      char value[16];
+      std::snprintf(value, sizeof value, "=0x%04X", written);
+      name += value;
+    }
+    for (const std::string& seen : distinct_)
+      if (seen == name) return;
+    distinct_.push_back(name);
+  }
+
+  std::vector<std::string> distinct_;
+  bench::SfrBus::Subscription subscription_;
 };
 
 // The annotation texts sigrok-cli prints for a decoder run, "decoder-1: " taken off.

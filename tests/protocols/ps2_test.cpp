@@ -132,6 +132,17 @@ TEST_P(Ps2, TheStartWaitIsMsecWindowsOfCpuTimes125Ticks) {
   EXPECT_EQ(call(0).result, 0);
 }
 
+// Timer 1 at 1:8 and its count are all a call writes: the lines are only read.
+TEST_P(Ps2, WritesTimer1At1To8AndItsCountOnly) {
+  for (const auto& sent : {packet({0xE0, 0x75}), packet({})}) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(sent);
+    const RegisterWrites writes(b().chip().sfr());
+    EXPECT_EQ(call(3).result, static_cast<int64_t>(sent.bytes.size()));
+    EXPECT_EQ(writes.distinct(), (std::vector<std::string>{"T1CON=0x8010", "TMR1"}));
+  }
+}
+
 // A clock that falls and stays low is no transmission: the routine gives up after the
 // longest low phase it waits out, 500 ticks (100 us at 40 MHz).
 TEST_P(Ps2, AClockHeldLowAfterTheStartEdgeEndsTheCall) {

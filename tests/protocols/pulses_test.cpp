@@ -12,9 +12,12 @@ namespace {
 
 using bench::LedChain;
 
+constexpr uint8_t kScratchFill = 0xA5;
+
 class Pulses : public ProtocolBench {
  protected:
   LedChain* chain = nullptr;
+  bench::HostValue sarray;  // the scratch buffer of the last call
 
   // An LED chain on RB5, the pin an output driven low as the host leaves it.
   void attach(size_t leds, const char* pin_name = "RB5") {
@@ -24,8 +27,8 @@ class Pulses : public ProtocolBench {
   // Sends the values and lets the line stay low long enough for the chain to latch.
   int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1,
                int64_t mypin = 5) {
-    const auto sarray =
-        b().new_zeroed(static_cast<uint32_t>(24 * std::max<size_t>(values.size(), 1)));
+    sarray =
+        b().new_bytes(std::vector<uint8_t>(24 * std::max<size_t>(values.size(), 1), kScratchFill));
     const auto parray = b().new_ints(values.empty() ? std::vector<int64_t>{0} : values);
     const int64_t r = b().call("Pulses", {b().new_int(numleds), b().new_int(portname),
                                           b().new_int(mypin), parray, sarray})
@@ -58,6 +61,11 @@ TEST_P(Pulses, TheChainLatchesEachLedsLow24BitsInOrder) {
     ASSERT_EQ(chain->latched().size(), 1u) << c.what;
     EXPECT_EQ(chain->latched()[0], c.latched) << c.what;
     EXPECT_FALSE(pin("RB5").level()) << c.what;
+    // The scratch buffer holds the train: a byte 0 or 1 per bit, each LED's bit 23 first.
+    std::vector<uint8_t> train;
+    for (uint32_t v : c.latched)
+      for (int bit = 23; bit >= 0; --bit) train.push_back(v >> bit & 1);
+    EXPECT_EQ(b().bytes_of(sarray), train) << c.what;
   }
 }
 
@@ -90,6 +98,7 @@ TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
     ASSERT_EQ(edges.size(), 1u) << n;
     EXPECT_FALSE(edges[0].level);
     EXPECT_TRUE(chain->latched().empty());
+    EXPECT_EQ(b().bytes_of(sarray), std::vector<uint8_t>(24, kScratchFill)) << "nothing unpacked";
   }
 }
 
@@ -128,6 +137,29 @@ TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
           << "Timer 4 held its count through the train";
       EXPECT_GT(t4.count(), seen.counts.back()) << "and resumed from it";
     }
+  }
+}
+
+// Timer 1 at 1:1, its count and the pin's SET and CLR registers are what a call writes;
+// a chain of more than 28 LEDs also stops Timer 4 before the train and starts it after,
+// each by one whole write of T4CON with only ON changed.
+TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
+  constexpr uint32_t kOn = sfr::T4CON::ON.mask;
+  const uint32_t t4con = b().chip().sfr().named("T4CON")->read();
+  ASSERT_EQ(t4con & kOn, kOn) << "the host runs Timer 4";
+  char stopped[24], running[24];
+  std::snprintf(stopped, sizeof stopped, "T4CON=0x%04X", t4con & ~kOn);
+  std::snprintf(running, sizeof running, "T4CON=0x%04X", t4con);
+  const std::pair<size_t, std::vector<std::string>> cases[] = {
+      {28, {"T1CON=0x8000", "LATBSET", "TMR1", "LATBCLR"}},
+      {29, {"T1CON=0x8000", stopped, "LATBSET", "TMR1", "LATBCLR", running}}};
+  for (const auto& [leds, expected] : cases) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(leds);
+    const RegisterWrites writes(b().chip().sfr());
+    EXPECT_EQ(send(std::vector<int64_t>(leds, 0x800001), static_cast<int64_t>(leds)),
+              static_cast<int64_t>(24 * leds));
+    EXPECT_EQ(writes.distinct(), expected) << leds << " LEDs";
   }
 }
 

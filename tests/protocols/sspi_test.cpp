@@ -97,6 +97,16 @@ TEST_P(Sspi, NothingToSendOrPortIndexesAbove2GiveNoPulse) {
   }
 }
 
+// Timer 1 at 1:8, its count and the pins' SET, CLR and INV registers are all a call
+// writes: never LATx itself, nor TRISx.
+TEST_P(Sspi, WritesTimer1At1To8ItsCountAndThePinsCompanionsOnly) {
+  attach(0, true);
+  const RegisterWrites writes(b().chip().sfr());
+  EXPECT_EQ(send(1, {0x80}), 8);
+  EXPECT_EQ(writes.distinct(),
+            (std::vector<std::string>{"T1CON=0x8010", "LATBSET", "LATBINV", "TMR1", "LATBCLR"}));
+}
+
 // sigrok's spi decoder, set to the receiver's mode and order, reads the bytes it received.
 TEST_P(Sspi, SigrokReadsWhatTheReceiverReceived) {
   MXR_NEED_SIGROK();
