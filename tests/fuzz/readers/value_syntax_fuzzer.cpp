@@ -1,8 +1,10 @@
 // The CLI's host value syntax on arbitrary text: the first byte picks the parameter kind,
 // the rest is the argument as a command line hands it over (up to its first NUL). A parse
-// either throws SyntaxError or gives a value within the syntax's limits.
+// either throws SyntaxError or gives a value of the form the kind asks for, as the text says.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "host_value_syntax.hpp"
@@ -22,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ints != (kind != Kind::Float && kind != Kind::Bytes)) __builtin_trap();
     if (ints && v.ints.empty()) __builtin_trap();
     if (v.form == ValueSpec::Form::Counted && v.bytes.size() > 255) __builtin_trap();
-    if (v.form == ValueSpec::Form::Area && text.rfind("z:", 0) == 0 && v.bytes.size() > 32768) __builtin_trap();
+    // z:N gives N zero bytes.
+    if (v.form == ValueSpec::Form::Area && text.rfind("z:", 0) == 0 &&
+        (static_cast<long long>(v.bytes.size()) != std::strtoll(text.c_str() + 2, nullptr, 0) ||
+         std::count(v.bytes.begin(), v.bytes.end(), 0) != static_cast<long>(v.bytes.size())))
+      __builtin_trap();
   } catch (const mxr::cli::SyntaxError&) {
   }
   return 0;
