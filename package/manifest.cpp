@@ -98,6 +98,9 @@ std::string relative_file(const Fields& r) {
 std::vector<Param> params_of(const Fields& r) {
   std::vector<Param> params;
   const Json& list = r.array("params");
+  if (list.size() > kMaxParams)
+    r.place.refuse("params", std::to_string(list.size()) + " parameters, more than the " +
+                                 std::to_string(kMaxParams) + " a call can pass");
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string path = "params[" + std::to_string(i) + "]";
     const Fields p = object_fields(list[i], r.place, path);

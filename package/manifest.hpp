@@ -18,6 +18,11 @@ inline constexpr std::string_view kChip = "PIC32MX170F256";
 inline constexpr std::string_view kAbi = "o32-soft-float";
 inline constexpr std::string_view kManifestFile = "manifest.json";
 
+// The most parameters a routine may take: a call passes one argument word per parameter
+// (O32: four in registers, the rest in the caller's stack frame), and the engines keep
+// room for this many.
+inline constexpr size_t kMaxParams = 32;
+
 // What a parameter's address points at: a 64-bit signed or unsigned integer, an integer
 // read as its low 32-bit word, an IEEE-754 single, or bytes (a counted string, a string
 // array or a byte area).

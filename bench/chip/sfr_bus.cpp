@@ -21,9 +21,16 @@ const Register* SfrBus::named(std::string_view name) const {
 }
 
 uint32_t SfrBus::read32(uint32_t address) {
-  if (const Register* r = find(address)) return r->read();
+  if (const Register* r = find(address)) {
+    const uint32_t v = r->read();
+    if (read_observers_ != 0) notify_read(*r, address, v);
+    return v;
+  }
   // The companions are write-only; reading one returns 0 on the chip.
-  if (const Register* r = find(address & ~0xFu); r != nullptr && r->companions) return 0;
+  if (const Register* r = find(address & ~0xFu); r != nullptr && r->companions) {
+    if (read_observers_ != 0) notify_read(*r, address, 0);
+    return 0;
+  }
   raise_fault("unmodelled SFR read", address);
 }
 
@@ -52,9 +59,25 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
 }
 
 SfrBus::Subscription SfrBus::subscribe(WriteObserver observer) {
+  return add_observer({std::move(observer), {}});
+}
+
+SfrBus::Subscription SfrBus::subscribe_reads(ReadObserver observer) {
+  ++read_observers_;
+  return add_observer({{}, std::move(observer)});
+}
+
+SfrBus::Subscription SfrBus::add_observer(Observer observer) {
   const uint64_t id = next_observer_++;
   observers_.emplace(id, std::move(observer));
   return Subscription(this, id);
+}
+
+void SfrBus::leave(uint64_t id) {
+  auto it = observers_.find(id);
+  if (it == observers_.end()) return;
+  if (it->second.read) --read_observers_;
+  observers_.erase(it);
 }
 
 void SfrBus::notify(const Register& r, uint32_t address, uint32_t written, uint32_t value) {
@@ -63,8 +86,18 @@ void SfrBus::notify(const Register& r, uint32_t address, uint32_t written, uint3
   const uint64_t end = next_observer_;
   for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
     const uint64_t id = it->first;
-    const WriteObserver observer = it->second;  // a copy: the observer may unsubscribe itself
-    observer(r, address, written, value);
+    const WriteObserver observer = it->second.write;  // a copy: the observer may unsubscribe itself
+    if (observer) observer(r, address, written, value);
+    it = observers_.upper_bound(id);
+  }
+}
+
+void SfrBus::notify_read(const Register& r, uint32_t address, uint32_t value) {
+  const uint64_t end = next_observer_;
+  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
+    const uint64_t id = it->first;
+    const ReadObserver observer = it->second.read;
+    if (observer) observer(r, address, value);
     it = observers_.upper_bound(id);
   }
 }

@@ -40,6 +40,9 @@ class SfrBus : public RegisterWindow {
   // whole-register value that write came to.
   using WriteObserver =
       std::function<void(const Register&, uint32_t address, uint32_t written, uint32_t value)>;
+  // Told after every register read: the register, the address read (a companion reads as
+  // 0) and the value the read returned.
+  using ReadObserver = std::function<void(const Register&, uint32_t address, uint32_t value)>;
 
   // An observer's place on the bus; it leaves the bus when the subscription ends (is
   // destroyed, reset or moved from). A subscription must not outlive its bus.
@@ -57,7 +60,7 @@ class SfrBus : public RegisterWindow {
     }
     ~Subscription() { reset(); }
     void reset() {
-      if (bus_) bus_->observers_.erase(id_);
+      if (bus_) bus_->leave(id_);
       bus_ = nullptr;
     }
 
@@ -71,13 +74,23 @@ class SfrBus : public RegisterWindow {
   // Adds an observer of register writes; observers are told in the order they subscribed,
   // and may subscribe or unsubscribe others (or themselves) while being told.
   [[nodiscard]] Subscription subscribe(WriteObserver observer);
+  // Adds an observer of register reads, on the same list and with the same rules.
+  [[nodiscard]] Subscription subscribe_reads(ReadObserver observer);
 
  private:
   enum class Op { Write, Clear, Set, Invert };
+  struct Observer {
+    WriteObserver write;  // one of the two is set
+    ReadObserver read;
+  };
   void notify(const Register& r, uint32_t address, uint32_t written, uint32_t value);
+  void notify_read(const Register& r, uint32_t address, uint32_t value);
+  Subscription add_observer(Observer observer);
+  void leave(uint64_t id);
 
   std::map<uint32_t, Register> registers_;
-  std::map<uint64_t, WriteObserver> observers_;  // by subscription order
+  std::map<uint64_t, Observer> observers_;  // by subscription order
+  size_t read_observers_ = 0;
   uint64_t next_observer_ = 0;
 };
 

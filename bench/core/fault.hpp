@@ -13,6 +13,7 @@ struct Fault {
   uint32_t pc = 0;      // 0 when the engine has no program counter (native)
   std::string routine;
   std::string detail;
+  uint64_t instructions = 0;  // retired before the stop, where the engine counts them
 
   std::string report() const;
 };

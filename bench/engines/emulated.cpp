@@ -116,12 +116,20 @@ struct EmulatedEngine::Run {
   uint32_t undo_address = 0;
   std::vector<uint8_t> undo_bytes;
   std::exception_ptr error;   // the first failure seen inside a callback
+  uint32_t stop_pc = 0;       // where it was seen
 
   std::string where() const {
     char text[96];
     std::snprintf(text, sizeof text, "seed %llu, loaded at 0x%08X",
                   static_cast<unsigned long long>(options.seed), code_base);
     return text;
+  }
+
+  // The instructions retired before the one at pc: the blocks before the current one,
+  // and the current block's words before pc when pc lies in it.
+  uint64_t retired_before(uint32_t pc) const {
+    const bool in_block = pc >= block_address && pc < block_end && in_code(pc, 4);
+    return block_start + (in_block ? (pc - block_address) / 4 : 0);
   }
 
   // Records the fault (the first one wins) and asks the emulator to stop.
@@ -133,6 +141,8 @@ struct EmulatedEngine::Run {
       f.pc = pc;
       f.routine = routine;
       f.detail = detail.empty() ? where() : detail + "; " + where();
+      f.instructions = retired_before(pc);
+      stop_pc = pc;
       error = std::make_exception_ptr(FaultError(std::move(f)));
     }
     uc_emu_stop(uc);
@@ -148,10 +158,12 @@ struct EmulatedEngine::Run {
         if (f.routine.empty()) f.routine = routine;
         if (f.pc == 0) f.pc = pc;
         f.detail = f.detail.empty() ? where() : f.detail + "; " + where();
+        f.instructions = retired_before(pc);
         error = std::make_exception_ptr(FaultError(std::move(f)));
       } catch (...) {
         error = std::current_exception();
       }
+      stop_pc = pc;
     }
     uc_emu_stop(uc);
   }
@@ -405,6 +417,16 @@ void EmulatedEngine::attach(Memory& memory) {
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
   const uint32_t span = layout::kCodeEnd - layout::kCodeBase;
   if (size > span) throw std::runtime_error("routine larger than the code area");
+  if (const auto at = options_.load_address) {
+    if (*at % 4 != 0 || *at < layout::kCodeBase || uint64_t{*at} + size > layout::kCodeEnd) {
+      char range[128];
+      std::snprintf(range, sizeof range,
+                    "load address 0x%08X: a word-aligned address from 0x%08X to 0x%08X for %u bytes",
+                    *at, layout::kCodeBase, layout::kCodeEnd - size, size);
+      throw std::invalid_argument(range);
+    }
+    return *at;
+  }
   std::uniform_int_distribution<uint32_t> word(0, (span - size) / 4);
   return layout::kCodeBase + 4 * word(random_);
 }
@@ -438,6 +460,9 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
                                   std::span<const HostValue> args) {
   if (code.empty() || code.size() % 4 != 0 || entry >= code.size())
     throw std::invalid_argument(name + ": code is not a whole number of instructions");
+  if (args.size() > package::kMaxParams)
+    throw std::invalid_argument(name + ": " + std::to_string(args.size()) +
+                                " arguments, more than a call can pass");
   Memory& memory = bench.memory();
   attach(memory);
 
@@ -503,7 +528,15 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
                 r.undo_bytes.data(), r.undo_bytes.size());
-  if (r.error) std::rethrow_exception(r.error);
+  if (r.error) {
+    // The chip's time up to the instruction that stopped, so that the stopped call's
+    // cycles say how far it got.
+    try {
+      r.timing.sync_to(r.stop_pc);
+    } catch (...) {
+    }
+    std::rethrow_exception(r.error);
+  }
   const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
     r.stop(uc_, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);

@@ -47,6 +47,9 @@ struct EmulatedOptions {
   uint64_t instruction_limit = kDefaultInstructionLimit;
   uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
   bool abi_stress = false;         // the hostile host described above
+  // Where every call loads the routine instead of a seeded pick: a word-aligned address
+  // in the code area with room for the routine (std::invalid_argument otherwise).
+  std::optional<uint32_t> load_address;
   std::string package_dir;  // empty: the package the build wrote
 };
 

@@ -1,6 +1,10 @@
 #include "native.hpp"
 
+#include <setjmp.h>
+#include <signal.h>
+
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -8,6 +12,7 @@
 #include "catalog.hpp"
 #include "core/fault.hpp"
 #include "families.hpp"
+#include "native_fence.hpp"
 #include "platform/native/backend.hpp"
 
 namespace mxr::bench {
@@ -37,6 +42,36 @@ const std::map<std::string, Invoker> kInvokers{
 // The bench the running native call belongs to, and the SFR accesses the call has left.
 thread_local Bench* current = nullptr;
 thread_local uint64_t sfr_accesses_left = 0;
+thread_local HostValueFence* fence = nullptr;
+
+// A routine's access to a fence's guard page: where the processor stopped it and what
+// the access meant in chip memory.
+struct Breach {
+  uint32_t address;
+  bool write;
+  bool known_direction;
+};
+thread_local sigjmp_buf breach_return;
+thread_local Breach breach{};
+struct sigaction outer_segv_action {};
+
+void on_segv(int signal, siginfo_t* info, void* context) {
+  const std::optional<uint32_t> meant = fence ? fence->breach(info->si_addr) : std::nullopt;
+  if (!meant) {  // not the fence's: let whoever handled it before (or the default) have it
+    sigaction(SIGSEGV, &outer_segv_action, nullptr);
+    return;  // the access runs again and faults under that handling
+  }
+  breach = Breach{*meant, false, false};
+#if defined(__x86_64__)
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  breach.write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;  // the page fault's W/R bit
+  breach.known_direction = true;
+#else
+  (void)context;
+#endif
+  (void)signal;
+  siglongjmp(breach_return, 1);
+}
 
 Bench& active_bench() {
   if (current == nullptr) throw std::logic_error("platform access outside a native call");
@@ -78,20 +113,40 @@ const package::Signature* NativeEngine::find(const std::string& routine) {
 RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<const HostValue> args) {
   auto it = kInvokers.find(routine);
   if (it == kInvokers.end()) throw std::invalid_argument("no native routine " + routine);
+  HostValueFence values(b.memory(), args);
   std::vector<void*> pointers;
-  for (const HostValue& v : args)  // address 0 is a null pointer, as on the chip
-    pointers.push_back(v.address == 0 ? nullptr : b.memory().bytes(v.address, 1).data());
+  for (size_t i = 0; i < args.size(); ++i) pointers.push_back(values.pointer(i));
   struct Scope {
     Bench* previous;
     uint64_t previous_left;
-    Scope(Bench* b, uint64_t limit)
-        : previous(std::exchange(current, b)), previous_left(std::exchange(sfr_accesses_left, limit)) {}
+    HostValueFence* previous_fence;
+    struct sigaction previous_action {};
+    Scope(Bench* b, uint64_t limit, HostValueFence* f)
+        : previous(std::exchange(current, b)), previous_left(std::exchange(sfr_accesses_left, limit)),
+          previous_fence(std::exchange(fence, f)) {
+      struct sigaction action {};
+      action.sa_sigaction = on_segv;
+      action.sa_flags = SA_SIGINFO | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGSEGV, &action, &previous_action);
+      outer_segv_action = previous_action;
+    }
     ~Scope() {
+      sigaction(SIGSEGV, &previous_action, nullptr);
       current->memory().clear_windows();
       current = previous;
       sfr_accesses_left = previous_left;
+      fence = previous_fence;
     }
-  } scope(&b, sfr_access_limit_);
+  } scope(&b, sfr_access_limit_, &values);
+  // A breach returns here from the signal handler: the routine's own frames hold nothing
+  // to unwind (they are freestanding code without destructors).
+  if (sigsetjmp(breach_return, 1) != 0) {
+    const char* kind = !breach.known_direction ? "access outside fence"
+                       : breach.write          ? "write outside fence"
+                                               : "read outside fence";
+    raise_fault(kind, breach.address, "a host value's guard page");
+  }
   return RunResult{it->second(pointers.data()), 0};
 }
 
@@ -109,9 +164,15 @@ void store16(HostAddr a, uint16_t v) { bench::store(a, v); }
 uint8_t load8(HostAddr a) { return bench::load<uint8_t>(a); }
 void store8(HostAddr a, uint8_t v) { bench::store(a, v); }
 
-void* native_pointer(HostAddr a) { return active_bench().memory().bytes(a, 1).data(); }
+void* native_pointer(HostAddr a) {
+  if (bench::fence != nullptr)
+    if (void* copy = bench::fence->copy_of(a)) return copy;
+  return active_bench().memory().bytes(a, 1).data();
+}
 
 HostAddr address_of(const void* p) {
+  if (bench::fence != nullptr)
+    if (const auto a = bench::fence->chip_address(p)) return *a;
   auto& memory = active_bench().memory();
   const auto* byte = static_cast<const uint8_t*>(p);
   for (const auto& [region, bytes] : {std::pair{bench::Memory::kRam, memory.ram()},
@@ -123,8 +184,13 @@ HostAddr address_of(const void* p) {
 }
 
 uint64_t call_words(HostAddr fn, const uint32_t* words, unsigned count) {
-  return active_bench().host().call(
+  // The host works on chip memory: it sees the values as the routine left them, and the
+  // routine sees what the host wrote.
+  if (bench::fence != nullptr) bench::fence->to_chip();
+  const uint64_t r = active_bench().host().call(
       fn, bench::CallArgs([words, count](unsigned i) { return i < count ? words[i] : 0u; }));
+  if (bench::fence != nullptr) bench::fence->from_chip();
+  return r;
 }
 
 }  // namespace mxr::backend

@@ -47,7 +47,8 @@ void Host::install(host::Slot slot, std::string name, ServiceShape shape, Handle
   install(static_cast<uint32_t>(slot), std::move(name), shape, std::move(handler));
 }
 
-void Host::install_data_slot(host::Slot slot, uint32_t address) {
+void Host::install_data_slot(host::Slot slot, std::string name, uint32_t address) {
+  data_slots_[static_cast<uint32_t>(slot)] = std::move(name);
   memory_.write32(host::slot_address(slot), address);
 }
 
@@ -92,7 +93,7 @@ void Host::install_services() {
     if (address != 0) service_blocks_.push_back({address, a.word(0)});
     return address;
   });
-  install_data_slot(Slot::DrawRectangleHook, layout::kFillRoutineVar);
+  install_data_slot(Slot::DrawRectangleHook, "DrawRectangleHook", layout::kFillRoutineVar);
   install(Slot::DrawLine, "DrawLine", {6, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Line, a.int32(0), a.int32(1), a.int32(2), a.int32(3),
                      a.int32(4), a.word(5)};
@@ -123,10 +124,10 @@ void Host::install_services() {
   install(Slot::IntToFloat, "IntToFloat", {2}, [](const CallArgs& a) {
     return as_bits(static_cast<float>(static_cast<int64_t>(a.dword(0))));
   });
-  install_data_slot(Slot::MemWordPtr, layout::kMemWord);
-  install_data_slot(Slot::OptionsPtr, layout::kOptions);
-  install_data_slot(Slot::HResPtr, layout::kHRes);
-  install_data_slot(Slot::VResPtr, layout::kVRes);
+  install_data_slot(Slot::MemWordPtr, "MemWordPtr", layout::kMemWord);
+  install_data_slot(Slot::OptionsPtr, "OptionsPtr", layout::kOptions);
+  install_data_slot(Slot::HResPtr, "HResPtr", layout::kHRes);
+  install_data_slot(Slot::VResPtr, "VResPtr", layout::kVRes);
   install(Slot::FloatFromBits, "FloatFromBits", {1}, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
   install(kFillRectangle, "FillRectangle", {5, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Fill, a.int32(0), a.int32(1), a.int32(2), a.int32(3), 0,
@@ -135,6 +136,13 @@ void Host::install_services() {
     surface_.fill(c.x1, c.y1, c.x2, c.y2, c.colour);
     return 0;
   });
+}
+
+std::optional<std::string> Host::slot_name(uint32_t slot) const {
+  if (auto it = data_slots_.find(slot); it != data_slots_.end()) return it->second;
+  if (slot >= layout::kHostTableSlots) return std::nullopt;
+  if (auto it = services_.find(slot); it != services_.end()) return it->second.name;
+  return std::nullopt;
 }
 
 bool Host::is_trampoline(uint32_t address) const {
@@ -164,6 +172,14 @@ uint32_t Host::allocate(uint32_t size) {
   std::fill_n(memory_.bytes(static_cast<uint32_t>(start), size).begin(), size, 0);
   blocks_.push_back({static_cast<uint32_t>(start), size});
   return static_cast<uint32_t>(start);
+}
+
+void Host::release_to(const HeapMark& mark) {
+  if (mark.blocks > blocks_.size() || mark.service_blocks > service_blocks_.size())
+    throw std::logic_error("a heap mark from after the heap's present state");
+  heap_next_ = mark.next;
+  blocks_.resize(mark.blocks);
+  service_blocks_.resize(mark.service_blocks);
 }
 
 option_s& Host::options() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ class Host {
     return layout::kTrampolines + layout::kTrampolineSize * id;
   }
   bool is_trampoline(uint32_t address) const;
+  // What a table slot holds by name: its service or host variable; nothing when unused.
+  std::optional<std::string> slot_name(uint32_t slot) const;
   // Serves a call that reached a trampoline; a fault if the address is not one.
   uint64_t call(uint32_t address, const CallArgs& args);
   // Installs a service of the test's or CLI's own; returns its trampoline address.
@@ -81,6 +84,14 @@ class Host {
 
   // Host memory.
   uint32_t allocate(uint32_t size);  // 0 when the heap is exhausted
+  // The heap as it stands, and a return to it that frees every block allocated since:
+  // for a caller's own temporaries, such as the host values of one call among many.
+  struct HeapMark {
+    uint32_t next;
+    size_t blocks, service_blocks;
+  };
+  HeapMark heap_mark() const { return {heap_next_, blocks_.size(), service_blocks_.size()}; }
+  void release_to(const HeapMark& mark);
   const std::vector<Block>& heap_blocks() const { return blocks_; }
   // The blocks the AllocateMemory service handed to routines (a subset of heap_blocks,
   // which also holds the bench's own host values).
@@ -119,7 +130,7 @@ class Host {
   void install(uint32_t id, std::string name, ServiceShape shape, Handler handler);
   void install(host::Slot slot, std::string name, ServiceShape shape, Handler handler);
   void install_services();
-  void install_data_slot(host::Slot slot, uint32_t address);
+  void install_data_slot(host::Slot slot, std::string name, uint32_t address);
   std::string read_text(uint32_t address);
   void format_integer(uint32_t buffer, int64_t value, int32_t base);
   uint32_t pin_port_register(int32_t pin, int32_t selector) const;
@@ -128,6 +139,7 @@ class Host {
   Chip& chip_;
   Memory& memory_;
   std::map<uint32_t, Service> services_;
+  std::map<uint32_t, std::string> data_slots_;  // by slot
   uint32_t next_custom_id_ = kFillRectangle + 1;
   uint32_t heap_next_ = layout::kHeapBase;
   std::vector<Block> blocks_;

@@ -1,7 +1,11 @@
 // The mxr command line as a user runs it.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 
@@ -13,6 +17,26 @@ namespace {
 using mxr::test::CliRun;
 
 CliRun mxr(const std::string& args) { return mxr::test::run_command(std::string(MXR_CLI) + " " + args); }
+// Standard output alone (standard error dropped), for output a parser reads.
+CliRun mxr_stdout(const std::string& args) {
+  return mxr::test::run_command("(" + std::string(MXR_CLI) + " " + args + " 2>/dev/null)");
+}
+
+bool has(const CliRun& r, const std::string& text) { return r.out.find(text) != std::string::npos; }
+
+// A file of the test's own, gone with the test.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const std::string& name, const std::string& content = {})
+      : path(testing::TempDir() + "cli_test_" + std::to_string(getpid()) + "_" + name) {
+    if (!content.empty()) std::ofstream(path) << content;
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+  std::string content() const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
 
 TEST(Cli, ListShowsEachRoutineWithSizeAndParameters) {
   const CliRun r = mxr("list");
@@ -82,7 +106,7 @@ TEST(Cli, AnotherPackageIsListedAndCalledFromItsManifest) {
 
   r = mxr(package + "call twopower");
   EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("mxr: twopower takes 1 arguments, 0 given"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mxr: twopower takes 1 argument, 0 given"), std::string::npos) << r.out;
 
   copy.manifest()["routines"][copy.index_of("twopower")]["params"][0]["kind"] = "long";
   copy.save();
@@ -99,7 +123,11 @@ TEST(Cli, AnotherPackageIsListedAndCalledFromItsManifest) {
 TEST(Cli, BadArgumentsGiveOneLineAndStatus2) {
   for (const char* args : {"call nosuch", "call powerof2", "call powerof2 1 2", "call powerof2 abc",
                            "call floatconv x:1", "call intconv q:12 0", "call intconv x:123 0",
-                           "call npins --engine warp", "call combsort [1,,2] 3", "frobnicate"}) {
+                           "call npins --engine warp", "call combsort [1,,2] 3", "frobnicate",
+                           "call npins --limit 0", "call npins --at 0x9D020002",
+                           "call npins --at 0x80000000", "call npins --seed 2 --engine native",
+                           "call npins --resolution 320", "call npins --background 0x1000000",
+                           "call intconv @/nonexistent 0", "help frobnicate"}) {
     const CliRun r = mxr(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_NE(r.out.find("mxr"), std::string::npos) << args << ": " << r.out;
@@ -148,6 +176,284 @@ TEST(Cli, VoltDrivesAnInputAndPinRequestsAndClocksAreShown) {
     EXPECT_NE(mxr(std::string("call readADC 23 0 ") + bad).out.find("is no pin number"),
               std::string::npos)
         << bad;
+}
+
+// Each fault seen on the command line, mended: the call, its status and what it prints.
+struct Observed {
+  const char* args;
+  int status;
+  const char* shows;
+};
+
+const Observed kObserved[] = {
+    // Values written like options are values; decimal unless prefixed; floats in range.
+    {"call floatconv -.5", 0, "result: 3204448256 (0x00000000BF000000)"},
+    {"call floatconv -inf", 0, "(0x00000000FF800000)"},
+    {"call floatconv -- -2", 0, "(0x00000000C0000000)"},
+    {"call floattestmulby2 1e-40", 0, "val: 1.99998922e-40 (0x00022D84)"},
+    {"call floatconv 1e39", 2, "outside the single-precision range"},
+    {"call powerof2 010", 0, "result: 1024 "},
+    {"call powerof2 0o10", 0, "result: 256 "},
+    {"call powerof2 0b11", 0, "result: 8 "},
+    {"call powerof2 ' 5'", 2, "' 5' is not a 64-bit integer"},
+    {"call powerof2 '5 '", 2, "'5 ' is not a 64-bit integer"},
+    {"call powerof2", 2, "powerof2 takes 1 argument, 0 given"},
+    // Byte areas of any size the host's memory holds, and no more.
+    {"call stringsort z:40000 0 0", 0, "result: "},
+    {"call stringsort z:70000 0 0", 2, "at most 65536 bytes"},
+    {"call stringsort z:60000 0 0", 2, "host memory is full"},
+    // Voltages that are no voltages, and a second setting for one pin.
+    {"call readADC 23 0 --volt 23=nan", 2, "--volt 23=nan: a voltage is a finite number"},
+    {"call readADC 23 0 --volt 23=inf", 2, "--volt 23=inf: a voltage is a finite number"},
+    {"call readADC 23 0 --volt avdd=-1", 2, "--volt avdd=-1: a voltage is a finite number"},
+    {"call readADC 23 0 --volt avdd=0", 2, "needs more than 0 V"},
+    {"call readADC 23 0 --volt 23=1 --volt 23=2", 2, "--volt 23=2: 23 has a voltage already"},
+    // An image needs a name.
+    {"call Ellipse 20 20 10 5 1 2 --png ''", 2, "mxr: --png needs a file name"},
+    // The instruction limit can be set, and its stop says how.
+    {"call Ellipse 100 100 20 12 255 65280 --limit 1000", 1, "instruction limit 1000 reached"},
+    {"call Ellipse 100 100 20 12 255 65280 --limit 1000", 1, "raise it with --limit"},
+    // Both engines stop a routine that reads past a host value, with the report so far.
+    {"call rtcsetDS z:18 s:12:34:56 s:01/02/23", 1, "read outside fence at address 0xA0000141"},
+    {"call rtcsetDS z:18 s:12:34:56 s:01/02/23 --engine native", 1,
+     "read outside fence at address 0xA0000141"},
+    {"call rtcsetDS z:18 s:12:34:56 s:01/02/23 --engine native", 1, "i2c: b:11005634120101"},
+    {"call rtcgetDS x:45302301311224 z:2 z:11", 1, "write outside fence at address 0xA0000113"},
+    {"call rtcgetDS x:45302301311224 z:2 z:11 --engine native", 1,  // its first store past the area
+     "write outside fence at address 0xA000011"},
+    // A fault names the offset in the routine and the instruction there.
+    {"call rtcsetDS z:18 s:12:34:56 s:01/02/23", 1, ", offset 0xA0: lbu "},
+    // A failed write to standard output fails the command.
+    {"list > /dev/full", 3, ""},
+    {"call powerof2 3 > /dev/full", 3, ""},
+    {"cost --json > /dev/full", 3, ""},
+};
+
+TEST(Cli, ObservedFaultsAreMended) {
+  for (const Observed& o : kObserved) {
+    const CliRun r = mxr(o.args);
+    EXPECT_EQ(r.status, o.status) << o.args << ": " << r.out;
+    EXPECT_TRUE(has(r, o.shows)) << o.args << ": " << r.out;
+  }
+}
+
+TEST(Cli, ConventionsOfACommandLine) {
+  CliRun r = mxr("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("^mxr [0-9]+\\.[0-9]+\\.[0-9]+ \\(package format 1"))) << r.out;
+
+  for (const char* help : {"help", "--help"}) {
+    r = mxr(help);
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_TRUE(has(r, "Usage: mxr ")) << help << ": " << r.out;
+    EXPECT_TRUE(has(r, "Exit status:\n  0  done")) << help << ": " << r.out;
+  }
+  for (const char* command : {"list", "cost", "call", "run", "disasm", "show"}) {
+    r = mxr(std::string("help ") + command);
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_TRUE(has(r, std::string("Usage: mxr ") + command)) << r.out;
+    EXPECT_TRUE(has(r, "Example")) << r.out;
+  }
+  r = mxr("bogus");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r, "mxr: unknown command 'bogus' (see mxr help)")) << r.out;
+}
+
+TEST(Cli, ADamagedRoutineFileIsRefusedAlikeByEveryCommand) {
+  mxr::test::PackageCopy copy;
+  std::ofstream(copy.path("bin/powerof2.bin"), std::ios::binary | std::ios::app) << "junk";
+  for (const char* command : {"cost", "call powerof2 3", "disasm powerof2"}) {
+    const CliRun r = mxr("--package " + copy.dir() + " " + command);
+    EXPECT_EQ(r.status, 2) << command << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("mxr: ", 0), 0u) << command << ": " << r.out;  // no table before it
+    EXPECT_TRUE(has(r, "powerof2")) << command << ": " << r.out;
+  }
+}
+
+TEST(Cli, TheImageHasTheResolutionAndBackgroundAndAStoppedCallLeavesItAlone) {
+  TempFile image("display.png", "an image from before");
+  CliRun r = mxr("call Ellipse 100 100 20 12 255 65280 --limit 1000 --png " + image.path);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(image.content(), "an image from before");
+
+  r = mxr("call Ellipse 32 16 8 4 0x00FF00 0x00FF00 --resolution 64x32 --background 0x202020 --png " +
+          image.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, image.path.c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(png.width, 64u);
+  EXPECT_EQ(png.height, 32u);
+  auto at = [&](int x, int y) { return std::vector<uint8_t>(&rgb[3 * (64 * y + x)], &rgb[3 * (64 * y + x) + 3]); };
+  EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0x20, 0x20, 0x20}));  // the background
+  EXPECT_EQ(at(32, 16), (std::vector<uint8_t>{0x00, 0xFF, 0x00}));  // the ellipse's centre
+}
+
+TEST(Cli, JsonReportsParseAndHoldWhatTheTextShows) {
+  using nlohmann::json;
+  CliRun r = mxr_stdout("call combsort [3,-1,2] 3 --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  json j = json::parse(r.out);
+  EXPECT_EQ(j["format"], 1);
+  EXPECT_EQ(j["routine"], "combsort");
+  EXPECT_EQ(j["changed"][0]["param"], "a");
+  EXPECT_EQ(j["changed"][0]["ints"], json::array({-1, 2, 3}));
+  EXPECT_EQ(j["changed"][0]["value"], "[-1,2,3]");  // usable as an argument again
+  EXPECT_GT(j["cost"]["instructions"].get<uint64_t>(), 0u);
+  EXPECT_TRUE(j["stopped"].is_null());
+
+  r = mxr_stdout("call floatconv -.5 --json");
+  EXPECT_EQ(json::parse(r.out)["result"]["unsigned"], 0xBF000000u);
+
+  r = mxr_stdout("call clockon 0x18005 --pin44 --json");
+  j = json::parse(r.out);
+  EXPECT_EQ(j["pin_requests"][0]["pin"], 42);
+  EXPECT_EQ(j["clocks"][0], json({{"pin", 42}, {"hz", 4000000.0}}));
+
+  r = mxr_stdout("call rtcsetDS z:18 s:12:34:56 s:01/02/23 --json");
+  EXPECT_EQ(r.status, 1);
+  j = json::parse(r.out);
+  EXPECT_TRUE(j["result"].is_null());
+  EXPECT_EQ(j["stopped"]["kind"], "read outside fence");
+  EXPECT_EQ(j["stopped"]["address"], "0xA0000141");
+  EXPECT_EQ(j["stopped"]["offset"], 0xA0);
+  EXPECT_EQ(j["cost"]["instructions"], 0xA0 / 4);  // the straight-line code before the load
+  EXPECT_EQ(j["changed"][0]["param"], "i2c");
+
+  r = mxr_stdout("list --json");
+  j = json::parse(r.out);
+  bool found = false;
+  for (const json& routine : j["routines"])
+    if (routine["name"] == "intconv") {
+      found = true;
+      EXPECT_EQ(routine["params"][1], json({{"name", "signednum"}, {"kind", "uword"}}));
+    }
+  EXPECT_TRUE(found) << r.out;
+
+  r = mxr_stdout("cost --json");
+  ASSERT_EQ(r.status, 0);
+  j = json::parse(r.out);
+  for (const json& row : j["routines"])
+    if (row["name"] == "npins") {
+      EXPECT_GT(row["instructions"].get<uint64_t>(), 0u);
+    }
+}
+
+TEST(Cli, LogListsHostCallsAndRegisterAccessesInTimeOrder) {
+  CliRun r = mxr("call readADC 23 0 --volt 23=1.65 --log");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r, "read  DEVID -> 0x26610053")) << r.out;
+  EXPECT_TRUE(has(r, "write AD1CON1SET <- 0x00008000")) << r.out;
+  EXPECT_TRUE(has(r, "read  ADC1BUF0 -> 0x00000200")) << r.out;
+  EXPECT_TRUE(has(r, "call  DelayUs(100) -> 0")) << r.out;
+  // Stamps never go back, and a DelayUs call moves the clock by its 100 us.
+  std::regex entry("\n +([0-9]+)  (read|write|call) ");
+  uint64_t last = 0, delays = 0;
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry); it != std::sregex_iterator(); ++it) {
+    const uint64_t cycle = std::stoull((*it)[1]);
+    EXPECT_GE(cycle, last);
+    last = cycle;
+  }
+  for (size_t at = r.out.find("DelayUs"); at != std::string::npos; at = r.out.find("DelayUs", at + 1)) ++delays;
+  EXPECT_EQ(delays, 9u);
+  EXPECT_GE(last, 9u * 4000u);
+
+  r = mxr("call triangle 10 10 60 30 30 70 255 65280 --log");
+  EXPECT_TRUE(has(r, "call  FillRectangle(")) << r.out;
+  EXPECT_TRUE(has(r, "call  DrawLine(")) << r.out;
+
+  r = mxr_stdout("call npins --log --json");
+  const auto log = nlohmann::json::parse(r.out)["log"];
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0]["event"], "sfr_read");
+  EXPECT_EQ(log[0]["register"], "DEVID");
+}
+
+TEST(Cli, DisasmNamesTheSlotsAndRegistersARoutineReaches) {
+  CliRun r = mxr("disasm readADC");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  0000:  [0-9a-f]{8}  addiu \\$sp"))) << r.out;
+  EXPECT_TRUE(has(r, "; DEVID")) << r.out;
+  EXPECT_TRUE(has(r, "; calls slot 1 DelayUs")) << r.out;
+  EXPECT_TRUE(has(r, "host slots: slot 1 DelayUs\n")) << r.out;
+  for (const char* reg : {"AD1CHS", "AD1CON1SET", "ADC1BUF0", "IEC0CLR", "IFS0CLR"})
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(std::string("registers: .*\\b") + reg + "\\b"))) << reg;
+
+  r = mxr("disasm clockon");
+  EXPECT_TRUE(has(r, "host slots: slot 4 ConfigurePin")) << r.out;
+  EXPECT_EQ(mxr("disasm nosuch").status, 2);
+}
+
+TEST(Cli, ShowPrintsTheRoutinesSectionOfTheReference) {
+  CliRun r = mxr("show readADC");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("## readADC\n", 0), 0u) << r.out;
+  for (const char* part : {"### Summary", "### Parameters", "### Result", "### Example", "mxr call readADC"})
+    EXPECT_TRUE(has(r, part)) << part;
+  EXPECT_FALSE(has(r, "\n## ")) << "one section only";
+  EXPECT_EQ(mxr("show readadc").status, 2);
+}
+
+TEST(Cli, RunMakesItsCallsOnOneBench) {
+  // The clock clockon starts outlives its call: the next call's report still shows it.
+  TempFile calls("calls.txt", "clockon 1   # RB6\n\nnpins\nintconv s:\"4 2\" 0\n");
+  CliRun r = mxr("run " + calls.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t npins = r.out.find(":3: npins\n");
+  ASSERT_NE(npins, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pin 15: a 20000000 Hz clock", npins), std::string::npos) << r.out;
+  EXPECT_TRUE(has(r, ":4: intconv s:4 2 0\nresult: 3416114 (0x0000000000342032)")) << r.out;  // "4 2", one value
+
+  r = mxr_stdout("run " + calls.path + " --json");
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["calls"].size(), 3u);
+  EXPECT_EQ(j["calls"][1]["line"], 3);
+
+  // A display window SetRegion opens stays open for the DisplayBuffer calls after it.
+  TempFile stream("stream.txt", "SetRegion 0 0 2 1\nDisplayBuffer x:FF000000FF00\nCompleteDisplay\n");
+  r = mxr("run " + stream.path + " --option LCD_CD=17 --option LCD_CS=16 --device dcs-spi:cs=RB7,dc=RB8");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t buffer = r.out.find(":2: DisplayBuffer");
+  ASSERT_NE(buffer, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("window columns 0-1, pages 0-0, 2 pixels written", buffer), std::string::npos) << r.out;
+
+  // Every line is checked first: a bad one runs nothing.
+  TempFile bad("bad.txt", "clockon 1\npowerof2 x\n");
+  r = mxr("run " + bad.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r, bad.path + ":2: power: ")) << r.out;
+  EXPECT_FALSE(has(r, "result:")) << r.out;
+
+  // A stopped call ends the run.
+  TempFile stops("stops.txt", "npins\nEllipse 100 100 20 12 255 65280\nnpins\n");
+  r = mxr("run " + stops.path + " --limit 1000");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r, ":2: the call stopped; the lines after it did not run")) << r.out;
+  EXPECT_FALSE(has(r, ":3: npins")) << r.out;
+
+  // The host values of one call make room for the next: more calls than the heap holds
+  // values for at once.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "stringsort z:1000 0 0\n";
+  TempFile heap("heap.txt", many);
+  r = mxr("run " + heap.path);
+  EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+
+  r = mxr_stdout("run - < " + calls.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r, "== -:3: npins")) << r.out;
+}
+
+TEST(Cli, LoadAddressFollowsSeedOrAt) {
+  auto load = [](const std::string& options) {
+    return nlohmann::json::parse(mxr_stdout("call powerof2 3 --json " + options).out)["load_address"];
+  };
+  EXPECT_EQ(load("--at 0x9D020000"), "0x9D020000");
+  EXPECT_EQ(load("--seed 7"), load("--seed 7"));
+  EXPECT_NE(load("--seed 7"), load("--seed 8"));
 }
 
 TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {

@@ -127,6 +127,12 @@ const Damage kDamages[] = {
      [](Copy& c, Json& r) { r["sha256"] = c.manifest()["routines"][0]["sha256"]; }, true, "sha256",
      "differs"},
     {"missing field", [](Copy&, Json& r) { r.erase("params"); }, true, "params", "missing"},
+    {"more parameters than a call passes",
+     [](Copy&, Json& r) {
+       for (size_t i = r["params"].size(); i <= kMaxParams; ++i)
+         r["params"].push_back({{"name", "p" + std::to_string(i)}, {"kind", "int"}});
+     },
+     true, "params", "more than the"},
 };
 
 TEST(Package, ADamagedManifestIsRefusedNamingFolderRoutineAndField) {

@@ -1,350 +1,367 @@
 #include "commands.hpp"
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
-#include <stdexcept>
+#include <set>
 
-#include "bench.hpp"
-#include "catalog.hpp"
 #include "cost_cases.hpp"
-#include "core/fault.hpp"
-#include "core/vcd.hpp"
 #include "devices/catalog.hpp"
-#include "devices/display_kinds.hpp"
-#include "engines/factory.hpp"
+#include "disasm.hpp"
 #include "host/png_file.hpp"
-#include "host_value_syntax.hpp"
-#include "package/routine_package.hpp"
+#include "names.hpp"
+#include "reference.hpp"
+#include "report.hpp"
 
 namespace mxr::cli {
 
+const char* const kExitStatusHelp =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a call stopped on the bench (a fault, a fence breach, the instruction limit);\n"
+    "     for cost, a representative call stopped\n"
+    "  2  bad input: an unknown command, routine or engine, a wrong argument count, an\n"
+    "     unparsable value or option, an unreadable file, a package that is not valid\n"
+    "  3  standard output or an output file could not be written\n";
+
 namespace {
 
-using bench::Bench;
-using bench::HostValue;
+using nlohmann::json;
 
-int bad_arguments(const std::string& message) {
+int bad_input(const std::string& message) {
   std::fprintf(stderr, "mxr: %s\n", message.c_str());
-  return 2;
+  return kExitBadInput;
 }
 
-HostValue place(Bench& b, const ValueSpec& v) {
-  switch (v.form) {
-    case ValueSpec::Form::Ints: return b.new_ints(v.ints);
-    case ValueSpec::Form::Float: return b.new_float(v.f);
-    case ValueSpec::Form::Counted: return b.new_counted(v.bytes);
-    case ValueSpec::Form::Area: return b.new_bytes(v.bytes);
-  }
-  return {};
+void print_json(json j) {
+  j["format"] = kJsonFormat;
+  std::printf("%s\n", j.dump(2).c_str());
 }
 
-std::string hex_bytes(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char pair[4];
-  for (uint8_t c : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", c);
-    s += pair;
-  }
-  return s;
-}
-
-// How a changed host value reads back, in the syntax it was given in.
-std::string show(Bench& b, const HostValue& value, const ValueSpec& spec) {
-  char text[96];
-  switch (spec.form) {
-    case ValueSpec::Form::Ints: {
-      std::string s = spec.ints.size() > 1 ? "[" : "";
-      for (uint32_t i = 0; i < spec.ints.size(); ++i) {
-        const int64_t v = b.int_at(value, i);
-        std::snprintf(text, sizeof text, "%s%" PRId64 " (0x%016" PRIX64 ")", i ? ", " : "", v,
-                      static_cast<uint64_t>(v));
-        s += text;
-      }
-      return s + (spec.ints.size() > 1 ? "]" : "");
-    }
-    case ValueSpec::Form::Float: {
-      const float f = b.float_at(value);
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      std::snprintf(text, sizeof text, "%.9g (0x%08X)", f, bits);
-      return text;
-    }
-    case ValueSpec::Form::Counted: return "x:" + hex_bytes(b.text_of(value));
-    case ValueSpec::Form::Area: return "b:" + hex_bytes(b.bytes_of(value));
-  }
-  return {};
-}
-
-// A pin or input number of a --volt setting (a small decimal number).
-int volt_target(const std::string& digits, const std::string& key) {
-  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
-  return std::stoi(digits);
-}
-
-// Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V.
-void apply_volts(Bench& b, const std::string& setting) {
-  const size_t eq = setting.find('=');
-  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
-  const std::string key = setting.substr(0, eq);
-  const std::string number = setting.substr(eq + 1);
-  char* end = nullptr;
-  const double volts = std::strtod(number.c_str(), &end);
-  if (number.empty() || *end != '\0') throw std::invalid_argument("'" + number + "' is no voltage");
-  if (key == "avdd") {
-    b.chip().conditions().avdd_volts = volts;
-  } else if (key.rfind("in", 0) == 0) {
-    b.chip().adc().set_internal_input(volt_target(key.substr(2), key),
-                                      [volts](uint64_t) { return volts; });
-  } else {
-    b.add_analog_source(volt_target(key, key), volts);
-  }
-}
-
-// The SPI1 baud rate divisor the host runs its display at unless a device says otherwise:
-// SCK = PBCLK / 4.
-constexpr uint32_t kHostSpiBrg = 1;
-
-// A whole number from low to high, or std::invalid_argument.
-long whole_number(const std::string& text, long low, long high) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < low || v > high)
-    throw std::invalid_argument("'" + text + "' is no whole number from " + std::to_string(low) + " to " +
-                                std::to_string(high));
-  return v;
-}
-
-// Applies one --option setting: NAME=V for an option record member the display routines read.
-void apply_host_option(Bench& b, const std::string& setting) {
-  const size_t eq = setting.find('=');
-  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
-  const std::string name = setting.substr(0, eq);
-  const auto value = static_cast<signed char>(whole_number(setting.substr(eq + 1), -128, 127));
-  option_s& o = b.host().options();
-  if (name == "LCD_CD") o.LCD_CD = value;
-  else if (name == "LCD_CS") o.LCD_CS = value;
-  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
-  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
-}
-
-// Applies --resolution HxV.
-void apply_resolution(Bench& b, const std::string& setting) {
-  const size_t x = setting.find('x');
-  if (x == std::string::npos) throw std::invalid_argument("expected HxV, such as 320x240");
-  const auto h = static_cast<uint32_t>(whole_number(setting.substr(0, x), 1, 4096));
-  const auto v = static_cast<uint32_t>(whole_number(setting.substr(x + 1), 1, 4096));
-  b.host().set_resolution(h, v);
-}
-
-// The routine's arguments placed on the bench; throws SyntaxError naming the parameter.
-std::vector<HostValue> place_args(Bench& b, const package::Signature& routine,
-                                  const std::vector<std::string>& args,
-                                  std::vector<ValueSpec>& specs) {
-  std::vector<HostValue> values;
-  for (size_t i = 0; i < args.size(); ++i) {
-    try {
-      specs.push_back(parse_value(args[i], routine.params[i].kind));
-      values.push_back(place(b, specs.back()));
-    } catch (const std::exception& e) {
-      throw SyntaxError(routine.params[i].name + ": " + e.what());
-    }
-  }
-  return values;
-}
-
-// The package, or nothing after saying why it cannot be read.
+// The package, or nothing after saying why it cannot be used.
 std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   try {
     return package::RoutinePackage::load(dir);
   } catch (const std::exception& e) {
-    bad_arguments(e.what());
+    bad_input(e.what());
     return std::nullopt;
   }
 }
 
-// What the call asked of the host's pins, and any clock a peripheral drives onto a pin.
-void show_pins(Bench& b) {
-  for (const auto& r : b.host().pin_requests())
-    std::printf("ConfigurePin: pin %d, mode %d, option %d\n", r.pin, r.mode, r.option);
-  for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
-    const auto hz = b.chip().pps().clock_on_pin_hz(pin);
-    if (!hz)
-      std::printf("pin %d: a clock of unknown frequency\n", pin);
-    else if (*hz != 0)
-      std::printf("pin %d: a %.9g Hz clock\n", pin, *hz);
+// Whether the image can be written there, found out without touching an existing file.
+std::optional<std::string> unwritable_png(const Output& out) {
+  if (!out.png_given) return std::nullopt;
+  if (out.png.empty()) return "--png needs a file name";
+  const std::filesystem::path path(out.png);
+  struct stat st {};
+  if (stat(out.png.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "cannot write " + out.png + ": a folder";
+    if (access(out.png.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+    return std::nullopt;
   }
+  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  return std::nullopt;
 }
 
-// Writes the call's trace when a VCD was asked for; false after saying why it could not.
-bool write_trace(Bench& b, const std::string& path) {
-  if (path.empty()) return true;
+// The trace of the calls, written however they ended; false after saying why it could not be.
+bool save_trace(Session& s, const Output& out) {
   try {
-    bench::write_vcd_file(path, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+    if (auto line = s.write_trace()) {
+      if (out.json)
+        std::fprintf(stderr, "mxr: %s\n", line->c_str());
+      else
+        std::printf("%s\n", line->c_str());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mxr: %s\n", e.what());
     return false;
   }
-  std::printf("vcd: %s (%zu level changes)\n", path.c_str(), b.trace()->changes().size());
   return true;
+}
+
+int save_png(Session& s, const Output& out) {
+  if (!out.png_given) return kExitDone;
+  try {
+    bench::write_png(s.image(), out.png);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return kExitOutputFailed;
+  }
+  return kExitDone;
+}
+
+// Splits a line of a run file into words: blanks separate them, double quotes keep blanks
+// (with \" and \\ inside), and a word starting with # begins a comment.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        word += line[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        word += c;
+      }
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else if (c == '#' && !in_word) {
+      break;
+    } else {
+      in_word = true;
+      if (c == '"')
+        quoted = true;
+      else
+        word += c;
+    }
+  }
+  if (quoted) throw UsageError("a quote is not closed");
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+std::string call_text(const std::string& routine, const std::vector<std::string>& args) {
+  std::string text = routine;
+  for (const auto& a : args) text += " " + a;
+  return text;
 }
 
 }  // namespace
 
-int list_routines(const std::string& package_dir) {
+int list_routines(const std::string& package_dir, const Output& out) {
   const auto package = open_package(package_dir);
-  if (!package) return 2;
+  if (!package) return kExitBadInput;
+  if (out.json) {
+    json routines = json::array();
+    for (const auto& r : package->routines()) {
+      json params = json::array();
+      for (const auto& p : r.params) params.push_back({{"name", p.name}, {"kind", package::kind_name(p.kind)}});
+      routines.push_back({{"name", r.name},
+                          {"bytes", r.size},
+                          {"result", r.result_signed ? "signed" : "unsigned"},
+                          {"params", params}});
+    }
+    print_json({{"package", package->dir()}, {"routines", routines}});
+    return kExitDone;
+  }
   std::printf("%-18s %6s  %-8s %s\n", "routine", "bytes", "result", "parameters");
   for (const auto& r : package->routines()) {
     std::string params;
     for (const auto& p : r.params)
       params += (params.empty() ? "" : ", ") + p.name + " " + std::string(package::kind_name(p.kind));
-    std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size,
-                r.result_signed ? "signed" : "unsigned", params.empty() ? "-" : params.c_str());
+    std::printf("%-18s %6u  %-8s %s\n", r.name.c_str(), r.size, r.result_signed ? "signed" : "unsigned",
+                params.empty() ? "-" : params.c_str());
   }
   std::printf("%zu routines in %s\n", package->routines().size(), package->dir().c_str());
-  return 0;
+  return kExitDone;
 }
 
-int call_routine(const CallOptions& options) {
-  auto engine = bench::make_engine(options.engine, options.package_dir);
-  if (!engine) return bad_arguments("unknown engine '" + options.engine + "'");
-  Bench b(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28, std::move(engine));
-
-  // The routine as the engine runs it: the package's manifest, or the native build's.
-  const package::Signature* routine = nullptr;
+int call_routine(const BenchOptions& options, const std::string& routine,
+                 const std::vector<std::string>& args, const Output& out) {
   try {
-    routine = b.engine().find(options.routine);
+    Session s(options);
+    const Session::Call call = s.prepare(routine, args);
+    if (auto why = unwritable_png(out)) return bad_input(*why);
+    const CallReport report = s.run(call);
+    if (out.json)
+      print_json(report_json(report));
+    else
+      print_report(report);
+    const bool traced = save_trace(s, out);  // what the pins did, up to a stop too
+    if (report.fault) {
+      if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
+      return kExitStopped;  // the image stays as it was: the call did not finish
+    }
+    const int png = save_png(s, out);
+    return traced ? png : kExitOutputFailed;
+  } catch (const UsageError& e) {
+    return bad_input(e.what());
+  }
+}
+
+int run_calls(const BenchOptions& options, const std::string& file, const Output& out) {
+  std::ifstream opened;
+  if (file != "-") {
+    opened.open(file);
+    if (!opened) return bad_input("cannot read " + file + ": " + std::strerror(errno));
+  }
+  std::istream& in = file == "-" ? std::cin : opened;
+  try {
+    Session s(options);
+    // Every line is checked before the first call runs.
+    struct Line {
+      size_t number;
+      Session::Call call;
+    };
+    std::vector<Line> lines;
+    std::string text;
+    for (size_t number = 1; std::getline(in, text); ++number) {
+      try {
+        const auto words = words_of(text);
+        if (words.empty()) continue;
+        lines.push_back({number, s.prepare(words[0], {words.begin() + 1, words.end()})});
+      } catch (const UsageError& e) {
+        return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
+      }
+    }
+    if (auto why = unwritable_png(out)) return bad_input(*why);
+
+    json reports = json::array();
+    int status = kExitDone;
+    for (const Line& line : lines) {
+      CallReport report;
+      try {
+        report = s.run(line.call);
+      } catch (const UsageError& e) {
+        status = bad_input(file + ":" + std::to_string(line.number) + ": " + e.what());
+        break;
+      }
+      if (out.json) {
+        json j = report_json(report);
+        j["line"] = line.number;
+        reports.push_back(j);
+      } else {
+        std::printf("%s== %s:%zu: %s\n", &line == &lines.front() ? "" : "\n", file.c_str(), line.number,
+                    call_text(line.call.routine->name, line.call.args).c_str());
+        print_report(report);
+      }
+      if (report.fault) {
+        if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
+        if (&line != &lines.back())
+          std::fprintf(stderr, "mxr: %s:%zu: the call stopped; the lines after it did not run\n",
+                       file.c_str(), line.number);
+        status = kExitStopped;
+        break;
+      }
+    }
+    if (out.json) print_json({{"calls", reports}});
+    const bool traced = save_trace(s, out);
+    if (status != kExitDone) return status;
+    const int png = save_png(s, out);
+    return traced ? png : kExitOutputFailed;
+  } catch (const UsageError& e) {
+    return bad_input(e.what());
+  }
+}
+
+int cost_table(const std::string& package_dir, const Output& out) {
+  const auto package = open_package(package_dir);
+  if (!package) return kExitBadInput;
+  // A damaged routine file makes the package unusable, as it does for call.
+  for (const auto& r : package->routines()) {
+    try {
+      package->code(r);
+    } catch (const std::exception& e) {
+      return bad_input(e.what());
+    }
+  }
+  int status = kExitDone;
+  json rows = json::array();
+  if (!out.json) std::printf("%-18s %6s %12s %8s  %s\n", "routine", "bytes", "instructions", "cycles", "call");
+  for (const auto& packaged : package->routines()) {
+    const CostCase* c = nullptr;
+    for (const CostCase& candidate : kCostCases)
+      if (candidate.routine == packaged.name) c = &candidate;
+    if (c == nullptr || packaged.params.size() != c->args.size()) {
+      if (out.json)
+        rows.push_back({{"name", packaged.name}, {"bytes", packaged.size}, {"call", nullptr}});
+      else
+        std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
+      continue;
+    }
+    const std::string call = call_text(packaged.name, c->args);
+    BenchOptions options;
+    options.package_dir = package_dir;
+    options.pin44 = is_display_routine(packaged.name);  // the display routines' port C
+    // SetRegion and CompleteDisplay take their pins from the option record: the ones
+    // DisplayBitmap's case names (without them the pin services give no register).
+    if (options.pin44) options.host_options = {"LCD_CD=44", "LCD_CS=43"};
+    CallReport report;
+    try {
+      Session s(options);
+      report = s.run(s.prepare(packaged.name, c->args));
+    } catch (const UsageError& e) {
+      return bad_input(e.what());
+    }
+    if (report.fault) {
+      std::fprintf(stderr, "mxr: %s: the call stopped: %s\n", call.c_str(), fault_line(report).c_str());
+      status = kExitStopped;
+    }
+    if (out.json) {
+      rows.push_back({{"name", packaged.name},
+                      {"bytes", packaged.size},
+                      {"call", call},
+                      {"instructions", report.instructions},
+                      {"cycles", report.cycles},
+                      {"stopped", report.fault ? json(fault_line(report)) : json(nullptr)}});
+    } else if (report.fault) {
+      std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "stopped", "-", call.c_str());
+    } else {
+      std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,
+                  report.instructions, report.cycles, call.c_str());
+    }
+  }
+  if (out.json) print_json({{"package", package->dir()}, {"routines", rows}});
+  return status;
+}
+
+int disassemble_routine(const std::string& package_dir, const std::string& name, const Output& out) {
+  const auto package = open_package(package_dir);
+  if (!package) return kExitBadInput;
+  const package::Routine* r = package->find(name);
+  if (r == nullptr) return bad_input("unknown routine '" + name + "' (see mxr list)");
+  std::vector<uint8_t> code;
+  try {
+    code = package->code(*r);
   } catch (const std::exception& e) {
-    return bad_arguments(e.what());
+    return bad_input(e.what());
   }
-  if (routine == nullptr) return bad_arguments("unknown routine '" + options.routine + "' (see mxr list)");
-  if (options.args.size() != routine->params.size())
-    return bad_arguments(options.routine + " takes " + std::to_string(routine->params.size()) +
-                         " arguments, " + std::to_string(options.args.size()) + " given");
-  const double sysclk_hz = options.sysclk_mhz * 1e6;
-  try {
-    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
-      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
-    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
-  } catch (const std::exception& e) {
-    char given[64];
-    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
-    return bad_arguments(given + std::string(": ") + e.what());
+  bench::Bench b;  // the names of the host's slots and the chip's registers
+  const auto listing = disassemble(code, [&b](uint32_t a) { return address_name(b, a); });
+  std::set<std::string> slots, registers;
+  for (const Instruction& i : listing) {
+    if (i.note.empty()) continue;
+    if (i.note.rfind("calls ", 0) == 0) continue;  // its slot was read before
+    (i.note.rfind("slot ", 0) == 0 ? slots : registers).insert(i.note);
   }
-  for (const auto& setting : options.volts) {
-    try {
-      apply_volts(b, setting);
-    } catch (const std::exception& e) {
-      return bad_arguments("--volt " + setting + ": " + e.what());
+  if (out.json) {
+    json lines = json::array();
+    for (const Instruction& i : listing) {
+      char word[12];
+      std::snprintf(word, sizeof word, "%08x", i.word);
+      lines.push_back({{"offset", i.offset}, {"word", word}, {"text", i.text},
+                       {"note", i.note.empty() ? json(nullptr) : json(i.note)}});
     }
+    print_json({{"routine", r->name}, {"bytes", r->size}, {"entry", r->entry}, {"instructions", lines},
+                {"slots", slots}, {"registers", registers}});
+    return kExitDone;
   }
-  for (const auto& setting : options.host_options) {
-    try {
-      apply_host_option(b, setting);
-    } catch (const std::exception& e) {
-      return bad_arguments("--option " + setting + ": " + e.what());
-    }
+  std::printf("%s: %u bytes, entry at offset 0x%X, from %s\n", r->name.c_str(), r->size, r->entry,
+              package->dir().c_str());
+  for (const Instruction& i : listing) {
+    std::string line = i.text;
+    if (!i.note.empty()) line.resize(std::max<size_t>(line.size(), 34), ' '), line += "; " + i.note;
+    std::printf("  %04x:  %08x  %s\n", i.offset, i.word, line.c_str());
   }
-  if (!options.resolution.empty()) {
-    try {
-      apply_resolution(b, options.resolution);
-    } catch (const std::exception& e) {
-      return bad_arguments("--resolution " + options.resolution + ": " + e.what());
-    }
-  }
-  const bench::Surface* panel = nullptr;  // a display controller's, which --png saves
-  std::vector<const bench::Device*> devices;
-  for (const auto& device : options.devices) {
-    try {
-      devices.push_back(&bench::attach_device(b, device));
-      if (const bench::Surface* p = bench::panel_of(*devices.back())) panel = p;
-    } catch (const std::exception& e) {
-      return bad_arguments("--device " + device + ": " + e.what());
-    }
-  }
-  // The host runs SPI1 for its display before the display routines are called.
-  if (const catalog::Routine* entry = catalog::find(options.routine);
-      entry != nullptr && entry->family == "display" && !b.chip().spi1().on())
-    b.host().open_spi(kHostSpiBrg);
-  const bench::Surface& image = panel ? *panel : b.host().surface();
-  std::vector<ValueSpec> specs;
-  std::vector<HostValue> values;
-  try {
-    values = place_args(b, *routine, options.args, specs);
-  } catch (const std::exception& e) {
-    return bad_arguments(e.what());
-  }
-
-  // An image path that cannot be written is a bad argument: find out before the call runs.
-  if (!options.png.empty()) {
-    try {
-      bench::write_png(image, options.png);
-    } catch (const std::exception& e) {
-      return bad_arguments(e.what());
-    }
-  }
-  if (!options.vcd.empty()) {
-    bench::Trace empty(b.clock(), {});
-    try {
-      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
-    } catch (const std::exception& e) {
-      return bad_arguments(e.what());
-    }
-    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
-  }
-  // The host calls once every device is ready for it.
-  uint64_t call_from = b.clock().now();
-  for (const bench::Device* d : devices) call_from = std::max(call_from, d->call_from());
-  b.clock().advance_to(call_from);
-  std::vector<std::vector<uint8_t>> before;
-  for (const auto& v : values) before.push_back(b.bytes_of(v));
-  bench::CallResult result;
-  try {
-    result = b.call(options.routine, values);
-  } catch (const bench::FaultError& e) {
-    std::fprintf(stderr, "mxr: the call stopped: %s\n", e.what());
-    write_trace(b, options.vcd);  // what the pins did up to the stop
-    return 1;
-  } catch (const std::exception& e) {  // a routine file changed since the package was read
-    return bad_arguments(e.what());
-  }
-
-  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
-  for (const bench::Device* d : devices) settle = std::max(settle, d->settle_cycles());
-  b.clock().advance(settle);
-
-  std::printf("result: %" PRId64 " (0x%016" PRIX64 ")\n", result.signed_value(), result.value);
-  for (size_t i = 0; i < values.size(); ++i)
-    if (b.bytes_of(values[i]) != before[i])
-      std::printf("%s: %s\n", routine->params[i].name.c_str(), show(b, values[i], specs[i]).c_str());
-  if (!b.host().console().empty()) std::printf("console: %s\n", b.host().console().c_str());
-  show_pins(b);
-  for (const bench::Device* d : devices)
-    for (const std::string& line : d->report()) std::printf("%s\n", line.c_str());
-  if (const uint64_t ticks = b.host().tick().served(); ticks != 0)
-    std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", ticks,
-                ticks * b.host().tick().handler_cycles());
-  if (result.instructions != 0)
-    std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)\n",
-                result.instructions, result.cycles, b.clock().microseconds(result.cycles));
-  else
-    std::printf("cost: %" PRIu64 " cycles (%.2f us)\n", result.cycles,
-                b.clock().microseconds(result.cycles));
-  if (!options.png.empty()) {
-    try {
-      bench::write_png(image, options.png);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "mxr: %s\n", e.what());
-      return 2;
-    }
-  }
-  return write_trace(b, options.vcd) ? 0 : 2;
+  std::string calls, regs;
+  for (const auto& s : slots) calls += (calls.empty() ? "" : ", ") + s;
+  for (const auto& s : registers) regs += (regs.empty() ? "" : ", ") + s;
+  std::printf("host slots: %s\n", calls.empty() ? "none" : calls.c_str());
+  std::printf("registers: %s\n", regs.empty() ? "none" : regs.c_str());
+  return kExitDone;
 }
 
 std::string device_help() {
@@ -360,43 +377,11 @@ std::string device_help() {
                 "  chain's latch), and each device says what it did.\n";
 }
 
-int cost_table(const std::string& package_dir) {
-  const auto package = open_package(package_dir);
-  if (!package) return 2;
-  int status = 0;
-  std::printf("%-18s %6s %12s %8s  %s\n", "routine", "bytes", "instructions", "cycles", "call");
-  for (const auto& packaged : package->routines()) {
-    const CostCase* c = nullptr;
-    for (const CostCase& candidate : kCostCases)
-      if (candidate.routine == packaged.name) c = &candidate;
-    if (c == nullptr || packaged.params.size() != c->args.size()) {
-      std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
-      continue;
-    }
-    std::string call = packaged.name;
-    for (const auto& a : c->args) call += " " + a;
-    try {
-      const catalog::Routine* entry = catalog::find(packaged.name);
-      const bool display = entry != nullptr && entry->family == "display";
-      Bench b(display ? bench::Pinout::Pin44 : bench::Pinout::Pin28, bench::make_engine("emulated", package_dir));
-      if (display) {
-        b.host().open_spi(kHostSpiBrg);
-        // SetRegion and CompleteDisplay take their pins from the option record: the ones
-        // DisplayBitmap's case names (without them the pin services give no register).
-        b.host().options().LCD_CD = 44;
-        b.host().options().LCD_CS = 43;
-      }
-      std::vector<ValueSpec> specs;
-      const auto result = b.call(packaged.name, place_args(b, packaged, c->args, specs));
-      std::printf("%-18s %6u %12" PRIu64 " %8" PRIu64 "  %s\n", packaged.name.c_str(), packaged.size,
-                  result.instructions, result.cycles, call.c_str());
-    } catch (const std::exception& e) {
-      std::printf("%-18s %6u %12s %8s  %s: %s\n", packaged.name.c_str(), packaged.size, "stopped",
-                  "-", call.c_str(), e.what());
-      status = 1;
-    }
-  }
-  return status;
+int show_routine(const std::string& routine) {
+  const auto section = reference_section(routine);
+  if (!section) return bad_input("no routine '" + routine + "' in the routine reference (see mxr list)");
+  std::printf("%s", section->c_str());
+  return kExitDone;
 }
 
 }  // namespace mxr::cli

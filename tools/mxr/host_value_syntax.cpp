@@ -2,33 +2,28 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <string_view>
+
+#include "contract/memory_map.hpp"
 
 namespace mxr::cli {
 
 const char* const kValueSyntaxHelp =
     "Host values, one per parameter, by the parameter's kind:\n"
-    "  int, uint, uword   42  -7  0x1F  4294967301   one integer (64-bit)\n"
+    "  int, uint, uword   42  -7  0x1F  0b101  0o17  one integer (64-bit; decimal unless\n"
+    "                                                prefixed)\n"
     "                     [3,1,2] or 3,1,2           an integer array (element 0 is passed)\n"
-    "  float              1.5  -0.0  3e-2\n"
+    "  float              1.5  -.5  3e-2  1e-40  -inf  nan\n"
     "  bytes              s:TEXT     a counted string holding TEXT\n"
     "                     x:0102FF   a counted string of those bytes (hex)\n"
     "                     b:0102FF   a byte area of those bytes (hex)\n"
-    "                     z:N        a byte area of N zero bytes\n";
+    "                     z:N        a byte area of N zero bytes\n"
+    "  any kind           @FILE      the value's text read from FILE\n";
 
 namespace {
-
-int64_t parse_integer(const std::string& text) {
-  if (text.empty()) throw SyntaxError("empty integer");
-  errno = 0;
-  char* end = nullptr;
-  const bool negative = text[0] == '-';
-  const long long v = negative ? std::strtoll(text.c_str(), &end, 0)
-                               : static_cast<long long>(std::strtoull(text.c_str(), &end, 0));
-  if (errno == ERANGE || end == text.c_str() || *end != '\0')
-    throw SyntaxError("'" + text + "' is not a 64-bit integer");
-  return v;
-}
 
 std::vector<uint8_t> parse_hex(const std::string& hex) {
   if (hex.size() % 2 != 0) throw SyntaxError("hex bytes need an even number of digits");
@@ -58,15 +53,27 @@ ValueSpec parse_ints(const std::string& text) {
   }
 }
 
+// A single-precision value, subnormals included; a finite text beyond the range is refused
+// rather than turned into infinity or zero.
 ValueSpec parse_float(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    throw SyntaxError("'" + text + "' is not a float");
   errno = 0;
   char* end = nullptr;
   const float f = std::strtof(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE) throw SyntaxError("'" + text + "' is not a float");
+  if (*end != '\0') throw SyntaxError("'" + text + "' is not a float");
+  if (errno == ERANGE && (std::isinf(f) || f == 0))
+    throw SyntaxError("'" + text + "' lies outside the single-precision range");
   return ValueSpec{ValueSpec::Form::Float, {}, f, {}};
 }
 
+// A byte area larger than the chip's RAM cannot be placed; smaller ones fail when the
+// host's heap has no room left for them.
+constexpr uint64_t kMaxArea = memory_map::kRamSize;
+
 ValueSpec parse_bytes(const std::string& text) {
+  const std::string too_large =
+      "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the chip's RAM)";
   const std::string prefix = text.substr(0, 2), body = text.size() > 2 ? text.substr(2) : "";
   if (prefix == "s:") {
     if (body.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");
@@ -77,17 +84,44 @@ ValueSpec parse_bytes(const std::string& text) {
     if (bytes.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");
     return ValueSpec{ValueSpec::Form::Counted, {}, 0, bytes};
   }
-  if (prefix == "b:") return ValueSpec{ValueSpec::Form::Area, {}, 0, parse_hex(body)};
+  if (prefix == "b:") {
+    if (body.size() / 2 > kMaxArea) throw SyntaxError(too_large);
+    return ValueSpec{ValueSpec::Form::Area, {}, 0, parse_hex(body)};
+  }
   if (prefix == "z:") {
     const int64_t n = parse_integer(body);
-    // Up to 48 KB, so that a camera frame of 160 x 120 two-byte pixels fits the host heap.
-    if (n < 0 || n > 49152) throw SyntaxError("a zeroed area takes 0 to 49152 bytes");
+    if (n < 0) throw SyntaxError("'" + body + "' is no byte count");
+    if (static_cast<uint64_t>(n) > kMaxArea) throw SyntaxError(too_large);
     return ValueSpec{ValueSpec::Form::Area, {}, 0, std::vector<uint8_t>(static_cast<size_t>(n))};
   }
   throw SyntaxError("'" + text + "' is no byte value (s:TEXT, x:HEX, b:HEX or z:N)");
 }
 
 }  // namespace
+
+// Decimal unless prefixed: 0x hex, 0b binary, 0o octal; a leading minus for any of them.
+// Values from -2^63 to 2^64 - 1 (the upper half as its two's-complement pattern).
+int64_t parse_integer(const std::string& text) {
+  const std::string bad = "'" + text + "' is not a 64-bit integer";
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits(text);
+  if (negative) digits.remove_prefix(1);
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0') {
+    const char p = static_cast<char>(std::tolower(static_cast<unsigned char>(digits[1])));
+    base = p == 'x' ? 16 : p == 'b' ? 2 : p == 'o' ? 8 : 10;
+    if (base != 10) digits.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+    throw SyntaxError(text.empty() ? "empty integer" : bad);
+  if (negative) {
+    if (magnitude > uint64_t{1} << 63) throw SyntaxError(bad);
+    return static_cast<int64_t>(0 - magnitude);
+  }
+  return static_cast<int64_t>(magnitude);
+}
 
 ValueSpec parse_value(const std::string& text, package::Kind kind) {
   switch (kind) {

@@ -1,0 +1,415 @@
+#include "session.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/vcd.hpp"
+#include "catalog.hpp"
+#include "devices/catalog.hpp"
+#include "devices/display_kinds.hpp"
+#include "disasm.hpp"
+#include "engines/emulated.hpp"
+#include "engines/factory.hpp"
+#include "names.hpp"
+
+namespace mxr::cli {
+
+namespace {
+
+using bench::Bench;
+using bench::HostValue;
+
+// A whole number option within [low, high].
+uint64_t option_number(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {
+  int64_t v = 0;
+  try {
+    v = parse_integer(text);
+  } catch (const std::exception& e) {
+    throw UsageError(option + ": " + e.what());
+  }
+  const auto n = static_cast<uint64_t>(v);  // the pattern of values above 2^63 as well
+  if (text[0] == '-' || n < low || n > high)
+    throw UsageError(option + ": " + text + " lies outside " + std::to_string(low) + " to " +
+                     std::to_string(high));
+  return n;
+}
+
+std::unique_ptr<bench::Engine> engine_for(const BenchOptions& o) {
+  if (o.engine == "emulated") {
+    bench::EmulatedOptions e;
+    e.package_dir = o.package_dir;
+    if (!o.limit.empty()) e.instruction_limit = option_number("--limit", o.limit, 1, UINT64_MAX);
+    if (!o.seed.empty()) e.seed = option_number("--seed", o.seed, 0, UINT64_MAX);
+    if (!o.at.empty()) e.load_address = static_cast<uint32_t>(option_number("--at", o.at, 0, UINT32_MAX));
+    return std::make_unique<bench::EmulatedEngine>(std::move(e));
+  }
+  if (!o.limit.empty() || !o.seed.empty() || !o.at.empty())
+    throw UsageError("--limit, --seed and --at apply to the emulated engine only");
+  auto engine = bench::make_engine(o.engine, o.package_dir);
+  if (!engine) throw UsageError("unknown engine '" + o.engine + "' (emulated or native)");
+  return engine;
+}
+
+// A pin or input number of a --volt setting (a small decimal number).
+int volt_target(const std::string& digits, const std::string& key) {
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+  return std::stoi(digits);
+}
+
+// Applies one --volt setting: PIN=V, in13=V to in15=V or avdd=V. Each target takes one
+// setting: a second one for the same target is refused rather than silently winning.
+void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& targets_set) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VOLTS");
+  const std::string key = setting.substr(0, eq);
+  const std::string number = setting.substr(eq + 1);
+  char* end = nullptr;
+  const double volts = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(number[0])))
+    throw std::invalid_argument("'" + number + "' is no voltage");
+  if (!std::isfinite(volts) || volts < 0)
+    throw std::invalid_argument("a voltage is a finite number of volts, 0 or more");
+  const bool supply = key == "avdd", internal = !supply && key.rfind("in", 0) == 0;
+  const int number_of = supply ? 0 : volt_target(internal ? key.substr(2) : key, key);
+  const std::string target = supply ? key : (internal ? "in" : "") + std::to_string(number_of);
+  if (supply && volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
+  if (!targets_set.insert(target).second) throw std::invalid_argument(target + " has a voltage already");
+  if (supply)
+    b.chip().conditions().avdd_volts = volts;
+  else if (internal)
+    b.chip().adc().set_internal_input(number_of, [volts](uint64_t) { return volts; });
+  else
+    b.add_analog_source(number_of, volts);
+}
+
+// Applies one --option setting: NAME=V for an option record member the display routines read.
+void apply_host_option(Bench& b, const std::string& setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
+  const std::string name = setting.substr(0, eq);
+  const std::string text = setting.substr(eq + 1);
+  int64_t v = 0;
+  try {
+    v = parse_integer(text);
+  } catch (const std::exception&) {
+    v = INT64_MIN;
+  }
+  if (v < -128 || v > 127) throw std::invalid_argument("'" + text + "' is no whole number from -128 to 127");
+  const auto value = static_cast<signed char>(v);
+  option_s& o = b.host().options();
+  if (name == "LCD_CD") o.LCD_CD = value;
+  else if (name == "LCD_CS") o.LCD_CS = value;
+  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
+  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
+}
+
+// The routines of the display family run with SPI1 set up by the host, at SCK = PBCLK / 4
+// unless a device has set it up otherwise.
+constexpr uint32_t kHostSpiBrg = 1;
+
+}  // namespace
+
+bool is_display_routine(const std::string& name) {
+  const catalog::Routine* entry = catalog::find(name);
+  return entry != nullptr && entry->family == "display";
+}
+
+namespace {
+
+HostValue place(Bench& b, const ValueSpec& v) {
+  switch (v.form) {
+    case ValueSpec::Form::Ints: return b.new_ints(v.ints);
+    case ValueSpec::Form::Float: return b.new_float(v.f);
+    case ValueSpec::Form::Counted: return b.new_counted(v.bytes);
+    case ValueSpec::Form::Area: return b.new_bytes(v.bytes);
+  }
+  return {};
+}
+
+std::string hex_bytes(std::span<const uint8_t> bytes) {
+  std::string s;
+  char pair[4];
+  for (uint8_t c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", c);
+    s += pair;
+  }
+  return s;
+}
+
+// A changed host value as it reads back, in the syntax it was given in.
+ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& spec, std::string param) {
+  ChangedValue c{std::move(param), {}, &spec, {}, 0};
+  switch (spec.form) {
+    case ValueSpec::Form::Ints: {
+      for (uint32_t i = 0; i < spec.ints.size(); ++i) c.ints.push_back(b.int_at(value, i));
+      for (size_t i = 0; i < c.ints.size(); ++i) c.text += (i ? "," : "") + std::to_string(c.ints[i]);
+      if (c.ints.size() > 1) c.text = "[" + c.text + "]";
+      break;
+    }
+    case ValueSpec::Form::Float: {
+      const float f = b.float_at(value);
+      std::memcpy(&c.float_bits, &f, 4);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", f);
+      c.text = text;
+      break;
+    }
+    case ValueSpec::Form::Counted: c.text = "x:" + hex_bytes(b.text_of(value)); break;
+    case ValueSpec::Form::Area: c.text = "b:" + hex_bytes(b.bytes_of(value)); break;
+  }
+  return c;
+}
+
+// Records the SFR accesses of a call while it lives, up to kLogLimit entries: a routine
+// polling a register until the instruction limit would otherwise fill this computer's
+// memory.
+constexpr size_t kLogLimit = 1'000'000;
+
+struct SfrLog {
+  std::vector<LogEntry>& log;
+  uint64_t& dropped;
+  bench::SfrBus::Subscription reads, writes;
+  SfrLog(Bench& b, std::vector<LogEntry>& entries, uint64_t& not_logged) : log(entries), dropped(not_logged) {
+    auto& clock = b.clock();
+    reads = b.chip().sfr().subscribe_reads([this, &clock](const bench::Register& r, uint32_t address, uint32_t value) {
+      add({clock.now(), LogEntry::Kind::SfrRead, register_name(r, address), {}, address, value});
+    });
+    writes = b.chip().sfr().subscribe(
+        [this, &clock](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
+          add({clock.now(), LogEntry::Kind::SfrWrite, register_name(r, address), {}, address, written});
+        });
+  }
+  void add(LogEntry e) {
+    if (log.size() < kLogLimit)
+      log.push_back(std::move(e));
+    else
+      ++dropped;
+  }
+};
+
+}  // namespace
+
+std::string argument_text(const std::string& arg) {
+  if (arg.empty() || arg[0] != '@') return arg;
+  const std::string path = arg.substr(1);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
+}
+
+Session::Session(const BenchOptions& options) : options_(options) {
+  bench_ = std::make_unique<Bench>(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28,
+                                   engine_for(options));
+  Bench& b = *bench_;
+  const double sysclk_hz = options.sysclk_mhz * 1e6;
+  try {
+    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
+      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
+    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+  } catch (const std::exception& e) {
+    char given[64];
+    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
+    throw UsageError(given + std::string(": ") + e.what());
+  }
+  std::set<std::string> volts_set;
+  for (const auto& setting : options.volts) {
+    try {
+      apply_volts(b, setting, volts_set);
+    } catch (const std::exception& e) {
+      throw UsageError("--volt " + setting + ": " + e.what());
+    }
+  }
+  for (const auto& setting : options.host_options) {
+    try {
+      apply_host_option(b, setting);
+    } catch (const std::exception& e) {
+      throw UsageError("--option " + setting + ": " + e.what());
+    }
+  }
+  if (!options.resolution.empty()) {
+    const size_t x = options.resolution.find('x');
+    if (x == std::string::npos) throw UsageError("--resolution " + options.resolution + ": expected WxH");
+    const auto w = option_number("--resolution", options.resolution.substr(0, x), 1, 4096);
+    const auto h = option_number("--resolution", options.resolution.substr(x + 1), 1, 4096);
+    b.host().set_resolution(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  }
+  for (const auto& device : options.devices) {
+    try {
+      devices_.push_back(&bench::attach_device(b, device));
+      if (const bench::Surface* p = bench::panel_of(*devices_.back())) panel_ = p;
+    } catch (const std::exception& e) {
+      throw UsageError("--device " + device + ": " + e.what());
+    }
+  }
+  if (!options.vcd.empty()) {  // a path that cannot be written is found out before any call
+    bench::Trace empty(b.clock(), {});
+    try {
+      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
+    } catch (const std::exception& e) {
+      throw UsageError(e.what());
+    }
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
+  }
+  if (!options.background.empty())
+    b.host().surface().clear(static_cast<uint32_t>(option_number("--background", options.background, 0, 0xFFFFFF)));
+}
+
+Session::Call Session::prepare(const std::string& name, const std::vector<std::string>& args) {
+  const package::Signature* routine = nullptr;
+  try {
+    routine = bench_->engine().find(name);
+  } catch (const std::exception& e) {
+    throw UsageError(e.what());
+  }
+  if (routine == nullptr) throw UsageError("unknown routine '" + name + "' (see mxr list)");
+  const size_t n = routine->params.size();
+  if (args.size() != n)
+    throw UsageError(name + " takes " + std::to_string(n) + (n == 1 ? " argument, " : " arguments, ") +
+                     std::to_string(args.size()) + " given");
+  Call call{routine, args, {}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    try {
+      call.specs.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
+    } catch (const std::exception& e) {
+      throw UsageError(routine->params[i].name + ": " + e.what());
+    }
+  }
+  return call;
+}
+
+CallReport Session::run(const Call& call) {
+  Bench& b = *bench_;
+  const package::Signature& routine = *call.routine;
+  CallReport report;
+  report.routine = routine.name;
+  report.args = call.args;
+  report.engine = b.engine().name();
+  report.result_signed = routine.result_signed;
+  report.specs = call.specs;
+
+  const bench::Host::HeapMark heap = b.host().heap_mark();
+  std::vector<HostValue> values;
+  for (size_t i = 0; i < report.specs.size(); ++i) {
+    try {
+      values.push_back(place(b, report.specs[i]));
+    } catch (const std::exception& e) {
+      throw UsageError(routine.params[i].name + ": " + e.what());
+    }
+  }
+  if (is_display_routine(routine.name) && !b.chip().spi1().on()) b.host().open_spi(kHostSpiBrg);
+  // The host calls once every device is ready for it (a later call in a run at once).
+  uint64_t call_from = b.clock().now();
+  for (const bench::Device* d : devices_) call_from = std::max(call_from, d->call_from());
+  b.clock().advance_to(call_from);
+
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& v : values) before.push_back(b.bytes_of(v));
+  const size_t console_before = b.host().console().size();
+  const size_t pins_before = b.host().pin_requests().size();
+  const size_t calls_before = b.host().calls().size();
+  const uint64_t start = b.clock().now();
+  const uint64_t ticks_before = b.host().tick().served();
+
+  std::optional<SfrLog> sfr_log;
+  if (options_.log) sfr_log.emplace(b, report.log, report.log_dropped);
+  try {
+    const bench::CallResult r = b.call(routine.name, values);
+    report.result = r.value;
+    report.instructions = r.instructions;
+  } catch (const bench::FaultError& e) {
+    report.fault = e.fault();
+    report.instructions = e.fault().instructions;
+  } catch (const std::exception& e) {  // the engine refused the call before it ran
+    throw UsageError(routine.name + ": " + e.what());
+  }
+  sfr_log.reset();
+  report.cycles = b.clock().now() - start;
+  report.microseconds = b.clock().microseconds(report.cycles);
+  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
+  for (const bench::Device* d : devices_) settle = std::max(settle, d->settle_cycles());
+  b.clock().advance(settle);
+  for (const bench::Device* d : devices_)
+    for (const std::string& line : d->report()) report.device_lines.push_back(line);
+
+  if (auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b.engine()))
+    report.load_address = emulated->last_load_address();
+  for (size_t i = 0; i < values.size(); ++i)
+    if (b.bytes_of(values[i]) != before[i])
+      report.changed.push_back(changed_value(b, values[i], report.specs[i], routine.params[i].name));
+  report.ticks_served = b.host().tick().served() - ticks_before;
+  report.tick_cycles = report.ticks_served * b.host().tick().handler_cycles();
+  report.console = b.host().console().substr(console_before);
+  const auto& pins = b.host().pin_requests();
+  report.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
+  for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
+    const auto hz = b.chip().pps().clock_on_pin_hz(pin);
+    if (!hz || *hz != 0) report.clocks.push_back({pin, hz});
+  }
+  if (report.fault && report.fault->pc != 0) {
+    if (auto place = code_place(*report.fault, routine.name)) {
+      report.fault_offset = place->first;
+      report.fault_instruction = place->second;
+    }
+  }
+  if (options_.log) {
+    const auto& calls = b.host().calls();
+    std::vector<LogEntry> host_calls;
+    for (size_t i = calls_before; i < calls.size(); ++i)
+      host_calls.push_back({calls[i].cycle, LogEntry::Kind::HostCall, calls[i].name, calls[i].args, 0,
+                            calls[i].result});
+    // A host call is stamped when it begins, so it goes before what happened meanwhile.
+    std::vector<LogEntry> merged;
+    std::merge(host_calls.begin(), host_calls.end(), report.log.begin(), report.log.end(),
+               std::back_inserter(merged),
+               [](const LogEntry& a, const LogEntry& b) { return a.cycle < b.cycle; });
+    if (merged.size() > kLogLimit) {
+      report.log_dropped += merged.size() - kLogLimit;
+      merged.resize(kLogLimit);
+    }
+    report.log = std::move(merged);
+  }
+  // The call's host values are read back: their memory goes to the next call, unless the
+  // routine was handed memory of its own above them, which stays the routine's.
+  if (b.host().service_blocks().size() == heap.service_blocks) b.host().release_to(heap);
+  return report;
+}
+
+std::optional<std::string> Session::write_trace() {
+  if (options_.vcd.empty()) return std::nullopt;
+  Bench& b = *bench_;
+  bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
+}
+
+// The offset of the fault's pc in the routine's code and the instruction there.
+std::optional<std::pair<uint32_t, std::string>> Session::code_place(const bench::Fault& fault,
+                                                                    const std::string& routine) {
+  auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&bench_->engine());
+  if (emulated == nullptr) return std::nullopt;
+  try {
+    if (!package_) package_ = package::RoutinePackage::load(
+        options_.package_dir.empty() ? package::RoutinePackage::default_dir() : options_.package_dir);
+    const package::Routine* r = package_->find(routine);
+    if (r == nullptr) return std::nullopt;
+    const std::vector<uint8_t> code = package_->code(*r);
+    const uint32_t load = emulated->last_load_address();
+    if (fault.pc < load || fault.pc - load >= code.size()) return std::nullopt;
+    const uint32_t offset = fault.pc - load;
+    const auto insn = instruction_at(code, offset, [this](uint32_t a) { return address_name(*bench_, a); });
+    if (!insn) return std::nullopt;
+    return std::pair{offset, insn->text + (insn->note.empty() ? "" : "  ; " + insn->note)};
+  } catch (const std::exception&) {
+    return std::nullopt;  // the place is a help to the report, not part of the fault
+  }
+}
+
+}  // namespace mxr::cli

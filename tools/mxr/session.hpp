@@ -1,0 +1,135 @@
+// A bench set up as the command line asks, and the calls run on it: one for `mxr call`,
+// one per line for `mxr run`, all on the same chip, host and display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench.hpp"
+#include "core/fault.hpp"
+#include "host_value_syntax.hpp"
+#include "package/routine_package.hpp"
+
+namespace mxr::cli {
+
+// Bad input: the command ends with status 2 and this message.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct BenchOptions {
+  std::string engine = "emulated";
+  std::string package_dir;
+  bool pin44 = false;
+  std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
+  double sysclk_mhz = 40;
+  unsigned pbdiv = 1;
+  std::vector<std::string> devices;  // KIND:ARGS
+  std::string vcd;                 // where to write the pins' trace of the calls, when set
+  std::string limit;               // instructions before a call counts as hung (emulated)
+  std::string seed;                // of the load address pick (emulated)
+  std::string at;                  // a fixed load address (emulated)
+  std::vector<std::string> host_options;  // NAME=V: option record members
+  std::string resolution;          // WxH of the display
+  std::string background;          // the display's colour before the first call
+  bool log = false;                // record what each call did, in time order
+};
+
+// One entry of a call's log: what happened at which chip cycle.
+struct LogEntry {
+  uint64_t cycle;
+  enum class Kind { HostCall, SfrRead, SfrWrite } kind;
+  std::string name;                // the host service, or the SFR as addressed
+  std::vector<uint32_t> args;      // a host call's argument words
+  uint32_t address = 0;            // an SFR access's address
+  uint64_t value = 0;              // the host call's result, the value read or written
+};
+
+struct ChangedValue {
+  std::string param;
+  std::string text;  // in the syntax the value was given in, usable as an argument again
+  const ValueSpec* spec;
+  std::vector<int64_t> ints;  // integers as they are now
+  uint32_t float_bits = 0;
+};
+
+struct ClockOnPin {
+  int pin;
+  std::optional<double> hz;  // nothing: a clock of unknown frequency
+};
+
+// Everything a call did, or did until it stopped.
+struct CallReport {
+  std::string routine;
+  std::vector<std::string> args;
+  std::string engine;
+  std::optional<uint32_t> load_address;  // emulated engine
+  bool result_signed = true;
+  std::optional<uint64_t> result;        // nothing when the call stopped
+  std::vector<ChangedValue> changed;
+  std::string console;
+  std::vector<bench::PinRequest> pin_requests;
+  std::vector<ClockOnPin> clocks;
+  std::vector<std::string> device_lines;  // what each device did or saw so far
+  uint64_t ticks_served = 0;             // host tick interrupts the call let through
+  uint64_t tick_cycles = 0;              // the cycles their handler took from the call
+  uint64_t instructions = 0;             // 0 where the engine counts none
+  uint64_t cycles = 0;
+  double microseconds = 0;
+  std::optional<bench::Fault> fault;
+  std::optional<uint32_t> fault_offset;  // the pc within the routine's code
+  std::string fault_instruction;
+  std::vector<LogEntry> log;
+  uint64_t log_dropped = 0;              // entries past the log's limit, counted only
+  std::vector<ValueSpec> specs;
+};
+
+class Session {
+ public:
+  // Throws UsageError for an option it cannot use.
+  explicit Session(const BenchOptions& options);
+
+  bench::Bench& bench() { return *bench_; }
+  // What --png saves: a display controller's panel when a device has one, else the
+  // host's drawing surface.
+  const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
+  const BenchOptions& options() const { return options_; }
+
+  // A call checked before anything runs: the routine exists and each argument parses.
+  struct Call {
+    const package::Signature* routine;
+    std::vector<std::string> args;
+    std::vector<ValueSpec> specs;
+  };
+  // Throws UsageError naming the routine or the parameter.
+  Call prepare(const std::string& routine, const std::vector<std::string>& args);
+  // Runs it; a stopped call is reported, not thrown. Throws UsageError when the engine
+  // refuses the call (a load address without room, a changed routine file).
+  CallReport run(const Call& call);
+  // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
+  // or nothing; throws std::runtime_error when the file cannot be written.
+  std::optional<std::string> write_trace();
+
+ private:
+  std::optional<std::pair<uint32_t, std::string>> code_place(const bench::Fault& fault,
+                                                              const std::string& routine);
+
+  BenchOptions options_;
+  std::unique_ptr<bench::Bench> bench_;
+  std::vector<const bench::Device*> devices_;
+  const bench::Surface* panel_ = nullptr;
+  std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
+};
+
+// Whether the routine is one of the display family, which runs on the 44-pin chip's port C
+// and SPI1 as the host sets them up.
+bool is_display_routine(const std::string& name);
+
+// The value's text, or the text in the file an @FILE argument names.
+std::string argument_text(const std::string& arg);
+
+}  // namespace mxr::cli
