@@ -4,12 +4,21 @@
 # make report builds everything and prints the cost reports: the graphics, data,
 #            display and protocol routines' per-unit figures and timings, then each
 #            routine's size and representative call.
-# Both first install what the build needs (scripts/setup).
+# make fuzz   a campaign of FUZZ_CALLS hostile calls over the package's routines on the
+#             emulated engine (mxr-fuzz), then each reader's libFuzzer target for
+#             FUZZ_SECONDS seconds (make fuzz-readers alone runs only those).
+# All first install what the build needs (scripts/setup).
 
+SHELL := /bin/bash
 PRESET ?= default
 BUILD := $(if $(filter asan,$(PRESET)),build-asan,build)
 
-.PHONY: all setup configure build test report clean
+FUZZ_CALLS ?= 100000
+FUZZ_SECONDS ?= 60
+READER_FUZZERS := value_syntax manifest package
+LIBFUZZER := build-libfuzzer
+
+.PHONY: all setup configure build test report fuzz fuzz-readers clean
 
 all: build
 	@mkdir -p out
@@ -35,5 +44,22 @@ report: build
 	@$(BUILD)/tests/protocols_timing
 	@$(BUILD)/tools/mxr/mxr cost
 
+fuzz: build fuzz-readers
+	$(BUILD)/tools/fuzz/mxr-fuzz --calls $(FUZZ_CALLS)
+
+# Each target starts from its seed corpus (tests/fuzz/readers/corpus/NAME) and keeps what
+# it finds in $(LIBFUZZER)/corpus/NAME; a crash stops make with the input saved beside it.
+fuzz-readers: setup
+	@cmake -S tests/fuzz/readers -B $(LIBFUZZER) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build $(LIBFUZZER)
+	@for f in $(READER_FUZZERS); do \
+	  mkdir -p $(LIBFUZZER)/corpus/$$f && \
+	  echo "fuzzing $$f for $(FUZZ_SECONDS) s" && \
+	  $(LIBFUZZER)/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(LIBFUZZER)/$$f- $(LIBFUZZER)/corpus/$$f tests/fuzz/readers/corpus/$$f \
+	    2>&1 | grep -E "^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|Done)" ; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) build-asan out
+	rm -rf $(BUILD) build-asan $(LIBFUZZER) out

@@ -200,7 +200,7 @@ std::vector<Routine> parse_manifest(std::string_view text, const std::string& di
   Json manifest;
   try {
     manifest = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
     package.refuse("", std::string(kManifestFile) + " is no JSON: " + e.what());
   }
   const Fields top = object_fields(manifest, package, "");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "bench.hpp"
@@ -30,6 +31,23 @@ uint32_t reg(uc_engine* uc, int id) {
 void set_reg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
 
 constexpr int kArgRegs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
+
+// O32: what a callee may change (v0 and v1 beyond its result aside) and what it keeps.
+constexpr int kCallerSaved[] = {
+    UC_MIPS_REG_AT, UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3,
+    UC_MIPS_REG_T0, UC_MIPS_REG_T1, UC_MIPS_REG_T2, UC_MIPS_REG_T3, UC_MIPS_REG_T4,
+    UC_MIPS_REG_T5, UC_MIPS_REG_T6, UC_MIPS_REG_T7, UC_MIPS_REG_T8, UC_MIPS_REG_T9,
+    UC_MIPS_REG_HI, UC_MIPS_REG_LO};
+struct Preserved {
+  int id;
+  const char* name;
+};
+constexpr Preserved kCalleeSaved[] = {
+    {UC_MIPS_REG_S0, "s0"}, {UC_MIPS_REG_S1, "s1"}, {UC_MIPS_REG_S2, "s2"},
+    {UC_MIPS_REG_S3, "s3"}, {UC_MIPS_REG_S4, "s4"}, {UC_MIPS_REG_S5, "s5"},
+    {UC_MIPS_REG_S6, "s6"}, {UC_MIPS_REG_S7, "s7"}, {UC_MIPS_REG_S8, "s8"},
+    {UC_MIPS_REG_GP, "gp"}, {UC_MIPS_REG_SP, "sp"}};
+constexpr uint32_t kArgumentSaveArea = 16;
 
 // MIPS32 loads and stores by major opcode: lb lh lwl lw lbu lhu lwr, sb sh swl sw swr, ll sc.
 bool is_load_or_store(uint32_t word) {
@@ -70,15 +88,16 @@ std::string exception_kind(uint32_t intno) {
 }  // namespace
 
 struct EmulatedEngine::Run {
-  Run(Bench& b, const EmulatedOptions& o, std::string name, uint32_t base,
+  Run(Bench& b, const EmulatedOptions& o, std::mt19937_64& g, std::string name, uint32_t base,
       std::span<const uint8_t> code)
-      : bench(b), options(o), routine(std::move(name)), code_base(base),
+      : bench(b), options(o), random(g), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         timing(b.clock(), o.fetch_wait_states, base, code) {}
 
   Bench& bench;
   const EmulatedOptions& options;
+  std::mt19937_64& random;  // the engine's: clobber patterns follow the seed
   std::string routine;
   uint32_t code_base, code_end;
   std::vector<Grant> grants;
@@ -91,6 +110,7 @@ struct EmulatedEngine::Run {
   uint32_t block_end = 0;
   uint32_t previous_block_end = 0;
   uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
+  uint32_t stack_low = layout::kStackTop;  // the lowest stack byte the call touched
   // The bytes a refused store overwrote (the emulator reports a store before making it
   // and cannot cancel it), put back when the call has stopped.
   uint32_t undo_address = 0;
@@ -197,6 +217,19 @@ struct EmulatedEngine::Run {
     const uint64_t result = bench.host().call(trampoline, args);
     set_reg(uc, UC_MIPS_REG_V0, static_cast<uint32_t>(result));
     set_reg(uc, UC_MIPS_REG_V1, static_cast<uint32_t>(result >> 32));
+    if (options.abi_stress) clobber_after_service(uc, trampoline, sp);
+  }
+
+  // What a real host may leave behind: every register and stack word O32 gives the callee.
+  void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp) {
+    const ServiceShape shape = bench.host().shape(trampoline);
+    auto junk = [this] { return static_cast<uint32_t>(random()); };
+    for (int id : kCallerSaved) set_reg(uc, id, junk());
+    if (shape.result_words < 1) set_reg(uc, UC_MIPS_REG_V0, junk());
+    if (shape.result_words < 2) set_reg(uc, UC_MIPS_REG_V1, junk());
+    const uint32_t stack_args = shape.arg_words > 4 ? shape.arg_words - 4 : 0;
+    for (uint32_t a = sp; a < sp + kArgumentSaveArea + 4 * stack_args; a += 4)
+      if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) bench.memory().write32(a, junk());
   }
 };
 
@@ -236,15 +269,28 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.stop(uc, "fetch outside routine", address, from);
 }
 
+// The bench memory an access really reaches. The emulator maps every segment onto the
+// same physical memory, so an address outside kseg0 and kseg1 (a null pointer, say)
+// reaches RAM or flash through its low 29 bits; 0 when it reaches neither.
+uint32_t landing(uint32_t address, uint32_t size) {
+  for (const Region& m : {Memory::kRam, Memory::kFlash}) {
+    const uint32_t alias = (m.base & 0xE0000000) | (address & 0x1FFFFFFF);
+    if (m.contains(alias, size)) return alias;
+  }
+  return 0;
+}
+
 void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
   Run& r = **static_cast<Run**>(user);
-  const bool write = type == UC_MEM_WRITE;
   const auto address = static_cast<uint32_t>(address64);
+  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  const bool write = type == UC_MEM_WRITE;
   const uint32_t pc = r.next_access_pc();
+  if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
-  if (write && !r.error) {
-    const auto old = r.bench.memory().bytes(address, static_cast<uint32_t>(size));
-    r.undo_address = address;
+  if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
+    const auto old = r.bench.memory().bytes(at, static_cast<uint32_t>(size));
+    r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
   r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
@@ -356,14 +402,16 @@ void EmulatedEngine::attach(Memory& memory) {
         "map SFRs");
   uc_hook h;
   check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
+  // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
   check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
-                    user, uint64_t{Memory::kFlash.base}, uint64_t{Memory::kRam.base} + Memory::kRam.size - 1),
+                    user, 1, 0),
         "hook");
   check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
         "hook");
   check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
   attached_ = &memory;
   last_size_ = 0;
+  calls_on_emulator_ = 0;
 }
 
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
@@ -424,13 +472,18 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
     std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
     uc_ctl_remove_cache(uc_, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
   }
+  if (++calls_on_emulator_ > kCallsPerEmulator) {
+    close();
+    attach(memory);
+    calls_on_emulator_ = 1;
+  }
   const uint32_t base = pick_address(size);
   std::memcpy(memory.bytes(base, size).data(), code.data(), size);
   uc_ctl_remove_cache(uc_, uint64_t{base}, uint64_t{base} + size);
   last_load_ = base;
   last_size_ = size;
 
-  Run r(bench, options_, name, base, code);
+  Run r(bench, options_, random_, name, base, code);
   r.grants = {
       {base, base + size, false},
       {layout::kHostTable, layout::kTrampolinesEnd, false},
@@ -450,6 +503,12 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   set_reg(uc_, UC_MIPS_REG_RA, layout::kReturnSentinel);
   set_reg(uc_, UC_MIPS_REG_V0, 0);
   set_reg(uc_, UC_MIPS_REG_V1, 0);
+  uint32_t preserved[std::size(kCalleeSaved)];
+  for (size_t i = 0; i < std::size(kCalleeSaved); ++i) {
+    if (options_.abi_stress && kCalleeSaved[i].id != UC_MIPS_REG_SP)
+      set_reg(uc_, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
+    preserved[i] = reg(uc_, kCalleeSaved[i].id);
+  }
 
   // Only the MDU instructions get a hook of their own: a hook on every instruction
   // would slow every instruction down.
@@ -465,6 +524,7 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   run_ = &r;
   const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   run_ = nullptr;
+  last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
                 r.undo_bytes.data(), r.undo_bytes.size());
@@ -484,6 +544,15 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   }
   if (pc != layout::kReturnSentinel) {
     r.stop(uc_, "stopped before returning", pc, pc);
+    std::rethrow_exception(r.error);
+  }
+  for (size_t i = 0; options_.abi_stress && i < std::size(kCalleeSaved); ++i) {
+    const uint32_t now = reg(uc_, kCalleeSaved[i].id);
+    if (now == preserved[i]) continue;
+    char detail[80];
+    std::snprintf(detail, sizeof detail, "%s was 0x%08X at the call, 0x%08X on return",
+                  kCalleeSaved[i].name, preserved[i], now);
+    r.stop(uc_, "callee-saved register changed", pc, pc, detail);
     std::rethrow_exception(r.error);
   }
   r.timing.leave_block(layout::kReturnSentinel);

@@ -15,6 +15,13 @@
 // was given, the host variables the data slots point at, memory the AllocateMemory
 // service handed out during the call, and the SFR window. Anything else, a CPU exception
 // or reaching the instruction limit stops the call with a FaultError.
+//
+// Hostile host (abi_stress): at each host service the engine overwrites, after the
+// service, everything O32 lets a callee change: at, a0-a3, t0-t9, hi, lo, v0/v1 beyond
+// the service's result words, the caller's 16-byte argument save area and the stack
+// words of the service's further arguments. The call starts with s0-s8 and gp holding
+// random values and must return with them and sp as they were ("callee-saved register
+// changed").
 #pragma once
 
 #include <cstdint>
@@ -39,6 +46,7 @@ struct EmulatedOptions {
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
   uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
+  bool abi_stress = false;         // the hostile host described above
   // Where every call loads the routine instead of a seeded pick: a word-aligned address
   // in the code area with room for the routine (std::invalid_argument otherwise).
   std::optional<uint32_t> load_address;
@@ -62,6 +70,8 @@ class EmulatedEngine : public Engine {
 
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
+  // Stack bytes the last call reached below the sp it was called with.
+  uint32_t last_stack_bytes() const { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
 
@@ -81,6 +91,12 @@ class EmulatedEngine : public Engine {
   Run* run_ = nullptr;
   uint32_t last_load_ = 0;
   uint32_t last_size_ = 0;
+  uint32_t last_stack_bytes_ = 0;
+  // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
+  // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
+  // every so many calls keeps a long-lived engine clear of it.
+  static constexpr uint64_t kCallsPerEmulator = 10000;
+  uint64_t calls_on_emulator_ = 0;
 };
 
 }  // namespace mxr::bench

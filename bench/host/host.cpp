@@ -35,16 +35,16 @@ Host::Host(Chip& chip) : chip_(chip), memory_(chip.memory()) {
   options() = option_s{};
 }
 
-void Host::install(uint32_t id, std::string name, unsigned arg_words, Handler handler) {
-  services_[id] = Service{std::move(name), arg_words, std::move(handler)};
+void Host::install(uint32_t id, std::string name, ServiceShape shape, Handler handler) {
+  services_[id] = Service{std::move(name), shape, std::move(handler)};
   const uint32_t t = trampoline(id);
   memory_.write32(t, kJrRa);
   memory_.write32(t + 4, kNop);
   if (id < layout::kHostTableSlots) memory_.write32(host::slot_address(static_cast<host::Slot>(id)), t);
 }
 
-void Host::install(host::Slot slot, std::string name, unsigned arg_words, Handler handler) {
-  install(static_cast<uint32_t>(slot), std::move(name), arg_words, std::move(handler));
+void Host::install(host::Slot slot, std::string name, ServiceShape shape, Handler handler) {
+  install(static_cast<uint32_t>(slot), std::move(name), shape, std::move(handler));
 }
 
 void Host::install_data_slot(host::Slot slot, std::string name, uint32_t address) {
@@ -55,76 +55,81 @@ void Host::install_data_slot(host::Slot slot, std::string name, uint32_t address
 uint32_t Host::add_service(std::string name, unsigned arg_words, Handler handler) {
   if (next_custom_id_ >= layout::kMaxServices) throw std::runtime_error("too many host services");
   const uint32_t id = next_custom_id_++;
-  install(id, std::move(name), arg_words, std::move(handler));
+  install(id, std::move(name), {arg_words}, std::move(handler));
   return trampoline(id);
+}
+
+ServiceShape Host::shape(uint32_t address) const {
+  if (!is_trampoline(address)) raise_fault("no host service", address);
+  return services_.at((address - layout::kTrampolines) / layout::kTrampolineSize).shape;
 }
 
 void Host::install_services() {
   using host::Slot;
   Clock& clock = chip_.clock();
-  install(Slot::DelayUs, "DelayUs", 1, [&clock](const CallArgs& a) {
+  install(Slot::DelayUs, "DelayUs", {1, 0}, [&clock](const CallArgs& a) {
     clock.advance(uint64_t{a.word(0)} * clock.cycles_per_us());
     return 0;
   });
-  install(Slot::ConfigurePin, "ConfigurePin", 3, [this](const CallArgs& a) {
+  install(Slot::ConfigurePin, "ConfigurePin", {3, 0}, [this](const CallArgs& a) {
     pin_requests_.push_back({a.int32(0), a.int32(1), a.int32(2), chip_.clock().now()});
     return 0;
   });
-  install(Slot::PinPortRegister, "PinPortRegister", 2,
+  install(Slot::PinPortRegister, "PinPortRegister", {2},
           [this](const CallArgs& a) { return pin_port_register(a.int32(0), a.int32(1)); });
-  install(Slot::PinBitNumber, "PinBitNumber", 1, [this](const CallArgs& a) {
+  install(Slot::PinBitNumber, "PinBitNumber", {1}, [this](const CallArgs& a) {
     return static_cast<uint32_t>(pin_bit_number(a.int32(0)));
   });
-  install(Slot::PrintText, "PrintText", 1, [this](const CallArgs& a) {
+  install(Slot::PrintText, "PrintText", {1, 0}, [this](const CallArgs& a) {
     console_ += read_text(a.word(0));
     return 0;
   });
-  install(Slot::FormatInteger, "FormatInteger", 5, [this](const CallArgs& a) {
+  install(Slot::FormatInteger, "FormatInteger", {5, 0}, [this](const CallArgs& a) {
     format_integer(a.word(0), static_cast<int64_t>(a.dword(2)), a.int32(4));
     return 0;
   });
-  install(Slot::AllocateMemory, "AllocateMemory", 1, [this](const CallArgs& a) {
+  install(Slot::AllocateMemory, "AllocateMemory", {1}, [this](const CallArgs& a) {
     const uint32_t address = allocate(a.word(0));
     if (address != 0) service_blocks_.push_back({address, a.word(0)});
     return address;
   });
   install_data_slot(Slot::DrawRectangleHook, "DrawRectangleHook", layout::kFillRoutineVar);
-  install(Slot::DrawLine, "DrawLine", 6, [this](const CallArgs& a) {
+  install(Slot::DrawLine, "DrawLine", {6, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Line, a.int32(0), a.int32(1), a.int32(2), a.int32(3),
                      a.int32(4), a.word(5)};
     surface_.log().push_back(c);
     surface_.line(c.x1, c.y1, c.x2, c.y2, c.width, c.colour);
     return 0;
   });
-  install(Slot::FloatMul, "FloatMul", 2, [](const CallArgs& a) {
+  install(Slot::FloatMul, "FloatMul", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) * as_float(a.word(1)));
   });
-  install(Slot::FloatAdd, "FloatAdd", 2, [](const CallArgs& a) {
+  install(Slot::FloatAdd, "FloatAdd", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) + as_float(a.word(1)));
   });
-  install(Slot::FloatSub, "FloatSub", 2, [](const CallArgs& a) {
+  install(Slot::FloatSub, "FloatSub", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) - as_float(a.word(1)));
   });
-  install(Slot::FloatDiv, "FloatDiv", 2, [](const CallArgs& a) {
+  install(Slot::FloatDiv, "FloatDiv", {2}, [](const CallArgs& a) {
     return as_bits(as_float(a.word(0)) / as_float(a.word(1)));
   });
-  install(Slot::FloatCompare, "FloatCompare", 2, [](const CallArgs& a) -> uint64_t {
+  install(Slot::FloatCompare, "FloatCompare", {2}, [](const CallArgs& a) -> uint64_t {
     const float x = as_float(a.word(0)), y = as_float(a.word(1));
     const int32_t r = x < y ? -1 : (x == y ? 0 : 1);
     return static_cast<uint32_t>(r);
   });
-  install(Slot::FloatToInt, "FloatToInt", 1, [](const CallArgs& a) {
+  install(Slot::FloatToInt, "FloatToInt", {1, 2}, [](const CallArgs& a) {
     return static_cast<uint64_t>(round_to_int(as_float(a.word(0))));
   });
-  install(Slot::IntToFloat, "IntToFloat", 2, [](const CallArgs& a) {
+  install(Slot::IntToFloat, "IntToFloat", {2}, [](const CallArgs& a) {
     return as_bits(static_cast<float>(static_cast<int64_t>(a.dword(0))));
   });
   install_data_slot(Slot::MemWordPtr, "MemWordPtr", layout::kMemWord);
   install_data_slot(Slot::OptionsPtr, "OptionsPtr", layout::kOptions);
   install_data_slot(Slot::HResPtr, "HResPtr", layout::kHRes);
   install_data_slot(Slot::VResPtr, "VResPtr", layout::kVRes);
-  install(Slot::FloatFromBits, "FloatFromBits", 1, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
-  install(kFillRectangle, "FillRectangle", 5, [this](const CallArgs& a) {
+  install(Slot::FloatFromBits, "FloatFromBits", {1}, [](const CallArgs& a) { return uint64_t{a.word(0)}; });
+  install(kFillRectangle, "FillRectangle", {5, 0}, [this](const CallArgs& a) {
     const DrawCall c{DrawCall::Kind::Fill, a.int32(0), a.int32(1), a.int32(2), a.int32(3), 0,
                      a.word(4)};
     surface_.log().push_back(c);
@@ -151,7 +156,7 @@ uint64_t Host::call(uint32_t address, const CallArgs& args) {
   const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
   const Service& s = services_.at(id);
   ServiceCall record{id, s.name, {}, 0, chip_.clock().now()};
-  for (unsigned i = 0; i < s.arg_words; ++i) record.args.push_back(args.word(i));
+  for (unsigned i = 0; i < s.shape.arg_words; ++i) record.args.push_back(args.word(i));
   record.result = s.handler(args);
   calls_.push_back(std::move(record));
   return calls_.back().result;

@@ -50,6 +50,13 @@ struct Block {
   uint32_t address, size;
 };
 
+// How many O32 argument words a host service takes and how many result words (v0, v1)
+// it gives back: 0 for a service that returns nothing, 2 for a 64-bit result.
+struct ServiceShape {
+  unsigned arg_words = 0;
+  unsigned result_words = 1;
+};
+
 class Host {
  public:
   using Handler = std::function<uint64_t(const CallArgs&)>;
@@ -72,6 +79,8 @@ class Host {
   uint64_t call(uint32_t address, const CallArgs& args);
   // Installs a service of the test's or CLI's own; returns its trampoline address.
   uint32_t add_service(std::string name, unsigned arg_words, Handler handler);
+  // The shape of the service behind a trampoline; a fault if the address is not one.
+  ServiceShape shape(uint32_t address) const;
 
   // Host memory.
   uint32_t allocate(uint32_t size);  // 0 when the heap is exhausted
@@ -115,11 +124,11 @@ class Host {
  private:
   struct Service {
     std::string name;
-    unsigned arg_words = 0;
+    ServiceShape shape;
     Handler handler;
   };
-  void install(uint32_t id, std::string name, unsigned arg_words, Handler handler);
-  void install(host::Slot slot, std::string name, unsigned arg_words, Handler handler);
+  void install(uint32_t id, std::string name, ServiceShape shape, Handler handler);
+  void install(host::Slot slot, std::string name, ServiceShape shape, Handler handler);
   void install_services();
   void install_data_slot(host::Slot slot, std::string name, uint32_t address);
   std::string read_text(uint32_t address);

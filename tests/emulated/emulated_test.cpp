@@ -136,6 +136,7 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
       {"loop_forever", "hang", 0, 0},
       {"invalid_instruction", "invalid instruction", 0, 0},
       {"unaligned_load", "address error on load", value.address + 2, 0},
+      {"write_near_null", "write outside fence", test_code::kNearNull, 4},
   };
   for (const Expected& c : cases) {
     const Fault f = fault_of(c.routine, {value});
@@ -149,8 +150,10 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
                   static_cast<unsigned long long>(GetParam()), at(0));
     EXPECT_NE(f.report().find(where), std::string::npos);
   }
-  // The refused store left nothing behind.
+  // The refused stores left nothing behind, at the value's end or in the option record
+  // that a pointer near null reaches on the emulator.
   EXPECT_EQ(b().word_at(past), 0u);
+  EXPECT_EQ(b().word_at(layout::kOptions + test_code::kNearNull), 0u);
   EXPECT_EQ(b().int_at(neighbour), -1);
   EXPECT_EQ(b().int_at(value), 0x1122334455667788);
 }
@@ -207,6 +210,32 @@ TEST_P(Emulated, MemoryTheAllocateServiceHandsOutIsTheCallsOwn) {
   const Fault f = fault_of("read_sfr", {b().new_int(block)});
   EXPECT_EQ(f.kind, "read outside fence");
   EXPECT_EQ(f.address, block);
+}
+
+TEST_P(Emulated, HostileHostChangesWhatO32LetsAServiceChange) {
+  const HostValue unused = b().new_int(0);
+  EXPECT_EQ(run("keep_t0_across_call", {unused}).value, 0x1234u);  // the bench's host keeps t0
+  engine().options().abi_stress = true;
+  EXPECT_NE(run("keep_t0_across_call", {unused}).value, 0x1234u);
+}
+
+TEST_P(Emulated, HostileHostStopsACallThatChangesACalleeSavedRegister) {
+  const HostValue unused = b().new_int(0);
+  run("change_s0", {unused});  // not checked by default
+  engine().options().abi_stress = true;
+  const Fault f = fault_of("change_s0", {unused});
+  EXPECT_EQ(f.kind, "callee-saved register changed");
+  EXPECT_NE(f.detail.find("s0 was"), std::string::npos) << f.detail;
+  // Routines that keep the convention pass, host calls included.
+  EXPECT_NO_THROW(run("fill_box", {b().new_int(5)}));
+}
+
+TEST_P(Emulated, StackBytesAreTheDepthBelowTheCallersSp) {
+  run("fill_stack", {b().new_int(3)});
+  EXPECT_GE(engine().last_stack_bytes(), 64u);
+  EXPECT_LE(engine().last_stack_bytes(), 96u);
+  run("spin", {b().new_int(10)});
+  EXPECT_EQ(engine().last_stack_bytes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Emulated, ::testing::Values(1u, 2u));

@@ -160,15 +160,19 @@ TEST(Package, ADamagedManifestIsRefusedNamingFolderRoutineAndField) {
 }
 
 TEST(Package, AManifestThatIsNoJsonIsRefusedNamingTheFolder) {
-  test::PackageCopy copy;
-  std::ofstream(copy.path(std::string(kManifestFile))) << "{\"format\": 1,";
-  try {
-    RoutinePackage::load(copy.dir());
-    ADD_FAILURE() << "the damaged package was read";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("package " + copy.dir() + ": manifest.json is no JSON"),
-              std::string::npos)
-        << e.what();
+  // Cut short, and a number beyond any double (which the JSON reader refuses apart).
+  for (const char* text : {"{\"format\": 1,", "{\"format\": 2203e0885}"}) {
+    SCOPED_TRACE(text);
+    test::PackageCopy copy;
+    std::ofstream(copy.path(std::string(kManifestFile))) << text;
+    try {
+      RoutinePackage::load(copy.dir());
+      ADD_FAILURE() << "the damaged package was read";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("package " + copy.dir() + ": manifest.json is no JSON"),
+                std::string::npos)
+          << e.what();
+    }
   }
 }
 

@@ -286,6 +286,9 @@ int cost_table(const std::string& package_dir, const Output& out) {
     BenchOptions options;
     options.package_dir = package_dir;
     options.pin44 = is_display_routine(packaged.name);  // the display routines' port C
+    // SetRegion and CompleteDisplay take their pins from the option record: the ones
+    // DisplayBitmap's case names (without them the pin services give no register).
+    if (options.pin44) options.host_options = {"LCD_CD=44", "LCD_CS=43"};
     CallReport report;
     try {
       Session s(options);

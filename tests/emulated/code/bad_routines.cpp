@@ -42,4 +42,10 @@ long long int read_sfr(long long int* where) {
   return *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(*where));
 }
 
+// Writes through a pointer near null, which the emulator would map onto RAM.
+long long int write_near_null(long long int*) {
+  *reinterpret_cast<volatile uint32_t*>(mxr::test_code::kNearNull) = 5;
+  return 0;
+}
+
 }

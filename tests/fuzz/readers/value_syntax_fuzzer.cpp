@@ -1,0 +1,35 @@
+// The CLI's host value syntax on arbitrary text: the first byte picks the parameter kind,
+// the rest is the argument as a command line hands it over (up to its first NUL). A parse
+// either throws SyntaxError or gives a value of the form the kind asks for, as the text says.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "host_value_syntax.hpp"
+
+using mxr::package::Kind;
+using mxr::cli::ValueSpec;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static constexpr Kind kKinds[] = {Kind::Int, Kind::Uint, Kind::Uword, Kind::Float, Kind::Bytes};
+  const Kind kind = kKinds[data[0] % 5];
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  text = text.substr(0, text.find('\0'));
+  try {
+    const ValueSpec v = mxr::cli::parse_value(text, kind);
+    const bool ints = v.form == ValueSpec::Form::Ints;
+    if (ints != (kind != Kind::Float && kind != Kind::Bytes)) __builtin_trap();
+    if (ints && v.ints.empty()) __builtin_trap();
+    if (v.form == ValueSpec::Form::Counted && v.bytes.size() > 255) __builtin_trap();
+    // z:N gives N zero bytes.
+    if (v.form == ValueSpec::Form::Area && text.rfind("z:", 0) == 0 &&
+        (static_cast<long long>(v.bytes.size()) != std::strtoll(text.c_str() + 2, nullptr, 0) ||
+         std::count(v.bytes.begin(), v.bytes.end(), 0) != static_cast<long>(v.bytes.size())))
+      __builtin_trap();
+  } catch (const mxr::cli::SyntaxError&) {
+  }
+  return 0;
+}
