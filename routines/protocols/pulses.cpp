@@ -34,8 +34,8 @@ extern "C" long long int Pulses(long long int* numleds, long long int* portname,
   const bool stop_timer4 = less_signed(HostInt{kMostLedsBetweenTicks, 0}, leds);
   if (stop_timer4)
     T4CON::write(T4CON::read() & ~T4CON::ON.mask);
-  else  // a stopped Timer 4 brings no tick to wait out, and would never reach the window
-    while (TMR4::read() > kLatestTimer4Start && T4CON::read(T4CON::ON) != 0) {
+  else
+    while (TMR4::read() > kLatestTimer4Start) {
     }
 
   uint32_t index = 0;

@@ -163,17 +163,18 @@ TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
   }
 }
 
-// A stopped Timer 4 brings no tick into the train: the wait for its early count ends at
-// once, and Timer 4 is left as it was.
-TEST_P(Pulses, Timer4StoppedAbove100SendsAtOnce) {
+// The wait for an early Timer 4 count has no bound: with Timer 4 stopped above it, the
+// call never ends, and the bench stops it as a hang.
+TEST_P(Pulses, Timer4StoppedAbove100IsAHang) {
   attach(1);
-  bench::Timer& t4 = b().chip().timer4();
-  t4.write_tmr(200);
-  t4.write_con(0);
-  EXPECT_EQ(send({0xFFFFFF}, 1), 24);
-  EXPECT_EQ(last_latched(), std::vector<uint32_t>{0xFFFFFF});
-  EXPECT_FALSE(t4.on());
-  EXPECT_EQ(t4.count(), 200u);
+  b().chip().timer4().write_tmr(200);
+  b().chip().timer4().write_con(0);
+  try {
+    send({0xFFFFFF}, 1);
+    FAIL() << "the call returned";
+  } catch (const bench::FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+  }
 }
 
 // sigrok's rgb_led_ws281x decoder reads the train as the colours the chain latched (it
