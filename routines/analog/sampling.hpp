@@ -15,13 +15,10 @@ inline constexpr sfr::Bits<sfr::AD1CON1> kAutoSampling =
     AD1CON1::FORM(AD1CON1::kFormInteger16) | AD1CON1::SSRC(AD1CON1::kSsrcAuto) | AD1CON1::ASAM;
 // AD1CON2 without the reference selection.
 inline constexpr sfr::Bits<sfr::AD1CON2> kSplitAlternating = AD1CON2::BUFM | AD1CON2::ALTS;
-// How often a sample's wait reads AD1IF before it gives up. A conversion on the RC clock
-// takes 27 TAD, a few hundred CPU cycles; this many reads, some 2.5 ms at 40 MHz, only run
-// out on a converter that never finishes, and the call then returns instead of hanging.
-inline constexpr uint32_t kFlagPolls = 1u << 14;
 
-// The sum of conversions 2 to 9 of the input `chs` selects, converted with AD1CON2 = `con2`, waiting `delay_us` after every conversion. The ADC interrupt is
-// disabled, its flag cleared and the converter left off, also when it never converts.
+// The sum of conversions 2 to 9 of the input `chs` selects, converted with AD1CON2 =
+// `con2`, waiting `delay_us` after every conversion. The ADC interrupt is disabled, its
+// flag cleared and the converter left off.
 MXR_INLINE uint32_t sum_of_eight_samples(sfr::Bits<sfr::AD1CHS> chs, sfr::Bits<sfr::AD1CON2> con2,
                                          uint32_t delay_us) {
   IEC0::clr(IEC0::AD1IE);
@@ -34,9 +31,9 @@ MXR_INLINE uint32_t sum_of_eight_samples(sfr::Bits<sfr::AD1CHS> chs, sfr::Bits<s
     AD1CON2::write(con2);
     AD1CON1::write(kAutoSampling);
     AD1CON1::set(AD1CON1::ON);
-    // A flag left set before the call ends the first wait at once; that sample is the
-    // discarded one. A wait that runs out takes ADC1BUF0 as it stands.
-    for (uint32_t polls = kFlagPolls; polls != 0 && IFS0::read(IFS0::AD1IF) == 0; --polls) {
+    // No time limit: on its own RC clock the converter always finishes. A flag left set
+    // before the call ends the first wait at once; that sample is the discarded one.
+    while (IFS0::read(IFS0::AD1IF) == 0) {
     }
     val += ADC1BUF0::read();
     IFS0::clr(IFS0::AD1IF);

@@ -156,20 +156,14 @@ TEST_P(ReadAdc, ConfiguresAndStartsTheConverterForEverySampleThenWaits100Us) {
   }
 }
 
-TEST_P(ReadAdc, EachAnalogRoutineReturnsFromAConverterThatNeverConverts) {
-  const std::vector<std::pair<std::string, std::vector<bench::HostValue>>> calls{
-      {"readADC", {b().new_int(23), b().new_int(0)}},
-      {"readinternaltemp", {bench::HostValue{0, 0}}},
-      {"readref", {b().new_float(0)}},
-  };
+TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
   b().chip().adc().set_stalled(true);
-  b().memory().write32(kIEC0, 0xFFFFFFFF);
-  for (const auto& [routine, args] : calls) {
-    // The buffer holds nothing converted: the mean of its zeros.
-    const uint64_t expected = routine == "readinternaltemp" ? 205 : 0;
-    EXPECT_EQ(b().call(routine, args).value, expected) << routine;
-    EXPECT_FALSE(b().chip().adc().on()) << routine;
-    EXPECT_EQ(sfr(kIEC0), ~kAD1) << routine;  // only AD1IE cleared
+  try {
+    read_adc(23, 0);
+    FAIL() << "the wait for AD1IF ended";
+  } catch (const bench::FaultError& e) {
+    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().routine, "readADC");
   }
 }
 

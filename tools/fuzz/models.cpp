@@ -638,6 +638,7 @@ const std::vector<Model>& models() {
   auto adc = [&](std::string name, void (*gen)(Gen&, Case&), uint32_t module_register) {
     Model m = plain(std::move(name), gen, ad1, 0);
     m.devices = kAdcDevices;
+    m.documented_waits = {Device::AdcStalled};  // the wait for AD1IF has no time limit
     m.check_state = [module_register](bench::Bench& b, const Case& c) {
       return adc_left_off(b, c, module_register);
     };
@@ -662,6 +663,10 @@ const std::vector<Model>& models() {
   Model pulses = plain("Pulses", gen_pulses);
   pulses.devices = {Device::Working, Device::Timer4Stopped};
   pulses.check_state = timer4_as_described;
+  // With 28 LEDs or fewer it waits, with no limit of its own, for Timer 4's early window,
+  // which a stopped Timer 4 above it never reaches.
+  pulses.documented_waits = {Device::Timer4Stopped};
+  pulses.instruction_limit = 2'000'000;  // a wait that never ends is seen soon
   static const std::vector<Model> kModels{
       plain("autorun", gen_none),
       plain("npins", gen_none),
