@@ -38,7 +38,7 @@ class Camera : public Device {
     unsigned lines = 2;
     unsigned bytes_per_line = 4;
     bool start_in_frame = false;
-    std::optional<uint64_t> stall_after;  // bytes
+    std::optional<uint64_t> stall_after{};  // bytes
     uint64_t data_delay_cycles = 0;       // the byte after the edge, less than a half period
   };
   // data: RC0 to RC7.
