@@ -1,5 +1,7 @@
 #include "vcd.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <unordered_map>
@@ -85,10 +87,10 @@ void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options)
 
 void write_vcd_file(const std::string& path, const Trace& trace, const VcdOptions& options) {
   std::ofstream out(path);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   write_vcd(out, trace, options);
   out.flush();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace mxr::bench

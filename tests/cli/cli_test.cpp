@@ -208,6 +208,10 @@ const Observed kObserved[] = {
     {"call readADC 23 0 --volt avdd=-1", 2, "--volt avdd=-1: a voltage is a finite number"},
     {"call readADC 23 0 --volt avdd=0", 2, "needs more than 0 V"},
     {"call readADC 23 0 --volt 23=1 --volt 23=2", 2, "--volt 23=2: 23 has a voltage already"},
+    // Errors that say what to give instead.
+    {"call npins --device word:", 2, "no pin RC0 (--pin44 for the 44-pin chip)"},
+    {"call npins --background red", 2, "--background red: a colour 0xRRGGBB"},
+    {"call npins --vcd /nonexistent-dir/x.vcd", 2, "x.vcd: No such file or directory"},
     // An image needs a name.
     {"call Ellipse 20 20 10 5 1 2 --png ''", 2, "mxr: --png needs a file name"},
     // The instruction limit can be set, and its stop says how.

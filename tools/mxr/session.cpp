@@ -211,9 +211,12 @@ Session::Session(const BenchOptions& options) : options_(options) {
                                    engine_for(options));
   Bench& b = *bench_;
   const double sysclk_hz = options.sysclk_mhz * 1e6;
+  if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz)) {
+    char given[32];
+    std::snprintf(given, sizeof given, "--sysclk %g", options.sysclk_mhz);
+    throw UsageError(given + std::string(": SYSCLK is a whole number of Hz up to 50 MHz"));
+  }
   try {
-    if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz))
-      throw std::invalid_argument("SYSCLK is a whole number of Hz up to 50 MHz");
     b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
   } catch (const std::exception& e) {
     char given[64];
@@ -247,7 +250,9 @@ Session::Session(const BenchOptions& options) : options_(options) {
       devices_.push_back(&bench::attach_device(b, device));
       if (const bench::Surface* p = bench::panel_of(*devices_.back())) panel_ = p;
     } catch (const std::exception& e) {
-      throw UsageError("--device " + device + ": " + e.what());
+      // port C and RA7-RA10 exist on the 44-pin chip only
+      const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
+      throw UsageError("--device " + device + ": " + e.what() + (pin44_only ? " (--pin44 for the 44-pin chip)" : ""));
     }
   }
   if (!options.vcd.empty()) {  // a path that cannot be written is found out before any call
@@ -259,8 +264,15 @@ Session::Session(const BenchOptions& options) : options_(options) {
     }
     b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   }
-  if (!options.background.empty())
-    b.host().surface().clear(static_cast<uint32_t>(option_number("--background", options.background, 0, 0xFFFFFF)));
+  if (!options.background.empty()) {
+    uint64_t colour = 0;
+    try {
+      colour = option_number("--background", options.background, 0, 0xFFFFFF);
+    } catch (const UsageError&) {
+      throw UsageError("--background " + options.background + ": a colour 0xRRGGBB, e.g. 0x202020");
+    }
+    b.host().surface().clear(static_cast<uint32_t>(colour));
+  }
 }
 
 Session::Call Session::prepare(const std::string& name, const std::vector<std::string>& args) {
