@@ -29,6 +29,7 @@ std::array<uint8_t, 5> Dht11Sensor::bytes() const {
 }
 
 std::vector<std::string> Dht11Sensor::report() const {
+  if (options_.fault == Fault::StuckLow) return {"dht11: no answer, the line held low"};
   if (!answered_) return {"dht11: no answer"};
   const auto data = bytes();
   return {"dht11: answered " + std::to_string(bits_sent_) + " of the 40 bits of " +

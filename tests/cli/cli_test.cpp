@@ -212,6 +212,8 @@ const Observed kObserved[] = {
     {"call npins --device word:", 2, "no pin RC0 (--pin44 for the 44-pin chip)"},
     {"call npins --background red", 2, "--background red: a colour 0xRRGGBB"},
     {"call npins --vcd /nonexistent-dir/x.vcd", 2, "x.vcd: No such file or directory"},
+    {"call dht11conv 1 5 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0 --device dht11:pin=RB5,fault=stuck", 0,
+     "dht11: no answer, the line held low"},
     // An image needs a name.
     {"call Ellipse 20 20 10 5 1 2 --png ''", 2, "mxr: --png needs a file name"},
     // The instruction limit can be set, and its stop says how.
