@@ -43,6 +43,10 @@ const std::vector<CostCase> kCostCases{
     {"defineregion", {"10", "20", "4", "2"}},
     {"DisplayRegion", {"x:FF000000FF000000FF"}},
     {"pins", {"0xA5C3"}},
+    // The protocol routines that only drive pins; NECreceive, ps2 and dht11conv wait for a
+    // device and have no case here (build/tests/protocols_timing).
+    {"Pulses", {"2", "1", "5", "[0x800001,0x00FF00]", "z:48"}},
+    {"sspi", {"1", "1", "5", "1", "6", "x:01A5"}},
 };
 
 }  // namespace mxr::cli
