@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "host_value_syntax.hpp"
@@ -24,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ints != (kind != Kind::Float && kind != Kind::Bytes)) __builtin_trap();
     if (ints && v.ints.empty()) __builtin_trap();
     if (v.form == ValueSpec::Form::Counted && v.bytes.size() > 255) __builtin_trap();
-    // z:N gives N zero bytes.
+    // z:N gives N zero bytes, N written as any integer argument is (decimal unless prefixed).
     if (v.form == ValueSpec::Form::Area && text.rfind("z:", 0) == 0 &&
-        (static_cast<long long>(v.bytes.size()) != std::strtoll(text.c_str() + 2, nullptr, 0) ||
+        (static_cast<int64_t>(v.bytes.size()) != mxr::cli::parse_integer(text.substr(2)) ||
          std::count(v.bytes.begin(), v.bytes.end(), 0) != static_cast<long>(v.bytes.size())))
       __builtin_trap();
   } catch (const mxr::cli::SyntaxError&) {
