@@ -88,6 +88,14 @@ TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
       r.out, std::regex("\\nintconv +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +intconv ")))
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\\nnpins +[0-9]+ +[1-9][0-9]* "))) << r.out;
+  // The receivers' calls run with a device attached that sends them something.
+  const std::pair<std::string, std::string> receivers[] = {
+      {"ReadCamera", "camera"}, {"NECreceive", "nec"}, {"ps2", "ps2"}, {"dht11conv", "dht11"}};
+  for (const auto& [routine, kind] : receivers) {
+    const std::string row = "\\n" + routine + " +[0-9]+ +[1-9][0-9]* +[1-9][0-9]* +" +
+                            routine + " .*--device " + kind + ":";
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(row))) << routine << "\n" << r.out;
+  }
 }
 
 TEST(Cli, AnotherPackageIsListedAndCalledFromItsManifest) {

@@ -282,9 +282,11 @@ int cost_table(const std::string& package_dir, const Output& out) {
         std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
       continue;
     }
-    const std::string call = call_text(packaged.name, c->args);
+    std::string call = call_text(packaged.name, c->args);
+    for (const auto& device : c->devices) call += " --device " + device;
     BenchOptions options;
     options.package_dir = package_dir;
+    options.devices = c->devices;
     options.pin44 = is_display_routine(packaged.name);  // the display routines' port C
     // SetRegion and CompleteDisplay take their pins from the option record: the ones
     // DisplayBitmap's case names (without them the pin services give no register).

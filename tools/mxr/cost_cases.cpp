@@ -2,7 +2,8 @@
 
 namespace mxr::cli {
 
-// One line per routine: a typical call, not a best or worst case.
+// One line per routine: a typical call, not a best or worst case, with the devices it
+// talks to when it needs any.
 const std::vector<CostCase> kCostCases{
     {"autorun", {}},
     {"npins", {}},
@@ -34,8 +35,10 @@ const std::vector<CostCase> kCostCases{
     {"clockoff", {"1"}},
     {"stopclock", {}},
     {"startclock", {}},
-    // The display routines run on the 44-pin chip with the host's SPI1 (SCK = PBCLK / 4);
-    // ReadCamera needs a camera and has no case here (build/tests/display_costs).
+    // The display routines run on the 44-pin chip with the host's SPI1 (SCK = PBCLK / 4).
+    // ReadCamera captures a frame of 8 x 4 pixels of the camera's test pattern at its 1 MHz
+    // pixel clock; its fastest capture is measured in build/tests/display_costs.
+    {"ReadCamera", {"z:64"}, {"camera:width=8,height=4"}},
     {"DisplayBitmap", {"44", "43", "b:F800F80007E007E0001F001FFFFFFFFF", "10", "20", "4", "2"}},
     {"SetRegion", {"10", "20", "4", "2"}},
     {"DisplayBuffer", {"x:FF000000FF000000FF"}},
@@ -43,8 +46,14 @@ const std::vector<CostCase> kCostCases{
     {"defineregion", {"10", "20", "4", "2"}},
     {"DisplayRegion", {"x:FF000000FF000000FF"}},
     {"pins", {"0xA5C3"}},
-    // The protocol routines that only drive pins; NECreceive, ps2 and dht11conv wait for a
-    // device and have no case here (build/tests/protocols_timing).
+    // The protocol routines: the receivers' calls last as long as the device's answer
+    // (an NEC frame, a PS/2 packet and the clock's idle time after it, a DHT11's 40 bits);
+    // their timing is measured in build/tests/protocols_timing.
+    {"NECreceive", {"1", "5"}, {"nec:pin=RB5,address=4,command=8"}},
+    {"ps2", {"x:000000", "10", "40", "1", "7", "1", "8"}, {"ps2:clk=RB8,data=RB7,bytes=E075"}},
+    {"dht11conv",
+     {"1", "5", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]"},
+     {"dht11:pin=RB5"}},
     {"Pulses", {"2", "1", "5", "[0x800001,0x00FF00]", "z:48"}},
     {"sspi", {"1", "1", "5", "1", "6", "x:01A5"}},
 };
