@@ -282,8 +282,6 @@ int cost_table(const std::string& package_dir, const Output& out) {
         std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
       continue;
     }
-    std::string call = call_text(packaged.name, c->args);
-    for (const auto& device : c->devices) call += " --device " + device;
     BenchOptions options;
     options.package_dir = package_dir;
     options.devices = c->devices;
@@ -291,6 +289,11 @@ int cost_table(const std::string& package_dir, const Output& out) {
     // SetRegion and CompleteDisplay take their pins from the option record: the ones
     // DisplayBitmap's case names (without them the pin services give no register).
     if (options.pin44) options.host_options = {"LCD_CD=44", "LCD_CS=43"};
+    // The call as `mxr call` reruns it, with the chip and settings the table gave it.
+    std::string call = call_text(packaged.name, c->args);
+    if (options.pin44) call += " --pin44";
+    for (const auto& option : options.host_options) call += " --option " + option;
+    for (const auto& device : c->devices) call += " --device " + device;
     CallReport report;
     try {
       Session s(options);
