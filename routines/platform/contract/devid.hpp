@@ -1,4 +1,4 @@
-// Device identifiers: DEVID bits 27:0 of the parts (flash programming specification),
+// Device identifiers: DEVID bits 27:0 of the parts (the chip's programming documentation),
 // without the silicon revision VER in bits 31:28.
 #pragma once
 
