@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chip/chip.hpp"
+#include "contract/register_types.hpp"
 
 namespace mxr::test {
 
@@ -16,7 +17,8 @@ class SfrNames {
   explicit SfrNames(bench::Chip& chip) : chip_(chip) {}
 
   uint32_t address(const std::string& name) const {
-    for (const auto& [suffix, offset] : {std::pair{"CLR", 4u}, std::pair{"SET", 8u}, std::pair{"INV", 12u}})
+    for (const auto& [suffix, offset] : {std::pair{"CLR", sfr::kClrOffset}, std::pair{"SET", sfr::kSetOffset},
+                                              std::pair{"INV", sfr::kInvOffset}})
       if (name.size() > 3 && name.ends_with(suffix))
         if (const auto* r = chip_.sfr().named(name.substr(0, name.size() - 3))) return r->address + offset;
     if (const auto* r = chip_.sfr().named(name)) return r->address;
