@@ -17,6 +17,7 @@ struct CliRun {
 
 inline CliRun run_command(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, "cannot start " + command};
   std::string out;
   std::array<char, 512> buffer;
   while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);

@@ -1,11 +1,11 @@
 #include "sigrok.hpp"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include "cli_run.hpp"
 
 namespace mxr::test {
 
@@ -27,15 +27,8 @@ bool sigrok_available() {
 SigrokRun run_sigrok(const std::vector<std::string>& args) {
   std::string command = "sigrok-cli";
   for (const auto& a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  SigrokRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, "cannot start sigrok-cli"};
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const CliRun run = run_command(command);
+  return {run.status, run.out};
 }
 
 std::string temp_path(const std::string& name) {
