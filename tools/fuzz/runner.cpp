@@ -104,10 +104,10 @@ void set_up_device(Bench& b, const Case& c, Observers& observers) {
     case Device::InputHigh: volts = 5.0; break;
     default: break;  // working
   }
-  for (int pin = 1; pin <= 44; ++pin)
+  for (int pin = 1; pin <= pinout::pin_count(chip.pinout()); ++pin)
     if (chip.ports().at(pin) != nullptr) b.add_analog_source(pin, volts);
   if (c.device == Device::InputLow || c.device == Device::InputHigh)
-    for (int input = bench::Adc::kTemperatureInput; input <= 15; ++input)
+    for (int input = bench::Adc::kTemperatureInput; input <= static_cast<int>(sfr::AD1CHS::kOpenInput); ++input)
       chip.adc().set_internal_input(input, [volts](uint64_t) { return volts; });
 }
 
