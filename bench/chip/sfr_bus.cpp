@@ -20,15 +20,28 @@ const Register* SfrBus::named(std::string_view name) const {
   return nullptr;
 }
 
+template <class Kind, class... Args>
+void SfrBus::notify(Kind Observer::*kind, const Args&... args) {
+  // Walk by id, so that observers leaving or joining meanwhile do not upset the walk; one
+  // that joins now hears from the next access on.
+  const uint64_t end = next_observer_;
+  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
+    const uint64_t id = it->first;
+    const Kind observer = it->second.*kind;  // a copy: the observer may unsubscribe itself
+    if (observer) observer(args...);
+    it = observers_.upper_bound(id);
+  }
+}
+
 uint32_t SfrBus::read32(uint32_t address) {
   if (const Register* r = find(address)) {
     const uint32_t v = r->read();
-    if (read_observers_ != 0) notify_read(*r, address, v);
+    if (read_observers_ != 0) notify(&Observer::read, *r, address, v);
     return v;
   }
   // The companions are write-only; reading one returns 0 on the chip.
   if (const Register* r = find(address & ~0xFu); r != nullptr && r->companions) {
-    if (read_observers_ != 0) notify_read(*r, address, 0);
+    if (read_observers_ != 0) notify(&Observer::read, *r, address, uint32_t{0});
     return 0;
   }
   raise_fault("unmodelled SFR read", address);
@@ -55,7 +68,7 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
     case Op::Invert: v = r->read() ^ value; break;
   }
   r->write(v);
-  if (!observers_.empty()) notify(*r, address, value, v);
+  if (!observers_.empty()) notify(&Observer::write, *r, address, value, v);
 }
 
 SfrBus::Subscription SfrBus::subscribe(WriteObserver observer) {
@@ -78,28 +91,6 @@ void SfrBus::leave(uint64_t id) {
   if (it == observers_.end()) return;
   if (it->second.read) --read_observers_;
   observers_.erase(it);
-}
-
-void SfrBus::notify(const Register& r, uint32_t address, uint32_t written, uint32_t value) {
-  // Walk by id, so that observers leaving or joining meanwhile do not upset the walk; one
-  // that joins now hears from the next write on.
-  const uint64_t end = next_observer_;
-  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
-    const uint64_t id = it->first;
-    const WriteObserver observer = it->second.write;  // a copy: the observer may unsubscribe itself
-    if (observer) observer(r, address, written, value);
-    it = observers_.upper_bound(id);
-  }
-}
-
-void SfrBus::notify_read(const Register& r, uint32_t address, uint32_t value) {
-  const uint64_t end = next_observer_;
-  for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
-    const uint64_t id = it->first;
-    const ReadObserver observer = it->second.read;
-    if (observer) observer(r, address, value);
-    it = observers_.upper_bound(id);
-  }
 }
 
 Register plain_register(std::string name, uint32_t address, uint32_t& storage, uint32_t writable,

@@ -83,8 +83,9 @@ class SfrBus : public RegisterWindow {
     WriteObserver write;  // one of the two is set
     ReadObserver read;
   };
-  void notify(const Register& r, uint32_t address, uint32_t written, uint32_t value);
-  void notify_read(const Register& r, uint32_t address, uint32_t value);
+  // Calls the observers of one kind (&Observer::write or &Observer::read) in subscription order.
+  template <class Kind, class... Args>
+  void notify(Kind Observer::*kind, const Args&... args);
   Subscription add_observer(Observer observer);
   void leave(uint64_t id);
 
