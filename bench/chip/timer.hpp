@@ -52,7 +52,9 @@ class Timer {
   void write_pr(uint32_t v);
 
  private:
-  static constexpr uint32_t kON = 1u << 15;
+  // ON is the same bit in every TxCON.
+  static constexpr uint32_t kON = sfr::T1CON::ON.mask;
+  static_assert(sfr::T4CON::ON.mask == kON);
 
   void restart(uint32_t count);  // the count runs (or holds) from `count` at now
   void arm();                    // schedules the next return to 0, if running
