@@ -237,6 +237,15 @@ const Observed kObserved[] = {
      "write outside fence at address 0xA000011"},
     // A fault names the offset in the routine and the instruction there.
     {"call rtcsetDS z:18 s:12:34:56 s:01/02/23", 1, ", offset 0xA0: lbu "},
+    // A clock too slow for the host's tick is refused with the reason; one just fast enough
+    // runs, and the instruction limit ends a long call on it.
+    {"call Ellipse 100 100 30 20 -1 0xFF00 --sysclk 0.2", 2,
+     "--sysclk 0.2 --pbdiv 1: the host's 1 kHz tick would come every 192 cycles, within its handler's 200"},
+    {"call readADC 23 0 --sysclk 0.2 --limit 1000", 2, "SYSCLK must be at least 0.224 MHz with PBDIV 1"},
+    {"call Ellipse 100 100 30 20 -1 0xFF00 --sysclk 0.224 --limit 1000", 1, "instruction limit 1000 reached"},
+    // The clock is quoted as typed.
+    {"call powerof2 3 --sysclk 48.0000001", 2, "--sysclk 48.0000001: SYSCLK is a whole number of Hz, not 48000000.1 Hz"},
+    {"call powerof2 3 --sysclk fast", 2, "--sysclk fast: SYSCLK is a number of MHz up to 50"},
     // A failed write to standard output fails the command.
     {"list > /dev/full", 3, ""},
     {"call powerof2 3 > /dev/full", 3, ""},
@@ -248,6 +257,19 @@ TEST(Cli, ObservedFaultsAreMended) {
     const CliRun r = mxr(o.args);
     EXPECT_EQ(r.status, o.status) << o.args << ": " << r.out;
     EXPECT_TRUE(has(r, o.shows)) << o.args << ": " << r.out;
+  }
+}
+
+// DelayUs waits its microseconds at any SYSCLK, a fractional number of MHz too: readADC's
+// cycles beyond its instructions and the host tick's are its nine DelayUs(100).
+TEST(Cli, DelayUsWaitsItsTimeAtAFractionalClock) {
+  for (const double mhz : {0.5, 40.5, 48.0}) {
+    const CliRun r = mxr_stdout("call readADC 23 0 --json --sysclk " + std::to_string(mhz));
+    ASSERT_EQ(r.status, 0) << mhz << ": " << r.out;
+    const auto j = nlohmann::json::parse(r.out);
+    const double waited = j["cost"]["cycles"].get<double>() - j["cost"]["instructions"].get<double>() -
+                          j["host_tick"]["cycles"].get<double>();
+    EXPECT_NEAR(waited / mhz, 900.0, 0.1) << mhz;
   }
 }
 

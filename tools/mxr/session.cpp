@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -210,18 +212,21 @@ Session::Session(const BenchOptions& options) : options_(options) {
   bench_ = std::make_unique<Bench>(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28,
                                    engine_for(options));
   Bench& b = *bench_;
-  const double sysclk_hz = options.sysclk_mhz * 1e6;
-  if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz)) {
-    char given[32];
-    std::snprintf(given, sizeof given, "--sysclk %g", options.sysclk_mhz);
-    throw UsageError(given + std::string(": SYSCLK is a whole number of Hz up to 50 MHz"));
+  const std::string sysclk = "--sysclk " + options.sysclk_mhz;
+  char* end = nullptr;
+  const double mhz = std::strtod(options.sysclk_mhz.c_str(), &end);
+  const double sysclk_hz = mhz * 1e6;
+  if (options.sysclk_mhz.empty() || *end != '\0' || !(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz))
+    throw UsageError(sysclk + ": SYSCLK is a number of MHz up to 50");
+  if (std::abs(sysclk_hz - std::round(sysclk_hz)) > 1e-3) {  // 0.3 MHz is 300000 Hz, give or take its binary form
+    char hz[48];
+    std::snprintf(hz, sizeof hz, "%.1f Hz", sysclk_hz);
+    throw UsageError(sysclk + ": SYSCLK is a whole number of Hz, not " + hz);
   }
   try {
-    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+    b.set_clocks(static_cast<uint32_t>(std::round(sysclk_hz)), options.pbdiv);
   } catch (const std::exception& e) {
-    char given[64];
-    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
-    throw UsageError(given + std::string(": ") + e.what());
+    throw UsageError(sysclk + " --pbdiv " + std::to_string(options.pbdiv) + ": " + e.what());
   }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {

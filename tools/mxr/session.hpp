@@ -26,7 +26,7 @@ struct BenchOptions {
   std::string package_dir;
   bool pin44 = false;
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
-  double sysclk_mhz = 40;
+  std::string sysclk_mhz = "40";  // as typed, so that an error can quote it
   unsigned pbdiv = 1;
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
