@@ -68,6 +68,11 @@ class EmulatedEngine : public Engine {
   RunResult run_code(Bench& bench, const std::string& name, const std::vector<uint8_t>& code,
                      std::span<const HostValue> args);
 
+  bool set_debugger(Debugger* debugger) override {
+    debugger_ = debugger;
+    return true;
+  }
+
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
   // Stack bytes the last call reached below the sp it was called with.
@@ -89,6 +94,7 @@ class EmulatedEngine : public Engine {
   uc_struct* uc_ = nullptr;
   Memory* attached_ = nullptr;
   Run* run_ = nullptr;
+  Debugger* debugger_ = nullptr;
   uint32_t last_load_ = 0;
   uint32_t last_size_ = 0;
   uint32_t last_stack_bytes_ = 0;

@@ -11,6 +11,7 @@
 namespace mxr::bench {
 
 class Bench;
+class Debugger;
 
 // A host value handed to a routine: its address in chip RAM and its size in bytes.
 struct HostValue {
@@ -34,6 +35,9 @@ class Engine {
   // call throws FaultError.
   virtual RunResult run(Bench& bench, const std::string& routine,
                         std::span<const HostValue> args) = 0;
+  // Has the calls from now on run under the debugger (debugger.hpp), or alone again with
+  // nullptr; false when this engine has no instructions to pause at.
+  virtual bool set_debugger(Debugger*) { return false; }
 };
 
 }  // namespace mxr::bench

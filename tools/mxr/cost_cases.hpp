@@ -9,7 +9,7 @@ namespace mxr::cli {
 struct CostCase {
   std::string routine;
   std::vector<std::string> args;     // host values in the CLI's syntax (host_value_syntax.hpp)
-  std::vector<std::string> devices;  // KIND:ARGS, attached as `mxr call --device` attaches them
+  std::vector<std::string> devices = {};  // KIND:ARGS, attached as `mxr call --device` attaches them
 };
 
 extern const std::vector<CostCase> kCostCases;

@@ -56,6 +56,8 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--png", out.png, "save the display after the call(s) as a PNG image; left alone "
                                   "when a call stops");
   c->add_flag("--json", out.json, "print the report as JSON (docs/cli.md gives its fields)");
+  c->add_option("--gdb", b.gdb, "PORT: wait before each call's first instruction for a debugger "
+                                "(gdb-multiarch, target remote 127.0.0.1:PORT; 0 picks a free port; emulated)");
   c->add_flag("--log", b.log, "add each call's host service calls and SFR reads and writes, in time "
                               "order with cycle stamps");
 }

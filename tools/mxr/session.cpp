@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -227,6 +228,17 @@ Session::Session(const BenchOptions& options) : options_(options) {
     b.set_clocks(static_cast<uint32_t>(std::round(sysclk_hz)), options.pbdiv);
   } catch (const std::exception& e) {
     throw UsageError(sysclk + " --pbdiv " + std::to_string(options.pbdiv) + ": " + e.what());
+  }
+  if (!options.gdb.empty()) {
+    const auto port = static_cast<uint16_t>(option_number("--gdb", options.gdb, 0, 65535));
+    const std::string dir = options.package_dir.empty() ? package::RoutinePackage::default_dir() : options.package_dir;
+    try {
+      gdb_ = std::make_unique<gdb::GdbServer>(b, port, dir + "/routines.elf", std::cerr);
+    } catch (const std::exception& e) {
+      throw UsageError("--gdb " + options.gdb + ": " + e.what());
+    }
+    if (!b.engine().set_debugger(gdb_.get()))
+      throw UsageError("--gdb debugs the package's machine code: the emulated engine only");
   }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {

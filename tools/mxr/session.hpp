@@ -11,6 +11,7 @@
 
 #include "mxr/bench/bench.hpp"
 #include "mxr/bench/core/fault.hpp"
+#include "mxr/tools/gdb/gdb_server.hpp"
 #include "mxr/tools/mxr/host_value_syntax.hpp"
 #include "mxr/package/routine_package.hpp"
 
@@ -37,6 +38,7 @@ struct BenchOptions {
   std::string resolution;          // WxH of the display
   std::string background;          // the display's colour before the first call
   bool log = false;                // record what each call did, in time order
+  std::string gdb;                 // the port of a GDB server each call waits at, when set
 };
 
 // One entry of a call's log: what happened at which chip cycle.
@@ -123,6 +125,7 @@ class Session {
   std::vector<const bench::Device*> devices_;
   const bench::Surface* panel_ = nullptr;
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
+  std::unique_ptr<gdb::GdbServer> gdb_;              // after the bench: it goes first
 };
 
 // Whether the routine is one of the display family, which runs on the 44-pin chip's port C
