@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "devices/device.hpp"
-#include "devices/nec_sender.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
-#include "package/routine_package.hpp"
-#include "test_code.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/devices/device.hpp"
+#include "mxr/bench/devices/nec_sender.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/host/layout.hpp"
+#include "mxr/package/routine_package.hpp"
+#include "mxr/tests/emulated/test_code.hpp"
 
 namespace {
 
