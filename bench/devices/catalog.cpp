@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -44,11 +46,46 @@ Device& attach_pattern(Bench& b, DeviceArgs& a) {
   return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
+// A fixed voltage, a ramp from one voltage to another over a time (then holding), or a
+// list of voltages of which each new sample of the pin takes the next (the last holds).
 Device& attach_analog(Bench& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
-  const double volts = a.number("volts");
+  auto volts_of = [](const std::string& text) {
+    const double v = parse_number(text);
+    if (!std::isfinite(v) || v < 0) bad("'" + text + "' is no voltage (a finite number of volts, 0 or more)");
+    return v;
+  };
+  const auto fixed = a.take_optional("volts"), from = a.take_optional("from"), values = a.take_optional("values");
+  if ((fixed ? 1 : 0) + (from ? 1 : 0) + (values ? 1 : 0) != 1)
+    bad("an analog source takes one of volts=V, from=V,to=V,over=TIME or values=V/V/...");
+  AnalogSource::Waveform waveform;
+  if (fixed) {
+    const double v = volts_of(*fixed);
+    waveform = [v](double) { return v; };
+  } else if (from) {
+    const double start = volts_of(*from), end = volts_of(a.take("to"));
+    const double over = b.clock().seconds(a.time(b.clock(), "over"));
+    if (over <= 0) bad("a ramp takes a time over=TIME longer than 0");
+    waveform = [start, end, over](double t) { return t >= over ? end : start + (end - start) * t / over; };
+  } else {
+    std::vector<double> list;
+    for (size_t at = 0;;) {
+      const size_t slash = values->find('/', at);
+      list.push_back(volts_of(values->substr(at, slash - at)));
+      if (slash == std::string::npos) break;
+      at = slash + 1;
+    }
+    // One voltage per sampling the ADC starts from now on (a routine switching it on for
+    // each sample it takes); the first until the first start, the last one holding.
+    const Adc& adc = b.chip().adc();
+    const uint64_t before = adc.sequences_started();
+    waveform = [&adc, before, list = std::move(list)](double) {
+      const uint64_t started = adc.sequences_started() - before;
+      return list[std::min<uint64_t>(started == 0 ? 0 : started - 1, list.size() - 1)];
+    };
+  }
   a.finish();
-  return b.add_device<AnalogSource>(b.clock(), pin, volts);
+  return b.add_device<AnalogSource>(b.clock(), pin, std::move(waveform));
 }
 
 // An optional setting's number or time, or the kind's default.
@@ -187,7 +224,9 @@ constexpr DeviceKind kKinds[] = {
      "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached "
      "(the host makes the pin a digital input)",
      attach_pattern},
-    {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
+    {"analog", "pin=PIN,volts=V|from=V,to=V,over=TIME|values=V/V/...", "analog:pin=RB12,values=1.0/1.65/3.3",
+     "presents a voltage to a pin's analog input: fixed, a ramp from one voltage to another over a time (then "
+     "holding it), or a list of which each sampling the ADC starts (a routine switching it on) takes the next (the last one holds)",
      attach_analog},
     {"dcs-spi", "cs=PIN,dc=PIN[,width=N,height=N][,sck=FREQ]", "dcs-spi:cs=RB7,dc=RB8",
      "a display controller on SPI1 (SCK RB14, SDO RB13) with chip select and D/C on the given pins and a "

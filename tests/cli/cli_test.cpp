@@ -246,6 +246,32 @@ const Observed kObserved[] = {
     // The clock is quoted as typed.
     {"call powerof2 3 --sysclk 48.0000001", 2, "--sysclk 48.0000001: SYSCLK is a whole number of Hz, not 48000000.1 Hz"},
     {"call powerof2 3 --sysclk fast", 2, "--sysclk fast: SYSCLK is a number of MHz up to 50"},
+    // The state a user's host leaves is settable: every option record member, the memory
+    // word, DEVID with its revision, the die temperature, floats by their bit pattern.
+    {"call autorun --option Autorun=0xFF", 0, "result: -1 "},
+    {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "result: -7 "},
+    {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "a: 1.5 (0x3FC00000)"},
+    {"call tvals 0 0 --option TOUCH_YSCALE=-2.5 --option TOUCH_YZERO=0xFFFFFFFF", 0, "a: -2.5 (0xC0200000)"},
+    {"call mem 0 --memword 0xDEADBEEF", 0, "result: 3735928559 "},
+    {"call npins --devid 0x1580A053", 0, "result: 64 "},
+    {"call readinternaltemp 0 --volt 2=3.3", 0, "result: 20 "},
+    {"call readinternaltemp 0 --volt 2=3.3 --temperature 85", 0, "result: 56 "},
+    {"call floatconv f:0x7FC00001", 0, "result: 2143289345 (0x000000007FC00001)"},
+    {"call floattestmulby2 f:0x7F800001", 0, "val: f:0x7FC00001 (0x7FC00001)"},  // a NaN's text keeps its pattern
+    {"call autorun --option Autorun=1 --option Autorun=2", 2, "--option Autorun=2: Autorun is set already"},
+    {"call autorun --option Nope=1", 2, "'Nope' is no member of the option record (Autorun, Tab,"},
+    {"call autorun --option Autorun=256", 2, "'256' is no char value from -128 to 255"},
+    {"call autorun --option PIN=0x100000000", 2, "is no 32-bit int value"},
+    {"call npins --devid -1", 2, "--devid -1: '-1' is no 32-bit DEVID"},
+    {"call npins --temperature 200", 2, "--temperature 200: '200' is no temperature from -40 to 105"},
+    {"call floatconv f:0x1FFFFFFFF", 2, "no float bit pattern (f:0x3FC00000)"},
+    // Analog inputs that change: a list, one value per sampling the ADC starts (readADC
+    // reads the one before last at each of its samples but the first, which it drops),
+    // and a ramp.
+    {"call readADC 23 0 --device analog:pin=RB12,values=3.3/1/2/1/2/1/2/1/2", 0, "result: 515 "},
+    {"call readADC 23 0 --device analog:pin=RB12,from=0,to=3.3,over=1ms", 0, "result: 464 "},
+    {"call readADC 23 0 --device analog:pin=RB12,volts=1,values=2", 2, "an analog source takes one of volts=V,"},
+    {"call readADC 23 0 --device analog:pin=RB12,from=1,to=2", 2, "'over=' is missing"},
     // A failed write to standard output fails the command.
     {"list > /dev/full", 3, ""},
     {"call powerof2 3 > /dev/full", 3, ""},

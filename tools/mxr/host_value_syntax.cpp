@@ -1,5 +1,6 @@
 #include "mxr/tools/mxr/host_value_syntax.hpp"
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@ const char* const kValueSyntaxHelp =
     "                                                prefixed)\n"
     "                     [3,1,2] or 3,1,2           an integer array (element 0 is passed)\n"
     "  float              1.5  -.5  3e-2  1e-40  -inf  nan\n"
+    "                     f:0x7FC00001               the float of that bit pattern\n"
     "  bytes              s:TEXT     a counted string holding TEXT\n"
     "                     x:0102FF   a counted string of those bytes (hex)\n"
     "                     b:0102FF   a byte area of those bytes (hex)\n"
@@ -56,6 +58,15 @@ ValueSpec parse_ints(const std::string& text) {
 // A single-precision value, subnormals included; a finite text beyond the range is refused
 // rather than turned into infinity or zero.
 ValueSpec parse_float(const std::string& text) {
+  if (text.rfind("f:", 0) == 0) {  // the bit pattern, NaN payloads and signalling NaNs too
+    int64_t bits = -1;
+    try {
+      bits = parse_integer(text.substr(2));
+    } catch (const SyntaxError&) {
+    }
+    if (bits < 0 || bits > 0xFFFFFFFF) throw SyntaxError("'" + text + "' is no float bit pattern (f:0x3FC00000)");
+    return ValueSpec{ValueSpec::Form::Float, {}, std::bit_cast<float>(static_cast<uint32_t>(bits)), {}};
+  }
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
     throw SyntaxError("'" + text + "' is not a float");
   errno = 0;

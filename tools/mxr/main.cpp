@@ -10,6 +10,7 @@
 
 #include "mxr/tools/mxr/command_line.hpp"
 #include "mxr/tools/mxr/commands.hpp"
+#include "mxr/tools/mxr/host_settings.hpp"
 #include "mxr/tools/mxr/host_value_syntax.hpp"
 #include "mxr/package/manifest.hpp"
 #include "mxr/package/routine_package.hpp"
@@ -47,8 +48,13 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--seed", b.seed, "seed of the load address each call picks (emulated; default 1)");
   c->add_option("--at", b.at, "load every routine at this word-aligned address instead (emulated)");
   c->add_option("--option", b.host_options,
-                "NAME=V: an option record member the display routines read: LCD_CD, LCD_CS, "
-                "DISPLAY_ORIENTATION (-128 to 127; repeatable)");
+                "NAME=V: an option record member as the host leaves it (repeatable, once per member): " +
+                    option_member_names() + "; chars -128 to 255, ints 32-bit, floats in the float syntax");
+  c->add_option("--memword", b.memword, "the host's memory word (MemWordPtr) that mem returns (default 0)");
+  c->add_option("--devid", b.devid, "DEVID as the chip reads it, revision in bits 31-28 (default "
+                                    "0x26610053, with --pin44 0x2661A053); the pins follow --pin44");
+  c->add_option("--temperature", b.temperature, "the chip's die temperature in degrees Celsius, -40 to 105, "
+                                                "for readinternaltemp (default 25)");
   c->add_option("--resolution", b.resolution,
                 "WxH: the host's horizontal and vertical display resolution (default 320x240)");
   c->add_option("--background", b.background, "the display's colour before the first call, 0xRRGGBB "

@@ -1,6 +1,7 @@
 #include "mxr/tools/mxr/session.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "mxr/tools/mxr/disasm.hpp"
 #include "mxr/bench/engines/emulated.hpp"
 #include "mxr/bench/engines/factory.hpp"
+#include "mxr/tools/mxr/host_settings.hpp"
 #include "mxr/tools/mxr/names.hpp"
 
 namespace mxr::cli {
@@ -90,26 +92,6 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& ta
     b.add_analog_source(number_of, volts);
 }
 
-// Applies one --option setting: NAME=V for an option record member the display routines read.
-void apply_host_option(Bench& b, const std::string& setting) {
-  const size_t eq = setting.find('=');
-  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
-  const std::string name = setting.substr(0, eq);
-  const std::string text = setting.substr(eq + 1);
-  int64_t v = 0;
-  try {
-    v = parse_integer(text);
-  } catch (const std::exception&) {
-    v = INT64_MIN;
-  }
-  if (v < -128 || v > 127) throw std::invalid_argument("'" + text + "' is no whole number from -128 to 127");
-  const auto value = static_cast<signed char>(v);
-  option_s& o = b.host().options();
-  if (name == "LCD_CD") o.LCD_CD = value;
-  else if (name == "LCD_CS") o.LCD_CS = value;
-  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
-  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
-}
 
 // The routines of the display family run with SPI1 set up by the host, at SCK = PBCLK / 4
 // unless a device has set it up otherwise.
@@ -155,10 +137,14 @@ ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& sp
       break;
     }
     case ValueSpec::Form::Float: {
-      const float f = b.float_at(value);
-      std::memcpy(&c.float_bits, &f, 4);
+      c.float_bits = b.word_at(value.address);
+      const float f = std::bit_cast<float>(c.float_bits);
       char text[32];
-      std::snprintf(text, sizeof text, "%.9g", f);
+      // A NaN by its pattern, which tells its payload and keeps it as an argument.
+      if (std::isnan(f))
+        std::snprintf(text, sizeof text, "f:0x%08X", c.float_bits);
+      else
+        std::snprintf(text, sizeof text, "%.9g", f);
       c.text = text;
       break;
     }
@@ -248,11 +234,23 @@ Session::Session(const BenchOptions& options) : options_(options) {
       throw UsageError("--volt " + setting + ": " + e.what());
     }
   }
+  std::set<std::string> members_set;
   for (const auto& setting : options.host_options) {
     try {
-      apply_host_option(b, setting);
+      apply_option_member(b, setting, members_set);
     } catch (const std::exception& e) {
       throw UsageError("--option " + setting + ": " + e.what());
+    }
+  }
+  const std::pair<const char*, void (*)(Bench&, const std::string&)> settings[] = {
+      {"--memword", apply_memword}, {"--devid", apply_devid}, {"--temperature", apply_temperature}};
+  const std::string* texts[] = {&options.memword, &options.devid, &options.temperature};
+  for (size_t i = 0; i < std::size(settings); ++i) {
+    if (texts[i]->empty()) continue;
+    try {
+      settings[i].second(b, *texts[i]);
+    } catch (const std::exception& e) {
+      throw UsageError(std::string(settings[i].first) + " " + *texts[i] + ": " + e.what());
     }
   }
   if (!options.resolution.empty()) {

@@ -35,6 +35,9 @@ struct BenchOptions {
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
   std::vector<std::string> host_options;  // NAME=V: option record members
+  std::string memword;             // the host's memory word (MemWordPtr), when set
+  std::string devid;               // DEVID, revision included, when set
+  std::string temperature;         // the die temperature in degrees Celsius, when set
   std::string resolution;          // WxH of the display
   std::string background;          // the display's colour before the first call
   bool log = false;                // record what each call did, in time order
