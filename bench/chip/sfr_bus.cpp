@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

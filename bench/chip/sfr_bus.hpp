@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/core/memory.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/core/memory.hpp"
 
 namespace mxr::bench {
 

@@ -5,10 +5,10 @@
 // per second of real time at 40 MHz, by the cycle model (with its MDU stalls).
 #include <benchmark/benchmark.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/devices/device.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/tests/emulated/test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/devices/device.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace {
 
