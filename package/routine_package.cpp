@@ -1,4 +1,4 @@
-#include "routine_package.hpp"
+#include "mxr/package/routine_package.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "sha256.hpp"
+#include "mxr/package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

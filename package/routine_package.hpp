@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::package {
 

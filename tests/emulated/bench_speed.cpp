@@ -5,10 +5,10 @@
 // per second of real time at 40 MHz, by the cycle model (with its MDU stalls).
 #include <benchmark/benchmark.h>
 
-#include "bench.hpp"
-#include "devices/device.hpp"
-#include "engines/emulated.hpp"
-#include "test_code.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/devices/device.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/tests/emulated/test_code.hpp"
 
 namespace {
 
