@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

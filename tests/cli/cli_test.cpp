@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "mxr/tests/support/cli_run.hpp"
-#include "mxr/tests/support/package_copy.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/package_copy.hpp"
 
 namespace {
 
@@ -248,7 +248,7 @@ const Observed kObserved[] = {
     {"call powerof2 3 --sysclk fast", 2, "--sysclk fast: SYSCLK is a number of MHz up to 50"},
     // The state a user's host leaves is settable: every option record member, the memory
     // word, DEVID with its revision, the die temperature, floats by their bit pattern.
-    {"call autorun --option Autorun=0xFF", 0, "result: -1 "},
+    {"call autorun --option Autorun=-1", 0, "result: -1 "},
     {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "result: -7 "},
     {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "a: 1.5 (0x3FC00000)"},
     {"call tvals 0 0 --option TOUCH_YSCALE=-2.5 --option TOUCH_YZERO=0xFFFFFFFF", 0, "a: -2.5 (0xC0200000)"},
@@ -260,7 +260,7 @@ const Observed kObserved[] = {
     {"call floattestmulby2 f:0x7F800001", 0, "val: f:0x7FC00001 (0x7FC00001)"},  // a NaN's text keeps its pattern
     {"call autorun --option Autorun=1 --option Autorun=2", 2, "--option Autorun=2: Autorun is set already"},
     {"call autorun --option Nope=1", 2, "'Nope' is no member of the option record (Autorun, Tab,"},
-    {"call autorun --option Autorun=256", 2, "'256' is no char value from -128 to 255"},
+    {"call autorun --option Autorun=128", 2, "'128' is no char value from -128 to 127"},
     {"call autorun --option PIN=0x100000000", 2, "is no 32-bit int value"},
     {"call npins --devid -1", 2, "--devid -1: '-1' is no 32-bit DEVID"},
     {"call npins --temperature 200", 2, "--temperature 200: '200' is no temperature from -40 to 105"},

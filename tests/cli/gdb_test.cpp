@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "mxr/tests/support/cli_run.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace {
 

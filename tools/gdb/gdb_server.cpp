@@ -1,11 +1,11 @@
-#include "mxr/tools/gdb/gdb_server.hpp"
+#include "tools/gdb/gdb_server.hpp"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "mxr/firmware/packager/elf_image.hpp"
+#include "firmware/packager/elf_image.hpp"
 
 namespace mxr::gdb {
 

@@ -18,9 +18,9 @@
 #include <set>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/debugger.hpp"
-#include "mxr/tools/gdb/remote_connection.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/debugger.hpp"
+#include "tools/gdb/remote_connection.hpp"
 
 namespace mxr::gdb {
 

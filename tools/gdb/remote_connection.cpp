@@ -1,4 +1,4 @@
-#include "mxr/tools/gdb/remote_connection.hpp"
+#include "tools/gdb/remote_connection.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/host_settings.hpp"
+#include "tools/mxr/host_settings.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "mxr/tools/mxr/host_value_syntax.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
 
 namespace mxr::cli {
 
@@ -77,7 +77,7 @@ void apply_option_member(bench::Bench& b, const std::string& setting, std::set<s
   uint8_t* at = reinterpret_cast<uint8_t*>(&b.host().options()) + member->offset;
   switch (member->type) {
     case Member::Type::Char: {
-      const auto v = static_cast<uint8_t>(whole(text, -128, 255, "char value from -128 to 255"));
+      const auto v = static_cast<int8_t>(whole(text, -128, 127, "char value from -128 to 127"));
       std::memcpy(at, &v, 1);
       break;
     }

@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::cli {
 
 // Sets one option record member; NAME is the member's name as the record has it, V in
-// its type's range: a char -128 to 255 (255 is the byte 0xFF, read as -1), an int as a
+// its type's range: a char -128 to 127, an int as a
 // 32-bit value, a float in the float syntax (f:0xBITS too). Throws std::invalid_argument
 // with the reason, also for a member already set (its name is kept in `set`).
 void apply_option_member(bench::Bench& b, const std::string& setting, std::set<std::string>& set);

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/mxr/command_line.hpp"
-#include "mxr/tools/mxr/commands.hpp"
-#include "mxr/tools/mxr/host_settings.hpp"
-#include "mxr/tools/mxr/host_value_syntax.hpp"
-#include "mxr/package/manifest.hpp"
-#include "mxr/package/routine_package.hpp"
+#include "tools/mxr/command_line.hpp"
+#include "tools/mxr/commands.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
+#include "package/manifest.hpp"
+#include "package/routine_package.hpp"
+#include "tools/mxr/host_settings.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--at", b.at, "load every routine at this word-aligned address instead (emulated)");
   c->add_option("--option", b.host_options,
                 "NAME=V: an option record member as the host leaves it (repeatable, once per member): " +
-                    option_member_names() + "; chars -128 to 255, ints 32-bit, floats in the float syntax");
+                    option_member_names() + "; chars -128 to 127, ints 32-bit, floats in the float syntax");
   c->add_option("--memword", b.memword, "the host's memory word (MemWordPtr) that mem returns (default 0)");
   c->add_option("--devid", b.devid, "DEVID as the chip reads it, revision in bits 31-28 (default "
                                     "0x26610053, with --pin44 0x2661A053); the pins follow --pin44");
