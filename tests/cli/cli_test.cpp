@@ -208,8 +208,10 @@ const Observed kObserved[] = {
     {"call powerof2", 2, "powerof2 takes 1 argument, 0 given"},
     // Byte areas of any size the host's memory holds, and no more.
     {"call stringsort z:40000 0 0", 0, "result: "},
-    {"call stringsort z:70000 0 0", 2, "at most 65536 bytes"},
-    {"call stringsort z:60000 0 0", 2, "host memory is full"},
+    {"call stringsort z:70000 0 0", 2, "a byte area takes at most 57080 bytes (the host's heap)"},
+    {"call stringsort z:57081 0 0", 2, "at most 57080 bytes"},
+    {"call stringsort z:57080 0 0", 2, "host memory is full"},  // with the two integers after it
+    {"call stringsort z:57048 0 0", 0, "result: "},            // 57080 less two integers' 16 + 16
     // Voltages that are no voltages, and a second setting for one pin.
     {"call readADC 23 0 --volt 23=nan", 2, "--volt 23=nan: a voltage is a finite number"},
     {"call readADC 23 0 --volt 23=inf", 2, "--volt 23=inf: a voltage is a finite number"},

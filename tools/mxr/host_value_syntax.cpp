@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "routines/platform/contract/memory_map.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::cli {
 
@@ -78,13 +78,13 @@ ValueSpec parse_float(const std::string& text) {
   return ValueSpec{ValueSpec::Form::Float, {}, f, {}};
 }
 
-// A byte area larger than the chip's RAM cannot be placed; smaller ones fail when the
-// host's heap has no room left for them.
-constexpr uint64_t kMaxArea = memory_map::kRamSize;
+// A byte area larger than the host's heap cannot be placed (a block keeps an 8-byte gap
+// after it); smaller ones fail when the call's other values leave no room for them.
+constexpr uint64_t kMaxArea = bench::layout::kHeapEnd - bench::layout::kHeapBase - 8;
 
 ValueSpec parse_bytes(const std::string& text) {
   const std::string too_large =
-      "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the chip's RAM)";
+      "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the host's heap)";
   const std::string prefix = text.substr(0, 2), body = text.size() > 2 ? text.substr(2) : "";
   if (prefix == "s:") {
     if (body.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");
