@@ -1,14 +1,17 @@
 // The bench: a virtual PIC32MX170 with the host firmware's services, running routine
-// calls on an engine. One call API for tests and the CLI: allocate host values in chip
-// RAM, call a routine by name, read back results and memory.
+// calls on an engine. The call procedure (call.hpp) places host values, carries out the
+// routine's host prerequisites, runs it and records what it did; below it, tests allocate
+// host values in chip RAM themselves and run a routine with them alone.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "call.hpp"
 #include "chip/chip.hpp"
 #include "core/trace.hpp"
 #include "devices/analog_source.hpp"
@@ -46,8 +49,11 @@ class Bench {
   D& add_device(A&&... args) {
     auto device = std::make_shared<D>(std::forward<A>(args)...);
     devices_.push_back(device);
+    if constexpr (std::is_base_of_v<Device, D>) attached_.push_back(device.get());
     return *device;
   }
+  // The devices attached so far, in order.
+  const std::vector<const Device*>& devices() const { return attached_; }
   // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
   // pinout lacks it.
   Pin& pin(std::string_view name);
@@ -78,9 +84,13 @@ class Bench {
   std::vector<uint8_t> bytes_of(const HostValue& v);
   std::vector<uint8_t> text_of(const HostValue& counted);
 
-  // Calls the routine with the host values as its arguments, one per parameter the
-  // engine's routine takes; a stopped call throws FaultError with the routine's name in
-  // its report.
+  // The host's call procedure (call.hpp): places the values, one per parameter, carries
+  // out the routine's prerequisites, runs it and records what it did.
+  CallRecord call(std::string_view routine, const std::vector<Value>& values, const CallOptions& options = {});
+
+  // The routine run alone with host values already placed, one per parameter the
+  // engine's routine takes: no prerequisites, no record; a stopped call throws
+  // FaultError with the routine's name in its report.
   CallResult call(std::string_view routine, const std::vector<HostValue>& args = {});
 
  private:
@@ -90,6 +100,7 @@ class Bench {
   Host host_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::shared_ptr<void>> devices_;  // after the chip: they go first
+  std::vector<const Device*> attached_;
   std::unique_ptr<Trace> trace_;
 };
 
