@@ -3,11 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "bench.hpp"
-#include "description/description.hpp"
-#include "description/gen.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/description/description.hpp"
+#include "mxr/routines/description/gen.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/host/layout.hpp"
 
 namespace mxr::bench {
 

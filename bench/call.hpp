@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "core/fault.hpp"
-#include "description/value.hpp"
-#include "engines/engine.hpp"
-#include "host/host.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/routines/description/value.hpp"
+#include "mxr/bench/engines/engine.hpp"
+#include "mxr/bench/host/host.hpp"
 
 namespace mxr::bench {
 

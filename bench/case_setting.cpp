@@ -1,10 +1,10 @@
-#include "case_setting.hpp"
+#include "mxr/bench/case_setting.hpp"
 
 #include <cstring>
 
-#include "devices/held_level.hpp"
-#include "devices/level_pattern.hpp"
-#include "host/layout.hpp"
+#include "mxr/bench/devices/held_level.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/bench/host/layout.hpp"
 
 namespace mxr::bench {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "bench.hpp"
-#include "description/case.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/description/case.hpp"
 
 namespace mxr::bench {
 

@@ -1,10 +1,10 @@
 // The data family as the host side knows it: pure transformations of host arrays and
 // strings, bounded by the counts and room their callers give.
-#include "description/families.hpp"
+#include "mxr/routines/description/families.hpp"
 
 #include <limits>
 
-#include "description/draws.hpp"
+#include "mxr/routines/description/draws.hpp"
 
 namespace mxr::describe {
 

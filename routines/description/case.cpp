@@ -1,4 +1,4 @@
-#include "case.hpp"
+#include "mxr/routines/description/case.hpp"
 
 #include <cstdio>
 

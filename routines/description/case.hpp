@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "contract/pinout.hpp"
-#include "value.hpp"
+#include "mxr/routines/platform/contract/pinout.hpp"
+#include "mxr/routines/description/value.hpp"
 
 namespace mxr::describe {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "case.hpp"
-#include "gen.hpp"
+#include "mxr/routines/description/case.hpp"
+#include "mxr/routines/description/gen.hpp"
 
 namespace mxr::describe {
 

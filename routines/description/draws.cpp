@@ -1,4 +1,4 @@
-#include "draws.hpp"
+#include "mxr/routines/description/draws.hpp"
 
 namespace mxr::describe {
 

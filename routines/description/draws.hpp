@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "case.hpp"
-#include "gen.hpp"
+#include "mxr/routines/description/case.hpp"
+#include "mxr/routines/description/gen.hpp"
 
 namespace mxr::describe {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "description.hpp"
+#include "mxr/routines/description/description.hpp"
 
 namespace mxr::describe {
 

@@ -1,4 +1,4 @@
-#include "gen.hpp"
+#include "mxr/routines/description/gen.hpp"
 
 #include <algorithm>
 #include <cstring>

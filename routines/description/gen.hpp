@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "value.hpp"
+#include "mxr/routines/description/value.hpp"
 
 namespace mxr::describe {
 

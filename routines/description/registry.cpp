@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "contract/devid.hpp"
-#include "families.hpp"
-#include "option_s.hpp"
+#include "mxr/routines/platform/contract/devid.hpp"
+#include "mxr/routines/description/families.hpp"
+#include "mxr/routines/platform/option_s.hpp"
 
 namespace mxr::describe {
 

@@ -1,4 +1,4 @@
-#include "value.hpp"
+#include "mxr/routines/description/value.hpp"
 
 #include <cstdio>
 #include <cstring>

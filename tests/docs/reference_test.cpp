@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog.hpp"
-#include "description/description.hpp"
-#include "support/cli_run.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/routines/description/description.hpp"
+#include "mxr/tests/support/cli_run.hpp"
 
 namespace {
 

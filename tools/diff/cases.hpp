@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "description/description.hpp"
+#include "mxr/routines/description/description.hpp"
 
 namespace mxr::diff {
 

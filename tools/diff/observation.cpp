@@ -1,13 +1,13 @@
-#include "observation.hpp"
+#include "mxr/tools/diff/observation.hpp"
 
 #include <cstdio>
 #include <memory>
 
-#include "bench.hpp"
-#include "case_setting.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/case_setting.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/host/layout.hpp"
 
 namespace mxr::diff {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cases.hpp"
+#include "mxr/tools/diff/cases.hpp"
 
 namespace mxr::diff {
 

@@ -3,8 +3,8 @@
 // any call can be replayed alone.
 #pragma once
 
-#include "description/case.hpp"
-#include "description/gen.hpp"
+#include "mxr/routines/description/case.hpp"
+#include "mxr/routines/description/gen.hpp"
 
 namespace mxr::fuzz {
 

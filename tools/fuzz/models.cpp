@@ -1,6 +1,6 @@
-#include "models.hpp"
+#include "mxr/tools/fuzz/models.hpp"
 
-#include "description/draws.hpp"
+#include "mxr/routines/description/draws.hpp"
 
 namespace mxr::fuzz {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "description/description.hpp"
-#include "fuzz_case.hpp"
+#include "mxr/routines/description/description.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
 
 namespace mxr::fuzz {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "fuzz_case.hpp"
-#include "models.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "mxr/tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "description/value.hpp"
-#include "package/manifest.hpp"
+#include "mxr/routines/description/value.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::cli {
 
