@@ -1,22 +1,20 @@
-// The bench: a virtual PIC32MX170 with the host firmware's services, running routine
-// calls on an engine. The call procedure (call.hpp) places host values, carries out the
-// routine's host prerequisites, runs it and records what it did; below it, tests allocate
-// host values in chip RAM themselves and run a routine with them alone.
+// The bench: a virtual PIC32MX170 with the host firmware's services (a Machine), running
+// routine calls on an engine. The call procedure (call.hpp) places host values, carries
+// out the routine's host prerequisites, runs it and records what it did; below it, tests
+// allocate host values in chip RAM themselves and run a routine with them alone.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "mxr/bench/call.hpp"
-#include "mxr/bench/chip/chip.hpp"
-#include "mxr/bench/core/trace.hpp"
-#include "mxr/bench/devices/analog_source.hpp"
-#include "mxr/bench/engines/engine.hpp"
-#include "mxr/bench/host/host.hpp"
+#include "bench/call.hpp"
+#include "bench/core/trace.hpp"
+#include "bench/devices/analog_source.hpp"
+#include "bench/engines/engine.hpp"
+#include "bench/engines/machine.hpp"
 
 namespace mxr::bench {
 
@@ -27,36 +25,19 @@ struct CallResult {
   int64_t signed_value() const { return static_cast<int64_t>(value); }
 };
 
-class Bench {
+class Bench : public Machine {
  public:
   // Without an engine the bench runs the package's machine code (the emulated engine).
   explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
-  Chip& chip() { return chip_; }
-  Memory& memory() { return chip_.memory(); }
-  Clock& clock() { return chip_.clock(); }
-  Host& host() { return host_; }
   // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
   // throws std::invalid_argument for a setting the chip does not take.
   void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
 
-  // Devices wired to the chip, living as long as the bench.
-  template <class D, class... A>
-  D& add_device(A&&... args) {
-    auto device = std::make_shared<D>(std::forward<A>(args)...);
-    devices_.push_back(device);
-    if constexpr (std::is_base_of_v<Device, D>) attached_.push_back(device.get());
-    return *device;
-  }
-  // The devices attached so far, in order.
-  const std::vector<const Device*>& devices() const { return attached_; }
-  // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
-  // pinout lacks it.
-  Pin& pin(std::string_view name);
   // Sets a port pin up as the host does before a call: digital, as an input or an output.
   void set_digital(std::string_view pin, Port::Mode mode);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
@@ -96,11 +77,7 @@ class Bench {
  private:
   HostValue place(const uint8_t* data, uint32_t size);
 
-  Chip chip_;
-  Host host_;
   std::unique_ptr<Engine> engine_;
-  std::vector<std::shared_ptr<void>> devices_;  // after the chip: they go first
-  std::vector<const Device*> attached_;
   std::unique_ptr<Trace> trace_;
 };
 

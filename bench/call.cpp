@@ -3,11 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/description/description.hpp"
-#include "mxr/routines/description/gen.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
+#include "bench/bench.hpp"
+#include "routines/description/description.hpp"
+#include "routines/description/gen.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::bench {
 
@@ -93,7 +93,7 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   r.result_signed = signature ? signature->result_signed : true;
 
   // 1. the values
-  const Host::HeapMark heap = host_.heap_mark();
+  const Host::HeapMark heap = host().heap_mark();
   if (options.placement == CallOptions::Placement::Apart) {
     r.placed = place_apart(memory(), values, options.placement_seed);
   } else {
@@ -103,7 +103,7 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
                                ? HostValue{}
                                : place(values[i].bytes.data(), static_cast<uint32_t>(values[i].bytes.size())));
       } catch (const std::exception& e) {
-        host_.release_to(heap);
+        host().release_to(heap);
         throw std::invalid_argument((signature ? signature->params[i].name : "value " + std::to_string(i + 1)) +
                                     ": " + e.what());
       }
@@ -112,25 +112,25 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   // 2. the prerequisites
   if (options.prerequisites)
     if (const describe::Description* d = describe::find(name))
-      if (d->needs.spi1_open && !chip_.spi1().on()) host_.open_spi(kHostSpiBrg);
+      if (d->needs.spi1_open && !chip().spi1().on()) host().open_spi(kHostSpiBrg);
   // 3. the devices' ready time (a later call of a run at once)
   uint64_t call_from = clock().now();
-  for (const Device* d : attached_) call_from = std::max(call_from, d->call_from());
+  for (const Attended& d : attended()) call_from = std::max(call_from, d.call_from());
   clock().advance_to(call_from);
 
   // 4. the state before
   std::vector<std::vector<uint8_t>> before;
   for (const HostValue& v : r.placed) before.push_back(bytes_of(v));
-  const size_t console_before = host_.console().size();
-  const size_t pins_before = host_.pin_requests().size();
-  const size_t calls_before = host_.calls().size();
-  const uint64_t ticks_before = host_.tick().served();
+  const size_t console_before = host().console().size();
+  const size_t pins_before = host().pin_requests().size();
+  const size_t calls_before = host().calls().size();
+  const uint64_t ticks_before = host().tick().served();
   const uint64_t start = clock().now();
 
   // 5. the call
   {
     std::optional<SfrLog> sfr_log;
-    if (options.log) sfr_log.emplace(chip_, r);
+    if (options.log) sfr_log.emplace(chip(), r);
     try {
       const RunResult run = options.code ? emulated->run_code(*this, name, *options.code, r.placed)
                                          : engine_->run(*this, name, r.placed);
@@ -141,22 +141,20 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
       if (r.fault->routine.empty()) r.fault->routine = name;
       r.instructions = r.fault->instructions;
     } catch (const std::exception& e) {  // the engine refused the call before it ran
-      host_.release_to(heap);
+      host().release_to(heap);
       throw std::invalid_argument(name + ": " + e.what());
     }
   }
   r.cycles = clock().now() - start;
   r.microseconds = clock().microseconds(r.cycles);
-  if (emulated) {
-    r.load_address = emulated->last_load_address();
-    r.stack_bytes = emulated->last_stack_bytes();
-  }
+  r.load_address = engine_->code_address();
+  if (emulated) r.stack_bytes = emulated->last_stack_bytes();
 
   // 6. the devices settle: the line stays as the call left it while a device finishes
-  for (const Device* d : attached_) r.settle_cycles = std::max(r.settle_cycles, d->settle_cycles());
+  for (const Attended& d : attended()) r.settle_cycles = std::max(r.settle_cycles, d.settle_cycles());
   clock().advance(r.settle_cycles);
-  for (const Device* d : attached_)
-    for (const std::string& line : d->report()) r.device_lines.push_back(line);
+  for (const Attended& d : attended())
+    for (const std::string& line : d.report()) r.device_lines.push_back(line);
 
   // 7. what the call did
   for (size_t i = 0; i < r.placed.size(); ++i) {
@@ -166,18 +164,18 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
     changed.bytes = std::move(now);
     r.changed.push_back({i, std::move(changed)});
   }
-  r.ticks_served = host_.tick().served() - ticks_before;
-  r.tick_cycles = r.ticks_served * host_.tick().handler_cycles();
-  r.console = host_.console().substr(console_before);
-  const auto& pins = host_.pin_requests();
+  r.ticks_served = host().tick().served() - ticks_before;
+  r.tick_cycles = r.ticks_served * host().tick().handler_cycles();
+  r.console = host().console().substr(console_before);
+  const auto& pins = host().pin_requests();
   r.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
-  const auto& calls = host_.calls();
+  const auto& calls = host().calls();
   r.host_calls.assign(calls.begin() + static_cast<ptrdiff_t>(calls_before), calls.end());
   if (options.log) merge_host_calls(r);
 
   // 8. the values' memory goes to the next call, unless the routine was handed memory of
   // its own above them, which stays the routine's.
-  if (host_.service_blocks().size() == heap.service_blocks) host_.release_to(heap);
+  if (host().service_blocks().size() == heap.service_blocks) host().release_to(heap);
   return r;
 }
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/routines/description/value.hpp"
-#include "mxr/bench/engines/engine.hpp"
-#include "mxr/bench/host/host.hpp"
+#include "bench/core/fault.hpp"
+#include "routines/description/value.hpp"
+#include "bench/engines/engine.hpp"
+#include "bench/host/host.hpp"
 
 namespace mxr::bench {
 

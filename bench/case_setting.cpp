@@ -1,10 +1,10 @@
-#include "mxr/bench/case_setting.hpp"
+#include "bench/case_setting.hpp"
 
 #include <cstring>
 
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/bench/host/layout.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::bench {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/description/case.hpp"
+#include "bench/bench.hpp"
+#include "routines/description/case.hpp"
 
 namespace mxr::bench {
 

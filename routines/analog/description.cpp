@@ -1,10 +1,10 @@
 // The analog family as the host side knows it: the ADC routines wait for AD1IF without a
 // limit, clear the ADC interrupt enable and leave the converter, its flag and any module
 // they borrowed off.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/routines/description/draws.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

@@ -1,9 +1,9 @@
 // The clock family as the host side knows it: the reference clock output, and the host's
 // Timer 4 tick interrupt, whose enable stopclock and startclock own.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/routines/description/draws.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

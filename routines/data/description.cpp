@@ -1,10 +1,10 @@
 // The data family as the host side knows it: pure transformations of host arrays and
 // strings, bounded by the counts and room their callers give.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
 #include <limits>
 
-#include "mxr/routines/description/draws.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

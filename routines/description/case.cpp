@@ -1,4 +1,4 @@
-#include "mxr/routines/description/case.hpp"
+#include "routines/description/case.hpp"
 
 #include <cstdio>
 

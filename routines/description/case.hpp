@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/platform/contract/pinout.hpp"
-#include "mxr/routines/description/value.hpp"
+#include "routines/platform/contract/pinout.hpp"
+#include "routines/description/value.hpp"
 
 namespace mxr::describe {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/routines/description/case.hpp"
-#include "mxr/routines/description/gen.hpp"
+#include "routines/description/case.hpp"
+#include "routines/description/gen.hpp"
 
 namespace mxr::describe {
 

@@ -1,4 +1,4 @@
-#include "mxr/routines/description/draws.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mxr/routines/description/case.hpp"
-#include "mxr/routines/description/gen.hpp"
+#include "routines/description/case.hpp"
+#include "routines/description/gen.hpp"
 
 namespace mxr::describe {
 

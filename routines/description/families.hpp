@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mxr/routines/description/description.hpp"
+#include "routines/description/description.hpp"
 
 namespace mxr::describe {
 

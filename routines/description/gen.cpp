@@ -1,4 +1,4 @@
-#include "mxr/routines/description/gen.hpp"
+#include "routines/description/gen.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "mxr/routines/description/value.hpp"
+#include "routines/description/value.hpp"
 
 namespace mxr::describe {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "mxr/routines/platform/contract/devid.hpp"
-#include "mxr/routines/description/families.hpp"
-#include "mxr/routines/platform/option_s.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "routines/description/families.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::describe {
 

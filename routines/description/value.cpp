@@ -1,4 +1,4 @@
-#include "mxr/routines/description/value.hpp"
+#include "routines/description/value.hpp"
 
 #include <cstdio>
 #include <cstring>

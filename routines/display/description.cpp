@@ -1,14 +1,14 @@
 // The display family as the host side knows it: the SPI display routines need SPI1 open
 // as the host opens it and the display's pins in the option record; the parallel bus and
 // the camera run on port C, which the 44-pin chip has.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
 #include <cstddef>
 
-#include "mxr/routines/platform/contract/pinout.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/routines/description/draws.hpp"
-#include "mxr/routines/platform/option_s.hpp"
+#include "routines/platform/contract/pinout.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "routines/description/draws.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::describe {
 

@@ -1,8 +1,8 @@
 // The frame family as the host side knows it: system queries and numeric conversions,
 // which take host values and nothing else.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
-#include "mxr/routines/description/draws.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

@@ -1,12 +1,12 @@
 // The graphics family as the host side knows it: shapes drawn through the host's
 // fill-rectangle and line services, with coordinates anywhere in the 32-bit plane.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-#include "mxr/routines/description/draws.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

@@ -1,13 +1,13 @@
 // The protocol family as the host side knows it: pins given as a port and a bit, Timer 1
 // as the time base, and devices on those pins that may be stuck, absent or noisy.
-#include "mxr/routines/description/families.hpp"
+#include "routines/description/families.hpp"
 
 #include <cstring>
 #include <limits>
 
-#include "mxr/routines/platform/contract/pinout.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/routines/description/draws.hpp"
+#include "routines/platform/contract/pinout.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::describe {
 

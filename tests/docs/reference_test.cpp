@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/catalog.hpp"
-#include "mxr/routines/description/description.hpp"
-#include "mxr/tests/support/cli_run.hpp"
+#include "routines/catalog.hpp"
+#include "routines/description/description.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace {
 

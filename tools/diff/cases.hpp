@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/description/description.hpp"
+#include "routines/description/description.hpp"
 
 namespace mxr::diff {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/diff/cases.hpp"
+#include "tools/diff/cases.hpp"
 
 namespace mxr::diff {
 

@@ -3,8 +3,8 @@
 // any call can be replayed alone.
 #pragma once
 
-#include "mxr/routines/description/case.hpp"
-#include "mxr/routines/description/gen.hpp"
+#include "routines/description/case.hpp"
+#include "routines/description/gen.hpp"
 
 namespace mxr::fuzz {
 

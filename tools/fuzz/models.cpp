@@ -1,6 +1,6 @@
-#include "mxr/tools/fuzz/models.hpp"
+#include "tools/fuzz/models.hpp"
 
-#include "mxr/routines/description/draws.hpp"
+#include "routines/description/draws.hpp"
 
 namespace mxr::fuzz {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/description/description.hpp"
-#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "routines/description/description.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
 
 namespace mxr::fuzz {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/factory.hpp"
-#include "mxr/bench/host/png_file.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/factory.hpp"
+#include "bench/host/png_file.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/commands.hpp"
+#include "tools/mxr/commands.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include <optional>
 #include <set>
 
-#include "mxr/routines/description/description.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/tools/mxr/disasm.hpp"
-#include "mxr/bench/host/png_file.hpp"
-#include "mxr/tools/mxr/names.hpp"
-#include "mxr/tools/mxr/reference.hpp"
-#include "mxr/tools/mxr/report.hpp"
+#include "routines/description/description.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/host/png_file.hpp"
+#include "tools/mxr/names.hpp"
+#include "tools/mxr/reference.hpp"
+#include "tools/mxr/report.hpp"
 
 namespace mxr::cli {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/description/value.hpp"
-#include "mxr/package/manifest.hpp"
+#include "routines/description/value.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::cli {
 
