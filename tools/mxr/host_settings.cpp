@@ -87,8 +87,8 @@ void apply_option_member(bench::Bench& b, const std::string& setting, std::set<s
       break;
     }
     case Member::Type::Float: {
-      const ValueSpec f = parse_value(text, package::Kind::Float);  // throws with its reason
-      std::memcpy(at, &f.f, 4);
+      const uint32_t bits = parse_value(text, package::Kind::Float).bits();  // throws with its reason
+      std::memcpy(at, &bits, 4);
       break;
     }
   }
