@@ -124,6 +124,8 @@ Device& attach_nec(Machine& b, DeviceArgs& a) {
   NecSender::Options o;
   if (auto bytes = hex_or_none(a, "bytes"); !bytes.empty()) {
     if (bytes.size() != 4) bad("bytes are the frame's four bytes, eight hex digits");
+    if (a.take_optional("address") || a.take_optional("command"))
+      bad("bytes give the whole frame: address and command are for a frame built from them, not both");
     std::copy(bytes.begin(), bytes.end(), o.bytes.begin());
   } else {
     o.bytes = NecSender::frame_bytes(static_cast<uint8_t>(whole_or(a, "address", 0, 255)),
@@ -132,6 +134,9 @@ Device& attach_nec(Machine& b, DeviceArgs& a) {
   o.full_frame = choice(a, "frame", {"full", "repeat"}) == "full";
   o.repeats = whole_or(a, "repeats", 0, 100);
   o.error_percent = number_or(a, "error", 0);
+  // Every mark and space that much longer: -100 % would leave none, and past +100 % no
+  // receiver could take the frame for NEC.
+  if (!(o.error_percent > -100 && o.error_percent <= 100)) bad("error is a percentage above -100 and up to 100");
   o.stop_after_bits = whole_or(a, "bits", 32, 32);
   o.call_into_us = us_or(a, b.clock(), "into", o.call_into_us);
   a.finish();
@@ -251,8 +256,8 @@ constexpr DeviceKind kKinds[] = {
     {"nec", "pin=PIN[,address=N,command=N|bytes=HEX8][,frame=repeat][,repeats=N][,error=PERCENT][,bits=N][,into=TIME]",
      "nec:pin=RB5,address=4,command=8",
      "an NEC remote at a receiver output (open collector, pulled up): one frame from address and command "
-     "or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every mark and space ERROR "
-     "percent long; only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
+     "(each 0 unless given) or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every "
+     "mark and space ERROR percent longer (above -100 to 100); only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
      attach_nec},
     {"ps2", "clk=PIN,data=PIN[,bytes=HEX][,khz=F][,gap=TIME][,start=TIME][,parity=wrong]",
      "ps2:clk=RB8,data=RB7,bytes=E075",

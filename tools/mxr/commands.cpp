@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,10 @@ namespace {
 
 using nlohmann::json;
 
-int bad_input(const std::string& message) {
+int bad_input(std::string message) {
+  // One line, whatever a quoted value held.
+  for (size_t at; (at = message.find_first_of("\r\n")) != std::string::npos;)
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
   std::fprintf(stderr, "mxr: %s\n", message.c_str());
   return kExitBadInput;
 }
@@ -55,19 +59,35 @@ std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   }
 }
 
-// Whether the image can be written there, found out without touching an existing file.
-std::optional<std::string> unwritable_png(const Output& out) {
-  if (!out.png_given) return std::nullopt;
-  if (out.png.empty()) return "--png needs a file name";
-  const std::filesystem::path path(out.png);
+// Why a file cannot be written there, found out without touching an existing file.
+std::optional<std::string> unwritable(const std::string& path) {
   struct stat st {};
-  if (stat(out.png.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "cannot write " + out.png + ": a folder";
-    if (access(out.png.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "cannot write " + path + ": a folder";
+    if (access(path.c_str(), W_OK) != 0) return "cannot write " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  const std::filesystem::path p(path);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+// Why the image or the trace asked for cannot be written, before any call runs. A write
+// that fails later (a full disk) fails the command with status 3.
+std::optional<std::string> unwritable_outputs(const BenchOptions& bench, const Output& out) {
+  if (out.png_given && out.png.empty()) return "--png needs a file name";
+  if (bench.vcd_given && bench.vcd.empty()) return "--vcd needs a file name";
+  if (out.png_given)
+    if (auto why = unwritable(out.png)) return why;
+  if (bench.vcd_given)
+    if (auto why = unwritable(bench.vcd)) return why;
+  auto where = [](const std::string& p) {
+    std::error_code e;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+  };
+  if (out.png_given && bench.vcd_given && where(out.png) == where(bench.vcd))
+    return "--png and --vcd name the same file, " + out.png + ": give each its own";
   return std::nullopt;
 }
 
@@ -133,9 +153,25 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// A word as a run file's line takes it back: quoted when it holds a blank, a quote or a
+// backslash, starts a comment or is empty.
+std::string line_word(const std::string& word) {
+  const bool plain = !word.empty() && word[0] != '#' &&
+                     std::none_of(word.begin(), word.end(), [](char c) {
+                       return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\\';
+                     });
+  if (plain) return word;
+  std::string q = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
 std::string call_text(const std::string& routine, const std::vector<std::string>& args) {
   std::string text = routine;
-  for (const auto& a : args) text += " " + a;
+  for (const auto& a : args) text += " " + line_word(a);
   return text;
 }
 
@@ -174,7 +210,7 @@ int call_routine(const BenchOptions& options, const std::string& routine,
   try {
     Session s(options);
     const Session::Call call = s.prepare(routine, args);
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
     const CallReport report = s.run(call);
     if (out.json)
       print_json(report_json(report));
@@ -195,6 +231,7 @@ int call_routine(const BenchOptions& options, const std::string& routine,
 int run_calls(const BenchOptions& options, const std::string& file, const Output& out) {
   std::ifstream opened;
   if (file != "-") {
+    if (std::filesystem::is_directory(file)) return bad_input("cannot read " + file + ": a folder");
     opened.open(file);
     if (!opened) return bad_input("cannot read " + file + ": " + std::strerror(errno));
   }
@@ -217,7 +254,7 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
       }
     }
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
 
     json reports = json::array();
     int status = kExitDone;
@@ -321,7 +358,7 @@ int disassemble_routine(const std::string& package_dir, const std::string& name,
   const auto package = open_package(package_dir);
   if (!package) return kExitBadInput;
   const package::Routine* r = package->find(name);
-  if (r == nullptr) return bad_input("unknown routine '" + name + "' (see mxr list)");
+  if (r == nullptr) return bad_input("unknown routine '" + name + "'" + routine_suggestion(name) + " (see mxr list)");
   std::vector<uint8_t> code;
   try {
     code = package->code(*r);
@@ -378,7 +415,9 @@ std::string device_help() {
 
 int show_routine(const std::string& routine) {
   const auto section = reference_section(routine);
-  if (!section) return bad_input("no routine '" + routine + "' in the routine reference (see mxr list)");
+  if (!section)
+    return bad_input("no routine '" + routine + "' in the routine reference" + routine_suggestion(routine) +
+                     " (see mxr list)");
   std::printf("%s", section->c_str());
   return kExitDone;
 }

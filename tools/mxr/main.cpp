@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -68,6 +69,14 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
                               "order with cycle stamps");
 }
 
+// A parser's message without the "--" mxr put before the values: the user never typed it.
+std::string without_marker(std::string message) {
+  for (const char* marker : {" -- ", " --\n"})
+    for (size_t at; (at = message.find(marker)) != std::string::npos;) message.erase(at, 3);
+  if (message.size() >= 3 && message.compare(message.size() - 3, 3, " --") == 0) message.resize(message.size() - 3);
+  return message;
+}
+
 // Standard output is a result like any other: a failed write fails the command.
 int finished(int status) {
   std::cout.flush();
@@ -81,6 +90,8 @@ int finished(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is a failed write like any other (status 3), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"mx-routines: inspect the routine package and call its routines on a virtual "
                "PIC32MX170 (the bench)",
                "mxr"};
@@ -127,7 +138,8 @@ int main(int argc, char** argv) {
       "Each line is a call as mxr call takes it: the routine's name and its values. Blanks\n"
       "separate words, double quotes keep blanks in one (s:\"two words\"), and # starts a\n"
       "comment. Every line is checked before the first call runs; the calls share the chip,\n"
-      "the host and the display, and a call that stops ends the run.\n"
+      "the host and the display, and a call that stops ends the run.\n\n" +
+      std::string(kValueSyntaxHelp) + "\n" + device_help() +
       "\nExamples:\n"
       "  mxr run shapes.txt --png shapes.png\n"
       "  printf 'triangle 0 0 50 0 25 40 255 255\\nEllipse 100 100 30 20 -1 0xFF00\\n' | mxr run - --json\n\n" +
@@ -156,6 +168,9 @@ int main(int argc, char** argv) {
   } catch (const UnknownCommand& e) {
     std::fprintf(stderr, "mxr: unknown command '%s' (see mxr help)\n", e.what());
     return kExitBadInput;
+  } catch (const MisplacedOption& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return kExitBadInput;
   }
   std::reverse(words.begin(), words.end());  // the parser takes them last first
   try {
@@ -164,11 +179,12 @@ int main(int argc, char** argv) {
     app.exit(e);
     return finished(kExitDone);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "mxr: %s (see mxr help)\n", e.what());
+    std::fprintf(stderr, "mxr: %s (see mxr help)\n", without_marker(e.what()).c_str());
     return kExitBadInput;
   }
   bench.package_dir = package_dir;
   out.png_given = call->get_option("--png")->count() + run->get_option("--png")->count() > 0;
+  bench.vcd_given = call->get_option("--vcd")->count() + run->get_option("--vcd")->count() > 0;
 
   if (version) {
     std::printf("mxr %s (package format %d, %s, %s)\n", MXR_CLI_VERSION, mxr::package::kFormat,

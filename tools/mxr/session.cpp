@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -62,7 +63,7 @@ std::unique_ptr<bench::Engine> engine_for(const BenchOptions& o) {
 // A pin or input number of a --volt setting (a small decimal number).
 int volt_target(const std::string& digits, const std::string& key) {
   if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+    throw std::invalid_argument("'" + key + "' is no pin number or name (23, RB12), in13..in15 or avdd");
   return std::stoi(digits);
 }
 
@@ -80,10 +81,19 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& ta
   if (!std::isfinite(volts) || volts < 0)
     throw std::invalid_argument("a voltage is a finite number of volts, 0 or more");
   const bool supply = key == "avdd", internal = !supply && key.rfind("in", 0) == 0;
-  const int number_of = supply ? 0 : volt_target(internal ? key.substr(2) : key, key);
+  const bool named = !supply && !internal && !key.empty() && key[0] == 'R';
+  int number_of = 0;
+  if (named) {  // a port pin by name, as the devices take it: its physical pin
+    const bench::Pin& pin = b.pin(key);  // throws for a pin the chip lacks
+    number_of = pinout::physical_pin(b.chip().pinout(), pin.name()[1],
+                                     static_cast<unsigned>(std::stoi(pin.name().substr(2))));
+  } else if (!supply) {
+    number_of = volt_target(internal ? key.substr(2) : key, key);
+  }
   const std::string target = supply ? key : (internal ? "in" : "") + std::to_string(number_of);
   if (supply && volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
-  if (!targets_set.insert(target).second) throw std::invalid_argument(target + " has a voltage already");
+  if (!targets_set.insert(target).second)
+    throw std::invalid_argument((named ? key + " (pin " + target + ")" : target) + " has a voltage already");
   if (supply)
     b.chip().conditions().avdd_volts = volts;
   else if (internal)
@@ -132,17 +142,45 @@ ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, s
   return c;
 }
 
+// A register the 28-pin chip lacks because it has no port C: the fault says so by name.
+void explain_missing_port(bench::Fault& fault, bench::Pinout pinout) {
+  using sfr::PortRegister;
+  if (pinout != bench::Pinout::Pin28 || fault.kind.rfind("unmodelled SFR", 0) != 0) return;
+  static constexpr std::pair<PortRegister, const char*> kRegisters[] = {
+      {PortRegister::ANSEL, "ANSEL"}, {PortRegister::TRIS, "TRIS"},   {PortRegister::PORT, "PORT"},
+      {PortRegister::LAT, "LAT"},     {PortRegister::ODC, "ODC"},     {PortRegister::CNPU, "CNPU"},
+      {PortRegister::CNPD, "CNPD"},   {PortRegister::CNCON, "CNCON"}, {PortRegister::CNEN, "CNEN"},
+      {PortRegister::CNSTAT, "CNSTAT"}};
+  for (const auto& [r, name] : kRegisters) {
+    const uint32_t base = sfr::port_register('C', r);
+    if (fault.address < base || fault.address >= base + 0x10) continue;
+    static constexpr const char* kCompanions[] = {"", "CLR", "SET", "INV"};
+    const std::string named = std::string(name) + "C" + kCompanions[(fault.address - base) / 4];
+    fault.detail = named + " does not exist on the 28-pin chip, which has no port C (--pin44 for the 44-pin chip)" +
+                   (fault.detail.empty() ? "" : "; " + fault.detail);
+    return;
+  }
+}
+
 }  // namespace
 
-std::string argument_text(const std::string& arg) {
+std::string argument_text(const std::string& arg, package::Kind kind) {
   if (arg.empty() || arg[0] != '@') return arg;
   const std::string path = arg.substr(1);
+  if (std::filesystem::is_directory(path)) throw UsageError("cannot read " + path + ": a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   std::string s = text.str();
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && blank(s.back())) s.pop_back();
+  s.erase(0, std::find_if_not(s.begin(), s.end(), blank) - s.begin());
+  // A long array or hex string may run over lines: an integer, a hex byte or a count
+  // holds no blank, so every blank in one goes. A string's text keeps its own.
+  const bool packed = kind != package::Kind::Bytes && kind != package::Kind::Float;
+  const bool hex = kind == package::Kind::Bytes && s.rfind("s:", 0) != 0;
+  if (packed || hex) std::erase_if(s, blank);
   return s;
 }
 
@@ -182,7 +220,8 @@ Session::Session(const BenchOptions& options) : options_(options) {
     try {
       apply_volts(b, setting, volts_set);
     } catch (const std::exception& e) {
-      throw UsageError("--volt " + setting + ": " + e.what());
+      const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
+      throw UsageError("--volt " + setting + ": " + e.what() + (pin44_only ? " (--pin44 for the 44-pin chip)" : ""));
     }
   }
   std::set<std::string> members_set;
@@ -220,15 +259,8 @@ Session::Session(const BenchOptions& options) : options_(options) {
       throw UsageError("--device " + device + ": " + e.what() + (pin44_only ? " (--pin44 for the 44-pin chip)" : ""));
     }
   }
-  if (!options.vcd.empty()) {  // a path that cannot be written is found out before any call
-    bench::Trace empty(b.clock(), {});
-    try {
-      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
-    } catch (const std::exception& e) {
-      throw UsageError(e.what());
-    }
+  if (!options.vcd.empty())
     b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
-  }
   if (!options.background.empty()) {
     uint64_t colour = 0;
     try {
@@ -247,7 +279,8 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
   } catch (const std::exception& e) {
     throw UsageError(e.what());
   }
-  if (routine == nullptr) throw UsageError("unknown routine '" + name + "' (see mxr list)");
+  if (routine == nullptr)
+    throw UsageError("unknown routine '" + name + "'" + routine_suggestion(name) + " (see mxr list)");
   const size_t n = routine->params.size();
   if (args.size() != n)
     throw UsageError(name + " takes " + std::to_string(n) + (n == 1 ? " argument, " : " arguments, ") +
@@ -255,7 +288,7 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
   Call call{routine, args, {}};
   for (size_t i = 0; i < args.size(); ++i) {
     try {
-      call.values.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
+      call.values.push_back(parse_value(argument_text(args[i], routine->params[i].kind), routine->params[i].kind));
     } catch (const std::exception& e) {
       throw UsageError(routine->params[i].name + ": " + e.what());
     }
@@ -296,6 +329,7 @@ CallReport Session::run(const Call& call) {
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
   report.fault = record.fault;
+  if (report.fault) explain_missing_port(*report.fault, b.chip().pinout());
   if (report.fault && report.fault->pc != 0) {
     if (auto place = code_place(*report.fault, routine.name)) {
       report.fault_offset = place->first;

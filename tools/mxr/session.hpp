@@ -31,6 +31,7 @@ struct BenchOptions {
   unsigned pbdiv = 1;
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
+  bool vcd_given = false;          // --vcd was given (an empty name is refused)
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
@@ -122,7 +123,9 @@ class Session {
   std::unique_ptr<gdb::GdbServer> gdb_;              // after the bench: it goes first
 };
 
-// The value's text, or the text in the file an @FILE argument names.
-std::string argument_text(const std::string& arg);
+// The value's text, or the text in the file an @FILE argument names for a parameter of
+// that kind: blanks at its ends dropped, and for an integer (array) or a hex byte value
+// every blank, so that it may run over lines.
+std::string argument_text(const std::string& arg, package::Kind kind);
 
 }  // namespace mxr::cli
