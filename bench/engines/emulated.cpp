@@ -447,11 +447,15 @@ struct EmulatedEngine::Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   // Flash and RAM as the memory's own buffers, so that what the host writes the routine
-  // sees and the other way round; the CPU as opened and no translation of other memory.
+  // sees and the other way round. An emulator that mapped another memory first drops
+  // every translation of it (a flush of the whole translation buffer would touch all of
+  // its gigabyte) and takes back the CPU as it was opened.
   void map(Memory& memory) {
     if (mapped) {
-      check(uc_mem_unmap(uc, Memory::kFlash.base, Memory::kFlash.size), "unmap flash");
-      check(uc_mem_unmap(uc, Memory::kRam.base, Memory::kRam.size), "unmap RAM");
+      for (const Region& m : {Memory::kFlash, Memory::kRam}) {
+        uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
+        check(uc_mem_unmap(uc, m.base, m.size), "unmap");
+      }
       check(uc_context_restore(uc, opened), "context");
       unhook_placement();
     }
@@ -460,7 +464,6 @@ struct EmulatedEngine::Emulator {
     check(uc_mem_map_ptr(uc, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
                          memory.ram().data()),
           "map RAM");
-    if (mapped) { uc_ctl_remove_cache(uc, Memory::kFlash.base, uint64_t{Memory::kFlash.base} + Memory::kFlash.size); uc_ctl_remove_cache(uc, Memory::kRam.base, uint64_t{Memory::kRam.base} + Memory::kRam.size); }
     mapped = true;
   }
   // The code hooks of the placed routine's MDU instructions (a hook on every instruction
