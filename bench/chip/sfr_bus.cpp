@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 
@@ -22,6 +22,15 @@ const Register* SfrBus::find(uint32_t address) const {
   }
   auto it = registers_.find(address);
   return it == registers_.end() ? nullptr : &it->second;
+}
+
+std::string register_name(const Register& r, uint32_t address) {
+  switch (address - r.address) {
+    case sfr::kClrOffset: return r.name + "CLR";
+    case sfr::kSetOffset: return r.name + "SET";
+    case sfr::kInvOffset: return r.name + "INV";
+    default: return r.name;
+  }
 }
 
 const Register* SfrBus::named(std::string_view name) const {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/core/memory.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/core/memory.hpp"
 
 namespace mxr::bench {
 
@@ -26,6 +26,9 @@ struct Register {
   std::function<uint32_t()> read;         // the value a read returns
   std::function<void(uint32_t)> write;    // a whole-register write; empty: read-only
 };
+
+// The register as an address names it: TRISB, or a companion such as TRISBSET.
+std::string register_name(const Register& r, uint32_t address);
 
 class SfrBus : public RegisterWindow {
  public:

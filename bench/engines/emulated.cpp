@@ -1,4 +1,4 @@
-#include "mxr/bench/engines/emulated.hpp"
+#include "bench/engines/emulated.hpp"
 
 #include <unicorn/unicorn.h>
 
@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/bench/engines/m4k_timing.hpp"
+#include "bench/engines/machine.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/host/layout.hpp"
+#include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
 
@@ -139,14 +139,14 @@ std::string exception_kind(uint32_t intno) {
 }  // namespace
 
 struct EmulatedEngine::Run {
-  Run(Bench& b, const EmulatedOptions& o, std::mt19937_64& g, const RamGrants& ram, std::string name,
+  Run(Machine& b, const EmulatedOptions& o, std::mt19937_64& g, const RamGrants& ram, std::string name,
       uint32_t base, std::span<const uint8_t> code)
-      : bench(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
+      : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         timing(b.clock(), o.fetch_wait_states, base, code) {}
 
-  Bench& bench;
+  Machine& machine;
   const EmulatedOptions& options;
   std::mt19937_64& random;  // the engine's: clobber patterns follow the seed
   const RamGrants& ram_grants;  // the RAM bytes granted, looked up first
@@ -200,7 +200,7 @@ struct EmulatedEngine::Run {
     uc_emu_stop(uc);
   }
 
-  // A failure thrown by the bench (a host service, a peripheral): keep it, add the place.
+  // A failure thrown by the machine (a host service, a peripheral): keep it, add the place.
   void stop_with_current_exception(uc_engine* uc, uint32_t pc) {
     if (!error) {
       try {
@@ -225,7 +225,7 @@ struct EmulatedEngine::Run {
   // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
   uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
-    auto words = bench.memory().bytes(block_address, block_end - block_address);
+    auto words = machine.memory().bytes(block_address, block_end - block_address);
     uint32_t seen = 0;
     for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
       uint32_t word;
@@ -247,7 +247,7 @@ struct EmulatedEngine::Run {
     const uint64_t end = uint64_t{address} + size;
     for (const Grant& g : grants)
       if (address >= g.base && end <= g.end && (g.write || !write)) return true;
-    const auto& blocks = bench.host().service_blocks();
+    const auto& blocks = machine.host().service_blocks();
     for (size_t i = service_blocks_before; i < blocks.size(); ++i)
       if (address >= blocks[i].address && end <= uint64_t{blocks[i].address} + blocks[i].size)
         return true;
@@ -262,11 +262,11 @@ struct EmulatedEngine::Run {
     const uint32_t sp = reg(uc, UC_MIPS_REG_SP);
     uint32_t words[4];
     for (int i = 0; i < 4; ++i) words[i] = reg(uc, kArgRegs[i]);
-    Memory& memory = bench.memory();
+    Memory& memory = machine.memory();
     const CallArgs args([&](unsigned i) {
       return i < 4 ? words[i] : memory.read32(sp + 16 + 4 * (i - 4));
     });
-    const uint64_t result = bench.host().call(trampoline, args);
+    const uint64_t result = machine.host().call(trampoline, args);
     set_reg(uc, UC_MIPS_REG_V0, static_cast<uint32_t>(result));
     set_reg(uc, UC_MIPS_REG_V1, static_cast<uint32_t>(result >> 32));
     if (options.abi_stress) clobber_after_service(uc, trampoline, sp);
@@ -274,14 +274,14 @@ struct EmulatedEngine::Run {
 
   // What a real host may leave behind: every register and stack word O32 gives the callee.
   void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp) {
-    const ServiceShape shape = bench.host().shape(trampoline);
+    const ServiceShape shape = machine.host().shape(trampoline);
     auto junk = [this] { return static_cast<uint32_t>(random()); };
     for (int id : kCallerSaved) set_reg(uc, id, junk());
     if (shape.result_words < 1) set_reg(uc, UC_MIPS_REG_V0, junk());
     if (shape.result_words < 2) set_reg(uc, UC_MIPS_REG_V1, junk());
     const uint32_t stack_args = shape.arg_words > 4 ? shape.arg_words - 4 : 0;
     for (uint32_t a = sp; a < sp + kArgumentSaveArea + 4 * stack_args; a += 4)
-      if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) bench.memory().write32(a, junk());
+      if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) machine.memory().write32(a, junk());
   }
 };
 
@@ -310,7 +310,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   }
   if (r.in_code(address, size)) return;
   try {
-    if (r.bench.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
       r.serve_host_call(uc, address);
       return;
     }
@@ -321,7 +321,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.stop(uc, "fetch outside routine", address, from);
 }
 
-// The bench memory an access really reaches. The emulator maps every segment onto the
+// The machine memory an access really reaches. The emulator maps every segment onto the
 // same physical memory, so an address outside kseg0 and kseg1 (a null pointer, say)
 // reaches RAM or flash through its low 29 bits; 0 when it reaches neither.
 uint32_t landing(uint32_t address, uint32_t size) {
@@ -342,7 +342,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
   const uint32_t pc = r.access_pc(access);
   if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
-    const auto old = r.bench.memory().bytes(at, static_cast<uint32_t>(size));
+    const auto old = r.machine.memory().bytes(at, static_cast<uint32_t>(size));
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
@@ -376,7 +376,7 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
   if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
     const uint32_t pc = r.access_pc();
-    r.stop(uc, exception_kind(intno), effective_address(uc, r.bench.memory().read32(pc)), pc);
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc);
     return;
   }
   const uint32_t pc = r.block_end - 4;
@@ -395,7 +395,7 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    return r.bench.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
+    return r.machine.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
     return 0;
@@ -407,7 +407,7 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    r.bench.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
+    r.machine.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
                                      static_cast<uint32_t>(value));
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
@@ -515,7 +515,7 @@ void EmulatedEngine::close() {
   last_size_ = 0;
 }
 
-// One emulator per bench memory, the thread's spare one when there is one.
+// One emulator per machine memory, the thread's spare one when there is one.
 void EmulatedEngine::attach(Memory& memory) {
   if (emulator_ && attached_ == &memory) return;
   if (!emulator_) emulator_ = std::move(Emulator::spare());
@@ -583,19 +583,19 @@ const package::Signature* EmulatedEngine::find(const std::string& routine) {
   return routines().find(routine);
 }
 
-RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
+RunResult EmulatedEngine::run(Machine& machine, const std::string& routine,
                               std::span<const HostValue> args) {
   const package::Routine* r = routines().find(routine);
   if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + routines().dir());
-  return execute(bench, routine, routines().code(*r), r->entry, args);
+  return execute(machine, routine, routines().code(*r), r->entry, args);
 }
 
-RunResult EmulatedEngine::run_code(Bench& bench, const std::string& name,
+RunResult EmulatedEngine::run_code(Machine& machine, const std::string& name,
                                    const std::vector<uint8_t>& code, std::span<const HostValue> args) {
-  return execute(bench, name, code, 0, args);
+  return execute(machine, name, code, 0, args);
 }
 
-RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
+RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
                                   const std::vector<uint8_t>& code, uint32_t entry,
                                   std::span<const HostValue> args) {
   if (code.empty() || code.size() % 4 != 0 || entry >= code.size())
@@ -603,7 +603,7 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   if (args.size() > package::kMaxParams)
     throw std::invalid_argument(name + ": " + std::to_string(args.size()) +
                                 " arguments, more than a call can pass");
-  Memory& memory = bench.memory();
+  Memory& memory = machine.memory();
   attach(memory);
   if (emulator_->calls++ == kCallsPerEmulator) {  // a fresh one; the bytes stay in place
     const uint32_t placed = last_size_;
@@ -616,7 +616,7 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   const auto size = static_cast<uint32_t>(code.size());
   uc_engine* const uc = emulator_->uc;
 
-  Run r(bench, options_, random_, *ram_grants_, name, base, code);
+  Run r(machine, options_, random_, *ram_grants_, name, base, code);
   r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
   for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});

@@ -2,10 +2,10 @@
 // reprogrammed conversions with the first discarded, and the state left behind.
 #include <gtest/gtest.h>
 
-#include "mxr/tests/analog/analog_support.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "tests/analog/analog_support.hpp"
+#include "bench/core/fault.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {
@@ -162,7 +162,7 @@ TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
     read_adc(23, 0);
     FAIL() << "the wait for AD1IF ended";
   } catch (const bench::FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().what, "hang");
     EXPECT_EQ(e.fault().routine, "readADC");
   }
 }

@@ -2,10 +2,10 @@
 // driven by devices and pulls, analog-selected pins, and the pins each package has.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/tests/support/sfr_names.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/devices/held_level.hpp"
+#include "tests/support/sfr_names.hpp"
 
 namespace mxr::bench {
 namespace {
@@ -112,7 +112,7 @@ TEST(Ports, PortCExistsOnlyOnThe44PinPackage) {
     b28.memory().read32(SfrNames(b28.chip()).address("PORTB") + 0x100);  // where PORTC would be
     FAIL() << "PORTC read on the 28-pin package";
   } catch (const FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "unmodelled SFR read");
+    EXPECT_EQ(e.fault().what, "unmodelled SFR read");
   }
   Bench b44(Pinout::Pin44);
   SfrNames r(b44.chip());
