@@ -72,7 +72,7 @@ std::string fault_line(const CallReport& r) {
     line += offset + r.fault_instruction;
   }
   std::string detail = f.detail;
-  if (f.what == "hang" && r.engine == "emulated") detail += "; raise it with --limit";
+  if (f.kind == "hang" && r.engine == "emulated") detail += "; raise it with --limit";
   if (!detail.empty()) line += " (" + detail + ")";
   return line;
 }
