@@ -4,9 +4,9 @@
 #include <fstream>
 #include <set>
 
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {
@@ -22,7 +22,7 @@ class Pulses : public ProtocolBench {
 
   // An LED chain on RB5, the pin an output driven low as the host leaves it.
   void attach(size_t leds, const char* pin_name = "RB5") {
-    bench::host_sets_output(b(), pin(pin_name), false);
+    b().host().make_output(pin(pin_name), false);
     chain = &b().add_device<LedChain>(b().clock(), pin(pin_name), leds);
   }
   // Sends the values and lets the line stay low long enough for the chain to latch.
@@ -91,7 +91,7 @@ TEST_P(Pulses, PortCodeIsTheWholeValue) {
 TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
   for (int64_t n : {int64_t{0}, int64_t{-1}, -(int64_t{1} << 32)}) {
     use_pinout(bench::Pinout::Pin28);
-    bench::host_sets_output(b(), pin("RB5"), true);  // left high: the routine drives it low
+    b().host().make_output(pin("RB5"), true);  // left high: the routine drives it low
     chain = &b().add_device<LedChain>(b().clock(), pin("RB5"), 1);
     start_trace();
     EXPECT_EQ(send({0xFFFFFF}, n), 0) << n;
