@@ -148,7 +148,9 @@ Device& attach_camera(Bench& b, DeviceArgs& a) {
   const auto data = bus_pins(b, cam::kBusPort, cam::kDataBits);
   for (Pin* p : data) b.set_digital(p->name(), Port::Mode::Input);
   for (Pin* p : {&sync, &valid, &clock}) b.set_digital(p->name(), Port::Mode::Input);
-  return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  Camera& camera = b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  camera.set_format(format);
+  return camera;
 }
 
 const Surface* panel_of(const Device& device) {
