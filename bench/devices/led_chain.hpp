@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "canvas.hpp"
+#include "mxr/bench/pictures/canvas.hpp"
 
 #include <cairo-svg.h>
 

@@ -1,4 +1,4 @@
-#include "device_pictures.hpp"
+#include "mxr/bench/pictures/device_pictures.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "canvas.hpp"
-#include "devices/camera.hpp"
-#include "devices/led_chain.hpp"
+#include "mxr/bench/pictures/canvas.hpp"
+#include "mxr/bench/devices/camera.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
 
 namespace mxr::pictures {
 

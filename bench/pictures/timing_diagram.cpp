@@ -1,4 +1,4 @@
-#include "timing_diagram.hpp"
+#include "mxr/bench/pictures/timing_diagram.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.hpp"
-#include "core/trace.hpp"
-#include "devices/device.hpp"
+#include "mxr/bench/pictures/canvas.hpp"
+#include "mxr/bench/core/trace.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::pictures {
 

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "devices/camera.hpp"
-#include "devices/catalog.hpp"
-#include "devices/dcs_display.hpp"
-#include "devices/led_chain.hpp"
-#include "devices/spi_receiver.hpp"
-#include "pictures/device_pictures.hpp"
-#include "pictures/timing_diagram.hpp"
-#include "support/engines.hpp"
+#include "mxr/bench/devices/camera.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/devices/dcs_display.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
+#include "mxr/bench/devices/spi_receiver.hpp"
+#include "mxr/bench/pictures/device_pictures.hpp"
+#include "mxr/bench/pictures/timing_diagram.hpp"
+#include "mxr/tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {
