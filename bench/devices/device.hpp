@@ -8,7 +8,8 @@
 // device that is gone never runs, and a device that is gone lets go of its pins.
 //
 // A new kind derives from Device, wires its pins in its constructor and adds an entry to
-// the device catalog (catalog.hpp) so that tests and `mxr call --device` can attach it.
+// the device catalog (bench/setup/device_catalog.hpp) so that tests and `mxr call
+// --device` can attach it.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
 
 namespace mxr::bench {
 
@@ -32,6 +33,8 @@ struct DecodedItem {
   std::string text;
   bool operator==(const DecodedItem&) const = default;
 };
+
+class Surface;
 
 class Device {
  public:
@@ -61,6 +64,8 @@ class Device {
   // What it decoded so far, in time order within each layer; none for a device that
   // decodes nothing.
   virtual std::vector<DecodedItem> decoded() const { return {}; }
+  // What a display device shows on its panel; nullptr for a device without one.
+  virtual const Surface* panel() const { return nullptr; }
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.

@@ -1,4 +1,4 @@
-#include "mxr/bench/pictures/canvas.hpp"
+#include "bench/pictures/canvas.hpp"
 
 #include <cairo-svg.h>
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/pictures/device_pictures.hpp"
+#include "bench/pictures/device_pictures.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "mxr/bench/pictures/canvas.hpp"
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
+#include "bench/pictures/canvas.hpp"
+#include "bench/devices/camera.hpp"
+#include "bench/devices/led_chain.hpp"
 
 namespace mxr::pictures {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/pictures/timing_diagram.hpp"
+#include "bench/pictures/timing_diagram.hpp"
 
 #include <algorithm>
 #include <cmath>

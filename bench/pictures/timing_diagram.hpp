@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/pictures/canvas.hpp"
-#include "mxr/bench/core/trace.hpp"
-#include "mxr/bench/devices/device.hpp"
+#include "bench/pictures/canvas.hpp"
+#include "bench/core/trace.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::pictures {
 

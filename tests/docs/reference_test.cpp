@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/catalog.hpp"
-#include "mxr/tests/support/cli_run.hpp"
+#include "routines/catalog.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace {
 

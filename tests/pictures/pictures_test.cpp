@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/dcs_display.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/bench/devices/spi_receiver.hpp"
-#include "mxr/bench/pictures/device_pictures.hpp"
-#include "mxr/bench/pictures/timing_diagram.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "bench/devices/camera.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/devices/dcs_display.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "bench/devices/spi_receiver.hpp"
+#include "bench/pictures/device_pictures.hpp"
+#include "bench/pictures/timing_diagram.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

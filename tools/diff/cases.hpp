@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/diff/observation.hpp"
+#include "tools/diff/observation.hpp"
 
 namespace mxr::diff {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "mxr/tools/diff/cases.hpp"
-#include "mxr/tools/diff/observation.hpp"
+#include "tools/diff/cases.hpp"
+#include "tools/diff/observation.hpp"
 
 int main(int argc, char** argv) {
   using namespace mxr::diff;

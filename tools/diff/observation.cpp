@@ -1,12 +1,12 @@
-#include "mxr/tools/diff/observation.hpp"
+#include "tools/diff/observation.hpp"
 
 #include <cstdio>
 #include <memory>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::diff {
 

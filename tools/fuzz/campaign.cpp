@@ -1,4 +1,4 @@
-#include "mxr/tools/fuzz/campaign.hpp"
+#include "tools/fuzz/campaign.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/package/routine_package.hpp"
-#include "mxr/tools/fuzz/runner.hpp"
+#include "bench/bench.hpp"
+#include "package/routine_package.hpp"
+#include "tools/fuzz/runner.hpp"
 
 namespace mxr::fuzz {
 

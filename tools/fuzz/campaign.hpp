@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/fuzz/fuzz_case.hpp"
-#include "mxr/tools/fuzz/models.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

@@ -1,4 +1,4 @@
-#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
 
 #include <cstdio>
 #include <cstring>

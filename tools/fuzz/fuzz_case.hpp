@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/chip/pinout.hpp"
+#include "bench/chip/pinout.hpp"
 
 namespace mxr::fuzz {
 

@@ -1,13 +1,13 @@
-#include "mxr/tools/fuzz/models.hpp"
+#include "tools/fuzz/models.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#include "mxr/bench/chip/interrupts.hpp"
-#include "mxr/routines/platform/contract/pinout.hpp"
-#include "mxr/routines/platform/option_s.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "routines/platform/contract/pinout.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

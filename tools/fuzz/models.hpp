@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/tools/fuzz/fuzz_case.hpp"
-#include "mxr/tools/fuzz/gen.hpp"
+#include "bench/bench.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/gen.hpp"
 
 namespace mxr::fuzz {
 

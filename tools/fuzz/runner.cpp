@@ -1,17 +1,17 @@
-#include "mxr/tools/fuzz/runner.hpp"
+#include "tools/fuzz/runner.hpp"
 
 #include <cstring>
 #include <memory>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/routines/platform/contract/devid.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/routines/platform/contract/host.hpp"
-#include "mxr/routines/platform/option_s.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "routines/platform/contract/host.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

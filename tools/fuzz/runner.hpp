@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/fuzz/fuzz_case.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/tools/fuzz/models.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

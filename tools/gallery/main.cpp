@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/factory.hpp"
-#include "mxr/bench/host/png_file.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/factory.hpp"
+#include "bench/host/png_file.hpp"
 
 namespace {
 

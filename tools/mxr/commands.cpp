@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/commands.hpp"
+#include "tools/mxr/commands.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +12,16 @@
 #include <optional>
 #include <set>
 
-#include "mxr/tools/mxr/cost_cases.hpp"
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/tools/mxr/disasm.hpp"
-#include "mxr/bench/host/png_file.hpp"
-#include "mxr/tools/mxr/names.hpp"
-#include "mxr/tools/mxr/reference.hpp"
-#include "mxr/tools/mxr/report.hpp"
-#include "mxr/bench/pictures/device_pictures.hpp"
+#include "tools/mxr/cost_cases.hpp"
+#include "bench/devices/camera.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/host/png_file.hpp"
+#include "tools/mxr/names.hpp"
+#include "tools/mxr/reference.hpp"
+#include "tools/mxr/report.hpp"
+#include "bench/pictures/device_pictures.hpp"
 
 namespace mxr::cli {
 

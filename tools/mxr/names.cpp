@@ -1,6 +1,6 @@
-#include "mxr/tools/mxr/names.hpp"
+#include "tools/mxr/names.hpp"
 
-#include "mxr/routines/platform/contract/host.hpp"
+#include "routines/platform/contract/host.hpp"
 
 namespace mxr::cli {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::cli {
 

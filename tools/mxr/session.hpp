@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/tools/mxr/host_value_syntax.hpp"
-#include "mxr/package/routine_package.hpp"
-#include "mxr/bench/pictures/timing_diagram.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
+#include "package/routine_package.hpp"
+#include "bench/pictures/timing_diagram.hpp"
 
 namespace mxr::cli {
 
