@@ -36,6 +36,12 @@ void draw_image(cairo_t* cr, const bench::Surface& image, double x, double y, in
 
 }  // namespace
 
+Picture draw_surface(const bench::Surface& surface) {
+  auto copy = std::make_shared<bench::Surface>(surface);
+  return {static_cast<int>(surface.width()), static_cast<int>(surface.height()),
+          [copy](cairo_t* cr) { draw_image(cr, *copy, 0, 0, 1); }};
+}
+
 Picture draw_led_strip(const bench::LedChain& chain) {
   constexpr double kPitch = 64, kRadius = 22, kRowHeight = 84, kMargin = 16, kLabel = 70;
   constexpr size_t kMostRows = 32;

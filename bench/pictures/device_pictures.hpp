@@ -12,6 +12,9 @@
 
 namespace mxr::pictures {
 
+// A surface (a display, a camera's image) as it is, one pixel for each of its pixels.
+Picture draw_surface(const bench::Surface& surface);
+
 // One row of LEDs per latch, the first latch on top (the last 32 when there were more),
 // each LED in the colour it shows with its #RRGGBB under it; a chain that latched
 // nothing is drawn dark with a line that says so.
