@@ -1,6 +1,5 @@
-// A routine call from Python as the host makes it: the values placed on the host heap,
-// the host's set-up for the routine's family (SPI1 for the display routines), the
-// devices' ready time, the call, the devices' settle time, then what changed.
+// A routine call from Python: the values converted, the bench's call procedure
+// (Bench::call) run, and its record given back as Python objects.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -30,14 +29,14 @@ struct Record {
   uint64_t instructions = 0;
   uint64_t cycles = 0;
   double microseconds = 0;
+  uint64_t settle_cycles = 0;
   uint64_t ticks_served = 0;
   py::list device_lines;
   std::optional<uint32_t> load_address;
 };
 
-// Runs the call; a call that stops raises mxr.Fault with the record so far. The devices
-// are those attached, in order.
-Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args,
-                    const std::vector<const bench::Device*>& devices, bool log);
+// Runs the call; a call that stops raises mxr.Fault with the record so far; a call the
+// bench refuses (a value the host memory has no room for) raises ArgumentError.
+Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args, bool log);
 
 }  // namespace mxr::python

@@ -52,6 +52,21 @@ uint64_t setting(const char* name, const py::handle& v, uint64_t low, uint64_t h
   return n.cast<uint64_t>();
 }
 
+std::string text_setting(const char* name, const py::handle& v) {
+  if (!py::isinstance<py::str>(v)) throw ArgumentError(name, "expected a str");
+  return v.cast<std::string>();
+}
+
+double number_setting(const char* name, const py::handle& v) {
+  if (py::isinstance<py::bool_>(v) || !(py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v)))
+    throw ArgumentError(name, "expected a number");
+  try {
+    return v.cast<double>();
+  } catch (const py::cast_error&) {
+    throw ArgumentError(name, "expected a number");
+  }
+}
+
 // An image as a numpy array of rows of (red, green, blue) bytes.
 py::array_t<uint8_t> image_array(const bench::Surface& s) {
   py::array_t<uint8_t> a({static_cast<py::ssize_t>(s.height()), static_cast<py::ssize_t>(s.width()), py::ssize_t{3}});
@@ -86,13 +101,21 @@ py::object picture(const pictures::Picture& p, const std::optional<std::string>&
 
 class PyBench {
  public:
-  PyBench(const py::object& package, int pins, const std::string& engine, double sysclk_mhz, unsigned pbdiv,
-          const py::object& limit, const py::object& seed, const py::dict& options, const py::object& resolution,
+  PyBench(const py::object& package, const py::object& pins_setting, const py::object& engine_setting,
+          const py::object& sysclk_setting, const py::object& pbdiv_setting, const py::object& limit,
+          const py::object& seed, const py::object& options_setting, const py::object& resolution,
           const py::object& background, bool trace) {
+    const auto pins = setting("pins", pins_setting, 0, 1000);
     if (pins != 28 && pins != 44) throw ArgumentError("pins", "the chip has 28 or 44 pins, not " + std::to_string(pins));
+    const std::string engine = text_setting("engine", engine_setting);
+    const double sysclk_mhz = number_setting("sysclk_mhz", sysclk_setting);
+    const auto pbdiv = static_cast<unsigned>(setting("pbdiv", pbdiv_setting, 1, 8));
+    if (!py::isinstance<py::dict>(options_setting)) throw ArgumentError("options", "expected a dict");
+    const auto options = py::reinterpret_borrow<py::dict>(options_setting);
     const std::string dir = package.is_none() ? std::string()
-                            : py::hasattr(package, "dir") ? package.attr("dir").cast<std::string>()
-                                                          : py::str(package).cast<std::string>();
+                            : py::isinstance<package::RoutinePackage>(package)
+                                ? package.cast<const package::RoutinePackage&>().dir()
+                                : text_setting("package", package);
     package_ = open_package(dir);
     std::unique_ptr<bench::Engine> e;
     if (engine == "emulated") {
@@ -127,7 +150,9 @@ class PyBench {
       else throw ArgumentError("options", "'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
     }
     if (!resolution.is_none()) {
-      const auto wh = resolution.cast<py::sequence>();
+      if (!py::isinstance<py::tuple>(resolution) && !py::isinstance<py::list>(resolution))
+        throw ArgumentError("resolution", "expected (width, height)");
+      const auto wh = py::reinterpret_borrow<py::sequence>(resolution);
       if (py::len(wh) != 2) throw ArgumentError("resolution", "expected (width, height)");
       bench_->host().set_resolution(static_cast<uint32_t>(setting("resolution", wh[0], 1, 4096)),
                                     static_cast<uint32_t>(setting("resolution", wh[1], 1, 4096)));
@@ -148,7 +173,8 @@ class PyBench {
     return *s;
   }
 
-  bench::Device& attach(const std::string& kind, const py::args& items, const py::kwargs& settings) {
+  bench::Device& attach(const py::object& kind_setting, const py::args& items, const py::kwargs& settings) {
+    const std::string kind = text_setting("kind", kind_setting);
     std::string text = kind;
     std::string args;
     for (const auto& item : items) args += (args.empty() ? "" : ",") + std::string(py::str(item));
@@ -166,14 +192,15 @@ class PyBench {
     }
   }
 
-  Record call(const std::string& routine, const py::args& values, bool log) {
+  Record call(const py::object& routine_setting, const py::args& values, bool log) {
+    const std::string routine = text_setting("routine", routine_setting);
     const package::Signature& s = signature(routine);
     if (py::len(values) != s.params.size())
       throw ArgumentError("values", routine + " takes " + std::to_string(s.params.size()) + " values, " +
                                         std::to_string(py::len(values)) + " given");
     std::vector<Arg> args;
     for (size_t i = 0; i < s.params.size(); ++i) args.push_back(to_arg(values[i], s.params[i]));
-    return call_routine(*bench_, s, args, devices_, log);
+    return call_routine(*bench_, s, args, log);
   }
 
   py::object edges(const std::optional<std::string>& pin) {
@@ -208,10 +235,12 @@ class PyBench {
     if (path) check_name(*path);
     pictures::TimeWindow w;
     if (!window.is_none()) {
-      const auto se = window.cast<py::sequence>();
+      if (!py::isinstance<py::tuple>(window) && !py::isinstance<py::list>(window))
+        throw ArgumentError("window", "expected (start_us, end_us), either may be None");
+      const auto se = py::reinterpret_borrow<py::sequence>(window);
       if (py::len(se) != 2) throw ArgumentError("window", "expected (start_us, end_us), either may be None");
-      if (!se[0].is_none()) w.start_us = se[0].cast<double>();
-      if (!se[1].is_none()) w.end_us = se[1].cast<double>();
+      if (!se[0].is_none()) w.start_us = number_setting("window", se[0]);
+      if (!se[1].is_none()) w.end_us = number_setting("window", se[1]);
     }
     if (width < 400 || width > 20000) throw ArgumentError("width", "a diagram is 400 to 20000 pixels wide");
     try {
@@ -300,6 +329,7 @@ PYBIND11_MODULE(mxr, m) {
       .def_readonly("instructions", &Record::instructions, "instructions retired (0 on the native engine)")
       .def_readonly("cycles", &Record::cycles, "SYSCLK cycles from the call to its return")
       .def_readonly("microseconds", &Record::microseconds)
+      .def_readonly("settle_cycles", &Record::settle_cycles, "how long the bench ran on after the call for the devices to finish")
       .def_readonly("ticks_served", &Record::ticks_served, "host tick interrupts the call let through")
       .def_readonly("device_lines", &Record::device_lines, "what each device did or saw, as mxr call prints it")
       .def_readonly("load_address", &Record::load_address, "where the emulated engine placed the code")
@@ -364,10 +394,11 @@ PYBIND11_MODULE(mxr, m) {
                       "A virtual PIC32MX170 (28- or 44-pin) with the host firmware's services, running the\n"
                       "package's machine code (engine='emulated') or the routines compiled for this computer\n"
                       "(engine='native'). Every level change of the pins is traced from the start.")
-      .def(py::init<const py::object&, int, const std::string&, double, unsigned, const py::object&,
-                    const py::object&, const py::dict&, const py::object&, const py::object&, bool>(),
+      .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                    const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                    bool>(),
            py::arg("package") = py::none(), py::arg("pins") = 28, py::arg("engine") = "emulated",
-           py::arg("sysclk_mhz") = 40.0, py::arg("pbdiv") = 1, py::arg("limit") = py::none(),
+           py::arg("sysclk_mhz") = 40, py::arg("pbdiv") = 1, py::arg("limit") = py::none(),
            py::arg("seed") = py::none(), py::arg("options") = py::dict(), py::arg("resolution") = py::none(),
            py::arg("background") = py::none(), py::arg("trace") = true,
            "Bench(package=None, pins=28, engine='emulated', sysclk_mhz=40, pbdiv=1, limit=None, seed=None,\n"

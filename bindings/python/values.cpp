@@ -1,7 +1,8 @@
 #include "bindings/python/values.hpp"
 
+#include <pybind11/stl.h>
+
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "bindings/python/errors.hpp"
@@ -33,6 +34,8 @@ std::vector<uint8_t> bytes_of(const py::handle& v) {
 Arg to_arg(const py::handle& v, const package::Param& param) {
   const std::string& name = param.name;
   Arg a;
+  std::vector<int64_t> ints;
+  std::vector<uint8_t> bytes;
   switch (param.kind) {
     case package::Kind::Int:
     case package::Kind::Uint:
@@ -42,13 +45,13 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
         if (py::len(items) == 0) throw ArgumentError(name, "an integer array needs at least one element");
         if (py::len(items) > 8192) throw ArgumentError(name, "an integer array has at most 8192 elements");
         for (size_t i = 0; i < py::len(items); ++i)
-          a.ints.push_back(host_integer(items[i], name + "[" + std::to_string(i) + "]"));
+          ints.push_back(host_integer(items[i], name + "[" + std::to_string(i) + "]"));
         a.given = Arg::Given::List;
       } else {
-        a.ints.push_back(host_integer(v, name));
+        ints.push_back(host_integer(v, name));
         a.given = Arg::Given::Int;
       }
-      a.form = Arg::Form::Ints;
+      a.value = Value::ints(ints);
       return a;
     case package::Kind::Float: {
       if (py::isinstance<py::bool_>(v) || !(py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v)))
@@ -61,9 +64,8 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
       }
       if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
         throw ArgumentError(name, std::string(py::str(v)) + " lies outside the single-precision range");
-      a.form = Arg::Form::Float;
       a.given = Arg::Given::Float;
-      a.real = static_cast<float>(d);
+      a.value = Value::real(static_cast<float>(d));
       return a;
     }
     case package::Kind::Bytes: {
@@ -75,62 +77,48 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
           throw ArgumentError(name, "the text cannot be encoded as UTF-8");
         }
         const std::string text = py::reinterpret_steal<py::bytes>(utf8);
-        a.bytes.assign(text.begin(), text.end());
-        a.form = Arg::Form::Counted;
+        bytes.assign(text.begin(), text.end());
         a.given = Arg::Given::Str;
       } else if (py::isinstance<Counted>(v)) {
         const std::string& data = v.cast<const Counted&>().data;
-        a.bytes.assign(data.begin(), data.end());
-        a.form = Arg::Form::Counted;
+        bytes.assign(data.begin(), data.end());
         a.given = Arg::Given::Counted;
       } else if (py::isinstance<py::bytes>(v) || py::isinstance<py::bytearray>(v)) {
-        a.bytes = bytes_of(v);
-        if (a.bytes.size() > 65536) throw ArgumentError(name, "a byte area takes at most 65536 bytes (the chip's RAM)");
-        a.form = Arg::Form::Area;
+        bytes = bytes_of(v);
+        if (bytes.size() > 65536) throw ArgumentError(name, "a byte area takes at most 65536 bytes (the chip's RAM)");
         a.given = Arg::Given::Bytes;
+        a.value = Value::area(std::move(bytes));
         return a;
       } else {
         throw ArgumentError(name, "expected str or mxr.Counted (a counted string) or bytes (a byte area), not " +
                                       std::string(py::str(py::type::of(v).attr("__name__"))));
       }
-      if (a.bytes.size() > 255)
-        throw ArgumentError(name, "a counted string holds at most 255 bytes, not " + std::to_string(a.bytes.size()));
+      if (bytes.size() > 255)
+        throw ArgumentError(name, "a counted string holds at most 255 bytes, not " + std::to_string(bytes.size()));
+      a.value = Value::counted(bytes);
       return a;
     }
   }
   throw ArgumentError(name, "a parameter of an unknown kind");
 }
 
-py::object from_host(const Arg& given, const std::vector<uint8_t>& memory) {
-  switch (given.form) {
-    case Arg::Form::Ints: {
-      py::list ints;
-      for (size_t i = 0; i + 8 <= memory.size(); i += 8) {
-        uint64_t v = 0;  // little-endian on the chip: low word first
-        for (int b = 7; b >= 0; --b) v = v << 8 | memory[i + static_cast<size_t>(b)];
-        ints.append(static_cast<int64_t>(v));
-      }
-      if (given.given == Arg::Given::Int && py::len(ints) == 1) return ints[0];
-      return std::move(ints);
+py::object to_python(const Arg& given, const Value& now) {
+  switch (given.given) {
+    case Arg::Given::Int: return py::int_(now.int_at(0));
+    case Arg::Given::List: return py::cast(now.int_values());
+    case Arg::Given::Float: return py::float_(now.real_value());
+    case Arg::Given::Str: {
+      const auto text = now.text();
+      PyObject* s = PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(text.data()),
+                                         static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+      if (s == nullptr) throw py::error_already_set();
+      return py::reinterpret_steal<py::str>(s);
     }
-    case Arg::Form::Float: {
-      uint32_t bits = 0;
-      for (int b = 3; b >= 0; --b) bits = bits << 8 | memory[static_cast<size_t>(b)];
-      float f;
-      std::memcpy(&f, &bits, 4);
-      return py::float_(f);
+    case Arg::Given::Counted: {
+      const auto text = now.text();
+      return py::cast(Counted{std::string(text.begin(), text.end())});
     }
-    case Arg::Form::Counted: {
-      const size_t n = memory.empty() ? 0 : std::min<size_t>(memory[0], memory.size() - 1);
-      const std::string text(memory.begin() + 1, memory.begin() + 1 + static_cast<ptrdiff_t>(n));
-      if (given.given == Arg::Given::Str) {
-        PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
-        if (s == nullptr) throw py::error_already_set();
-        return py::reinterpret_steal<py::str>(s);
-      }
-      return py::cast(Counted{text});
-    }
-    case Arg::Form::Area: return py::bytes(reinterpret_cast<const char*>(memory.data()), memory.size());
+    case Arg::Given::Bytes: return py::bytes(reinterpret_cast<const char*>(now.bytes.data()), now.bytes.size());
   }
   return py::none();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "package/manifest.hpp"
+#include "routines/description/value.hpp"
 
 namespace mxr::python {
 
@@ -21,13 +22,10 @@ struct Counted {
   std::string data;
 };
 
-// A host value as Python gave it, before it is placed in host memory.
+// A host value and the Python shape it was given in.
 struct Arg {
-  enum class Form { Ints, Float, Counted, Area } form = Form::Ints;
   enum class Given { Int, List, Float, Str, Counted, Bytes } given = Given::Int;
-  std::vector<int64_t> ints;
-  float real = 0;
-  std::vector<uint8_t> bytes;  // a counted string's text, or a byte area
+  Value value;
 };
 
 // Throws ArgumentError (errors.hpp) naming `param` for a value of the wrong type or one
@@ -35,6 +33,6 @@ struct Arg {
 Arg to_arg(const py::handle& value, const package::Param& param);
 
 // A value as it reads back after a call, in the shape it was given in.
-py::object from_host(const Arg& given, const std::vector<uint8_t>& memory);
+py::object to_python(const Arg& given, const Value& now);
 
 }  // namespace mxr::python

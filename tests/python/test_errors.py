@@ -49,7 +49,7 @@ def test_bad_calls_and_settings_are_argument_errors(bench):
 
 
 def test_a_buffer_too_small_stops_the_call_with_a_fault(bench):
-    # rtcgetDS writes an 11-byte time text into a byte area of 2: the fence stops it.
+    # rtcgetDS writes its 9-byte time text (length, hh:mm:ss) into an area of 2: the fence stops it.
     with pytest.raises(mxr.Fault) as e:
         bench.call("rtcgetDS", mxr.Counted(bytes.fromhex("45302301311224")), bytes(2), bytes(11))
     fault = e.value
@@ -66,3 +66,25 @@ def test_changed_values_come_back_in_the_form_given(bench):
     assert record.changed == {"a": [-2, 0, 5, 9]}
     record = bench.call("stringsort", b"\x03cat\x03ant\x03bee", 3, 3)
     assert record.changed["sarray"] == b"\x03ant\x03bee\x03cat"
+
+
+@pytest.mark.parametrize("settings, parameter", [
+    ({"pins": "28"}, "pins"),
+    ({"engine": 1}, "engine"),
+    ({"engine": "fast"}, "engine"),
+    ({"sysclk_mhz": "40"}, "sysclk_mhz"),
+    ({"sysclk_mhz": 60}, "sysclk_mhz"),
+    ({"pbdiv": 3}, "pbdiv"),
+    ({"pbdiv": -1}, "pbdiv"),
+    ({"limit": 0}, "limit"),
+    ({"options": [1]}, "options"),
+    ({"options": {"LCD_XX": 1}}, "options"),
+    ({"resolution": 320}, "resolution"),
+    ({"resolution": (0, 240)}, "resolution"),
+    ({"background": 0x1000000}, "background"),
+    ({"package": 5}, "package"),
+])
+def test_bad_bench_settings_name_the_setting(settings, parameter):
+    with pytest.raises(mxr.ArgumentError) as e:
+        mxr.Bench(**settings)
+    assert e.value.parameter == parameter
