@@ -116,9 +116,10 @@ TEST(HostDoc, EveryRegisterTheRoutinesUseIsInTheTable) {
     if (b.chip().sfr().named(w)) named.insert(w);
   }
   ASSERT_FALSE(named.empty());
-  for (const std::string& n : named)
-    if (n != "SPI1CON" && n != "SPI1BRG" && n != "PR4" && n != "IFS1" && n != "IEC1")  // named as what routines do not touch
-      EXPECT_TRUE(listed.count(n)) << n << " is named in routines.md but not in host.md's table";
+  for (const std::string& n : named) {
+    if (n == "SPI1CON" || n == "SPI1BRG" || n == "PR4" || n == "IFS1" || n == "IEC1") continue;  // named as what routines do not touch
+    EXPECT_TRUE(listed.count(n)) << n << " is named in routines.md but not in host.md's table";
+  }
 }
 
 TEST(HostDoc, ThePinTableIsThePinout) {

@@ -14,6 +14,7 @@
 #include "tools/mxr/host_value_syntax.hpp"
 #include "package/routine_package.hpp"
 #include "tools/gdb/gdb_server.hpp"
+#include "bench/pictures/timing_diagram.hpp"
 
 namespace mxr::cli {
 
@@ -32,6 +33,8 @@ struct BenchOptions {
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
   bool vcd_given = false;          // --vcd was given (an empty name is refused)
+  std::string timing_diagram;      // where to draw it as a timing diagram (.png or .svg), when set
+  std::string timing_window;       // START:END in microseconds of the trace, for the diagram
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
@@ -94,7 +97,9 @@ class Session {
   // What --png saves: a display controller's panel when a device has one, else the
   // host's drawing surface.
   const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
+  bool image_is_panel() const { return panel_ != nullptr; }
   const BenchOptions& options() const { return options_; }
+  const std::vector<const bench::Device*>& devices() const { return devices_; }
 
   // A call checked before anything runs: the routine exists and each argument parses.
   struct Call {
@@ -111,6 +116,9 @@ class Session {
   // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
   // or nothing; throws std::runtime_error when the file cannot be written.
   std::optional<std::string> write_trace();
+  // Draws the trace of the calls so far when a timing diagram was asked for: its line for
+  // the report, or nothing; throws std::runtime_error when the file cannot be written.
+  std::optional<std::string> write_timing_diagram();
 
  private:
   std::optional<std::pair<uint32_t, std::string>> code_place(const bench::Fault& fault,
@@ -119,8 +127,10 @@ class Session {
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
   const bench::Surface* panel_ = nullptr;
+  std::vector<const bench::Device*> devices_;  // in the order attached
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
   std::unique_ptr<gdb::GdbServer> gdb_;              // after the bench: it goes first
+  pictures::TimeWindow timing_window_;
 };
 
 // The value's text, or the text in the file an @FILE argument names for a parameter of
