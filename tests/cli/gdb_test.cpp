@@ -1,10 +1,20 @@
 // A debugger on the shipped bytes: gdb-multiarch connects to `mxr call --gdb`, as a user's
 // would, before the routine's first instruction, with the routine's symbols from the
 // package's image. Every session is bounded in time: mxr and gdb each run under a timeout.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/cli_run.hpp"
 
@@ -79,6 +89,106 @@ TEST_F(Gdb, AStoppedCallIsASignalWithTheReport) {
   EXPECT_TRUE(has(s.gdb, "Program received signal SIGXCPU")) << s.gdb << s.mxr;
   EXPECT_TRUE(has(s.gdb, "instruction limit 1000 reached")) << s.gdb;
   EXPECT_TRUE(has(s.mxr, "status 1")) << s.mxr;
+}
+
+// mxr waiting for a debugger, and a client of its own speaking the remote protocol, for
+// what batch gdb cannot do: stop a running call (the debugger's 0x03) and detach.
+class RawSession {
+ public:
+  explicit RawSession(const std::string& args)
+      : err_(testing::TempDir() + "gdb_raw_" + std::to_string(getpid()) + ".err") {
+    const std::string command = "exec timeout 60 " MXR_CLI " " + args + " --gdb 0 >" + err_ + ".out 2>" + err_;
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int i = 0; i < 200 && port_ == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string text = file(err_);
+      if (const size_t at = text.find("127.0.0.1:"); at != std::string::npos) port_ = std::stoi(text.substr(at + 10));
+    }
+    EXPECT_NE(port_, 0) << file(err_);
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  ~RawSession() {
+    close(socket_);
+    if (pid_ != 0 && !ended_) kill(pid_, SIGTERM), waitpid(pid_, nullptr, 0);  // timeout passes it on to mxr
+    std::remove(err_.c_str());
+    std::remove((err_ + ".out").c_str());
+  }
+  void send(const std::string& payload) {
+    unsigned sum = 0;
+    for (char c : payload) sum += static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+    write_all("$" + payload + tail);
+  }
+  void write_all(const std::string& bytes) { ASSERT_EQ(::send(socket_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  // The next packet's payload (acknowledgements skipped), or "" after 10 s.
+  std::string receive() {
+    std::string got;
+    pollfd p{socket_, POLLIN, 0};
+    while (poll(&p, 1, 10000) == 1) {
+      char c;
+      if (recv(socket_, &c, 1, 0) != 1) break;
+      got += c;
+      const size_t start = got.find('$'), hash = got.find('#', start == std::string::npos ? 0 : start);
+      if (start != std::string::npos && hash != std::string::npos && got.size() >= hash + 3) {
+        write_all("+");
+        return got.substr(start + 1, hash - start - 1);
+      }
+    }
+    return "";
+  }
+  // mxr's status and what it printed, once it has ended (within 30 s).
+  std::pair<int, std::string> ended() {
+    int status = -1;
+    for (int i = 0; i < 600 && !ended_; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1, file(err_ + ".out") + file(err_)};
+  }
+
+ private:
+  static std::string file(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string err_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+  int socket_ = -1;
+  bool ended_ = false;
+};
+
+TEST_F(Gdb, TheDebuggerStopsARunningCallAndKillsItOrDetaches) {
+  {
+    RawSession s("call Ellipse 100 100 2000 2000 0xFF 0xFF00 --limit 1000000000");
+    s.send("?");
+    EXPECT_EQ(s.receive(), "S05");  // before the first instruction
+    s.send("c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s.write_all("\x03");
+    EXPECT_EQ(s.receive(), "S02");  // SIGINT, while the call ran
+    s.send("k");
+    const auto [status, out] = s.ended();
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Ellipse: stopped by the debugger"), std::string::npos) << out;
+  }
+  {
+    RawSession s("call powerof2 10");
+    s.send("D");
+    EXPECT_EQ(s.receive(), "OK");
+    const auto [status, out] = s.ended();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("result: 1024 "), std::string::npos) << out;
+  }
 }
 
 // The native engine has no instructions to stop at; a port is a number up to 65535.
