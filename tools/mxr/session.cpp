@@ -1,6 +1,5 @@
 #include "tools/mxr/session.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -8,9 +7,7 @@
 #include <sstream>
 
 #include "bench/core/vcd.hpp"
-#include "routines/catalog.hpp"
 #include "bench/setup/device_catalog.hpp"
-#include "bench/setup/display_kinds.hpp"
 #include "tools/mxr/disasm.hpp"
 #include "bench/engines/emulated.hpp"
 #include "bench/engines/factory.hpp"
