@@ -12,6 +12,7 @@
 #include "bench/devices/dcs_display.hpp"
 #include "bench/devices/led_chain.hpp"
 #include "bench/devices/nec_sender.hpp"
+#include "bench/devices/ps2_device.hpp"
 #include "bench/devices/spi_receiver.hpp"
 #include "bench/pictures/device_pictures.hpp"
 #include "bench/pictures/timing_diagram.hpp"
@@ -157,6 +158,25 @@ TEST_P(Pictures, NecDiagramShowsTheFramesBytesAsSentFromTheMarksEdges) {
   ASSERT_EQ(falls.size(), 34u);  // the leader, 32 bits, the stop mark
   EXPECT_EQ(lane(d, "nec frames").items[0].begin, falls[0]);
   for (size_t i = 0; i < bits.size(); ++i) EXPECT_EQ(bits[i].begin, falls[i + 1]) << i;
+}
+
+TEST_P(Pictures, Ps2DiagramShowsEachFrameSentAndAWrongParity) {
+  for (const char* parity : {"", ",parity=wrong"}) {
+    bench_ = make_bench();
+    devices.clear();
+    auto& device = attach<bench::Ps2Device>(std::string("ps2:clk=RB8,data=RB7,bytes=E075") + parity);
+    b().start_trace();
+    run("ps2", {Value::counted({0, 0, 0}), Value::integer(10), Value::integer(40), Value::integer(1),
+                Value::integer(7), Value::integer(1), Value::integer(8)});
+    const auto& frames = lane(diagram(), "ps2 frames").items;
+    ASSERT_EQ(frames.size(), device.sent().size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const auto& sent = device.sent()[i];
+      EXPECT_EQ(frames[i].text, hex(sent.byte, 2) + (*parity ? " parity!" : ""));
+      EXPECT_EQ(frames[i].begin, sent.first_cycle);
+      EXPECT_EQ(frames[i].end, sent.last_cycle);
+    }
+  }
 }
 
 TEST_P(Pictures, AWindowShowsTheLevelsAndItemsInsideIt) {
