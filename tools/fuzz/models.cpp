@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 
 #include "chip/interrupts.hpp"
@@ -448,7 +447,7 @@ void gen_pulses(Gen& g, Case& c) {
             int_array(colours), area(std::vector<uint8_t>(scratch, 0xA5), true)};
   if (g.chance(0.2)) {
     c.device = Device::Timer4Stopped;
-    c.timer4_count = static_cast<uint32_t>(g.range(101, 40000));
+    c.timer4_count = static_cast<uint32_t>(g.range(0, 40000));
   }
 }
 
@@ -483,12 +482,10 @@ void gen_sspi(Gen& g, Case& c) {
             counted(length, random_bytes(g, room))};
 }
 
-// Timer 4 runs after Pulses as described: restarted after a train that stopped it (more
-// than 28 LEDs), as the host left it otherwise.
+// Pulses leaves Timer 4 as the host left it: running (restarted after a train that stopped
+// it), or stopped at its count.
 std::string timer4_as_described(bench::Bench& b, const Case& c) {
-  int64_t leds;
-  std::memcpy(&leds, c.args[0].bytes.data(), 8);
-  const bool on = c.device != Device::Timer4Stopped || leds > 28;
+  const bool on = c.device != Device::Timer4Stopped;
   if (b.chip().timer4().on() != on) return on ? "Timer 4 was left stopped" : "Timer 4 was started";
   if (!on && b.chip().timer4().count() != c.timer4_count) return "the stopped Timer 4's count changed";
   return {};
@@ -663,9 +660,6 @@ const std::vector<Model>& models() {
   Model pulses = plain("Pulses", gen_pulses);
   pulses.devices = {Device::Working, Device::Timer4Stopped};
   pulses.check_state = timer4_as_described;
-  // With 28 LEDs or fewer it waits, with no limit of its own, for Timer 4's early window,
-  // which a stopped Timer 4 above it never reaches.
-  pulses.documented_waits = {Device::Timer4Stopped};
   pulses.instruction_limit = 2'000'000;  // a wait that never ends is seen soon
   static const std::vector<Model> kModels{
       plain("autorun", gen_none),
