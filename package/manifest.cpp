@@ -1,4 +1,4 @@
-#include "manifest.hpp"
+#include "package/manifest.hpp"
 
 #include <filesystem>
 #include <limits>

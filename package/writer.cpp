@@ -1,11 +1,11 @@
-#include "writer.hpp"
+#include "package/writer.hpp"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "routine_package.hpp"
-#include "sha256.hpp"
+#include "package/routine_package.hpp"
+#include "package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

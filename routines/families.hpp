@@ -2,10 +2,10 @@
 // catalog_entries.inc.
 #pragma once
 
-#include "frame/frame.h"
-#include "graphics/graphics.h"
-#include "analog/analog.h"
-#include "clock/clock.h"
-#include "data/data.h"
-#include "display/display.h"
-#include "protocols/protocols.h"
+#include "routines/frame/frame.h"
+#include "routines/graphics/graphics.h"
+#include "routines/analog/analog.h"
+#include "routines/clock/clock.h"
+#include "routines/data/data.h"
+#include "routines/display/display.h"
+#include "routines/protocols/protocols.h"

@@ -23,13 +23,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "conditions.hpp"
-#include "core/clock.hpp"
-#include "ctmu.hpp"
-#include "interrupts.hpp"
-#include "ports.hpp"
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "bench/chip/conditions.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/chip/ctmu.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "bench/chip/ports.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -2,23 +2,23 @@
 // per on-chip peripheral. The pinout decides DEVID and which pins exist.
 #pragma once
 
-#include "adc.hpp"
-#include "comparator.hpp"
-#include "conditions.hpp"
-#include "core/clock.hpp"
-#include "core/memory.hpp"
-#include "ctmu.hpp"
-#include "interrupts.hpp"
-#include "oscillator.hpp"
-#include "pinout.hpp"
-#include "port.hpp"
-#include "ports.hpp"
-#include "pps.hpp"
-#include "refclock.hpp"
-#include "sfr_bus.hpp"
-#include "spi.hpp"
-#include "system.hpp"
-#include "timer.hpp"
+#include "bench/chip/adc.hpp"
+#include "bench/chip/comparator.hpp"
+#include "bench/chip/conditions.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/memory.hpp"
+#include "bench/chip/ctmu.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "bench/chip/oscillator.hpp"
+#include "bench/chip/pinout.hpp"
+#include "bench/chip/port.hpp"
+#include "bench/chip/ports.hpp"
+#include "bench/chip/pps.hpp"
+#include "bench/chip/refclock.hpp"
+#include "bench/chip/sfr_bus.hpp"
+#include "bench/chip/spi.hpp"
+#include "bench/chip/system.hpp"
+#include "bench/chip/timer.hpp"
 
 #include <memory>
 #include <vector>
@@ -48,6 +48,9 @@ class Chip {
   SystemConfig& system() { return system_; }
   Conditions& conditions() { return conditions_; }
   Ports& ports() { return ports_; }
+  // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
+  // pinout lacks it.
+  Pin& pin(std::string_view name);
   // A port's registers ('A', 'B', 'C'), or nullptr when the package lacks the port.
   Port* port(char letter);
   Timer& timer1() { return timer1_; }

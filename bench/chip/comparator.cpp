@@ -1,6 +1,6 @@
-#include "comparator.hpp"
+#include "bench/chip/comparator.hpp"
 
-#include "core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

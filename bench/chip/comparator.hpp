@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

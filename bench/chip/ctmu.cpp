@@ -1,8 +1,8 @@
-#include "ctmu.hpp"
+#include "bench/chip/ctmu.hpp"
 
 #include <cmath>
 
-#include "core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "interrupts.hpp"
+#include "bench/chip/interrupts.hpp"
 
 #include <string>
 

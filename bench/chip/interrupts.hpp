@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

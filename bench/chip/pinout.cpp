@@ -1,6 +1,6 @@
-#include "pinout.hpp"
+#include "bench/chip/pinout.hpp"
 
-#include "contract/devid.hpp"
+#include "routines/platform/contract/devid.hpp"
 
 namespace mxr::bench {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "contract/registers.hpp"
-#include "pinout.hpp"
-#include "refclock.hpp"
-#include "sfr_bus.hpp"
-#include "system.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/pinout.hpp"
+#include "bench/chip/refclock.hpp"
+#include "bench/chip/sfr_bus.hpp"
+#include "bench/chip/system.hpp"
 
 namespace mxr::bench {
 

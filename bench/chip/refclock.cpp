@@ -1,6 +1,6 @@
-#include "refclock.hpp"
+#include "bench/chip/refclock.hpp"
 
-#include "core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

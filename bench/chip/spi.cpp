@@ -1,6 +1,6 @@
-#include "spi.hpp"
+#include "bench/chip/spi.hpp"
 
-#include "core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

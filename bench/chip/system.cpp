@@ -1,4 +1,4 @@
-#include "system.hpp"
+#include "bench/chip/system.hpp"
 
 namespace mxr::bench {
 

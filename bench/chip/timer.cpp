@@ -1,6 +1,6 @@
-#include "timer.hpp"
+#include "bench/chip/timer.hpp"
 
-#include "core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "clock.hpp"
+#include "bench/core/clock.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "memory.hpp"
+#include "bench/core/memory.hpp"
 
 #include <cstring>
 
-#include "fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "trace.hpp"
+#include "bench/core/trace.hpp"
 
 #include <stdexcept>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.hpp"
-#include "pin.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
 
 namespace mxr::bench {
 

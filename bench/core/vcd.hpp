@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "trace.hpp"
+#include "bench/core/trace.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "dcs_display.hpp"
+#include "bench/devices/dcs_display.hpp"
 
 #include <cstdio>
 
-#include "contract/dcs.hpp"
+#include "routines/platform/contract/dcs.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "dht11_sensor.hpp"
+#include "bench/devices/dht11_sensor.hpp"
 
-#include "report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

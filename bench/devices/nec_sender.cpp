@@ -1,8 +1,8 @@
-#include "nec_sender.hpp"
+#include "bench/devices/nec_sender.hpp"
 
 #include <cmath>
 
-#include "report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "ps2_device.hpp"
+#include "bench/devices/ps2_device.hpp"
 
 #include <stdexcept>
 
-#include "report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

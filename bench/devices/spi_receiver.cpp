@@ -1,8 +1,8 @@
-#include "spi_receiver.hpp"
+#include "bench/devices/spi_receiver.hpp"
 
 #include <stdexcept>
 
-#include "report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

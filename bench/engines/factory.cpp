@@ -1,7 +1,7 @@
-#include "factory.hpp"
+#include "bench/engines/factory.hpp"
 
-#include "emulated.hpp"
-#include "native.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
 
 namespace mxr::bench {
 

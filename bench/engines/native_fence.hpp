@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "engine.hpp"
+#include "bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

@@ -1,10 +1,10 @@
-#include "package_writer.hpp"
+#include "firmware/packager/package_writer.hpp"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "catalog.hpp"
-#include "elf_image.hpp"
+#include "routines/catalog.hpp"
+#include "firmware/packager/elf_image.hpp"
 #include "package/writer.hpp"
 
 namespace fs = std::filesystem;

@@ -2,10 +2,10 @@
 // reprogrammed conversions with the first discarded, and the state left behind.
 #include <gtest/gtest.h>
 
-#include "analog/analog_support.hpp"
-#include "core/fault.hpp"
-#include "support/engines.hpp"
-#include "support/sfr_log.hpp"
+#include "tests/analog/analog_support.hpp"
+#include "bench/core/fault.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

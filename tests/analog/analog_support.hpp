@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench.hpp"
-#include "contract/registers.hpp"
-#include "support/sfr_log.hpp"
+#include "bench/bench.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 

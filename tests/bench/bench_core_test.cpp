@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "bench.hpp"
-#include "contract/contract.hpp"
-#include "core/fault.hpp"
+#include "bench/bench.hpp"
+#include "routines/platform/contract/contract.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <sstream>
 
-#include "bench.hpp"
-#include "core/vcd.hpp"
-#include "devices/catalog.hpp"
-#include "devices/held_level.hpp"
-#include "devices/level_pattern.hpp"
-#include "support/sigrok.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/png_file.hpp"
-#include "support/cli_run.hpp"
-#include "support/sigrok.hpp"
+#include "bench/host/png_file.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {

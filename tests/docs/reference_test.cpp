@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog.hpp"
-#include "support/cli_run.hpp"
+#include "routines/catalog.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace {
 

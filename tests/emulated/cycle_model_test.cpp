@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bench.hpp"
-#include "engines/emulated.hpp"
-#include "test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

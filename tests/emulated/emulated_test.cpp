@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
-#include "host/layout.hpp"
-#include "code/addresses.hpp"
-#include "test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
+#include "bench/host/layout.hpp"
+#include "tests/emulated/code/addresses.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "contract/devid.hpp"
-#include "support/engines.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "campaign.hpp"
-#include "runner.hpp"
-#include "test_code.hpp"
+#include "tools/fuzz/campaign.hpp"
+#include "tools/fuzz/runner.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::fuzz {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "engines/emulated.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/emulated.hpp"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 
-#include "bench.hpp"
-#include "catalog.hpp"
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
+#include "bench/bench.hpp"
+#include "routines/catalog.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
 #include "package/routine_package.hpp"
-#include "support/package_copy.hpp"
+#include "tests/support/package_copy.hpp"
 
 namespace mxr::package {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/vcd.hpp"
-#include "devices/catalog.hpp"
-#include "support/engines.hpp"
-#include "support/sigrok.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 

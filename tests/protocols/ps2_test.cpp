@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "devices/level_pattern.hpp"
-#include "devices/ps2_device.hpp"
-#include "protocols_support.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/ps2_device.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

@@ -1,7 +1,7 @@
-#include "support/engines.hpp"
+#include "tests/support/engines.hpp"
 
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
 
 namespace mxr::test {
 

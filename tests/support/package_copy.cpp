@@ -1,4 +1,4 @@
-#include "support/package_copy.hpp"
+#include "tests/support/package_copy.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

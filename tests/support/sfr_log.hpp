@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::test {
 

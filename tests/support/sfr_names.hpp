@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "chip/chip.hpp"
-#include "contract/register_types.hpp"
+#include "bench/chip/chip.hpp"
+#include "routines/platform/contract/register_types.hpp"
 
 namespace mxr::test {
 

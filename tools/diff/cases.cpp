@@ -1,4 +1,4 @@
-#include "cases.hpp"
+#include "tools/diff/cases.hpp"
 
 #include <algorithm>
 #include <functional>

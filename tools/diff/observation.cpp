@@ -1,12 +1,12 @@
-#include "observation.hpp"
+#include "tools/diff/observation.hpp"
 
 #include <cstdio>
 #include <memory>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::diff {
 

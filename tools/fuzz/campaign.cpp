@@ -1,4 +1,4 @@
-#include "campaign.hpp"
+#include "tools/fuzz/campaign.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bench.hpp"
+#include "bench/bench.hpp"
 #include "package/routine_package.hpp"
-#include "runner.hpp"
+#include "tools/fuzz/runner.hpp"
 
 namespace mxr::fuzz {
 

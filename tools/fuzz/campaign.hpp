@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_case.hpp"
-#include "models.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

@@ -1,4 +1,4 @@
-#include "fuzz_case.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "fuzz_case.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
 
 namespace mxr::fuzz {
 

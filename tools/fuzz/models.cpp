@@ -1,12 +1,12 @@
-#include "models.hpp"
+#include "tools/fuzz/models.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 
-#include "chip/interrupts.hpp"
-#include "contract/pinout.hpp"
-#include "option_s.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "routines/platform/contract/pinout.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "fuzz_case.hpp"
-#include "gen.hpp"
+#include "bench/bench.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/gen.hpp"
 
 namespace mxr::fuzz {
 

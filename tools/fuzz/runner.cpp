@@ -1,17 +1,17 @@
-#include "runner.hpp"
+#include "tools/fuzz/runner.hpp"
 
 #include <cstring>
 #include <memory>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
-#include "contract/devid.hpp"
-#include "devices/held_level.hpp"
-#include "devices/level_pattern.hpp"
-#include "contract/host.hpp"
-#include "option_s.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "routines/platform/contract/host.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

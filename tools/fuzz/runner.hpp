@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_case.hpp"
-#include "engines/emulated.hpp"
-#include "models.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bench.hpp"
-#include "engines/factory.hpp"
-#include "host/png_file.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/factory.hpp"
+#include "bench/host/png_file.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "commands.hpp"
+#include "tools/mxr/commands.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include <optional>
 #include <set>
 
-#include "cost_cases.hpp"
-#include "devices/catalog.hpp"
-#include "disasm.hpp"
-#include "host/png_file.hpp"
-#include "names.hpp"
-#include "reference.hpp"
-#include "report.hpp"
+#include "tools/mxr/cost_cases.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/host/png_file.hpp"
+#include "tools/mxr/names.hpp"
+#include "tools/mxr/reference.hpp"
+#include "tools/mxr/report.hpp"
 
 namespace mxr::cli {
 

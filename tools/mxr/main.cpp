@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
-#include "commands.hpp"
-#include "host_value_syntax.hpp"
+#include "tools/mxr/command_line.hpp"
+#include "tools/mxr/commands.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
 #include "package/manifest.hpp"
 #include "package/routine_package.hpp"
 

@@ -1,6 +1,6 @@
-#include "names.hpp"
+#include "tools/mxr/names.hpp"
 
-#include "contract/host.hpp"
+#include "routines/platform/contract/host.hpp"
 
 namespace mxr::cli {
 

@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "tools/mxr/report.hpp"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "session.hpp"
+#include "tools/mxr/session.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <set>
 #include <sstream>
 
-#include "core/vcd.hpp"
-#include "catalog.hpp"
-#include "devices/catalog.hpp"
-#include "devices/display_kinds.hpp"
-#include "disasm.hpp"
-#include "engines/emulated.hpp"
-#include "engines/factory.hpp"
-#include "names.hpp"
+#include "bench/core/vcd.hpp"
+#include "routines/catalog.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/factory.hpp"
+#include "tools/mxr/names.hpp"
 
 namespace mxr::cli {
 
@@ -248,7 +248,7 @@ Session::Session(const BenchOptions& options) : options_(options) {
   for (const auto& device : options.devices) {
     try {
       devices_.push_back(&bench::attach_device(b, device));
-      if (const bench::Surface* p = bench::panel_of(*devices_.back())) panel_ = p;
+      if (const bench::Surface* p = devices_.back()->panel()) panel_ = p;
     } catch (const std::exception& e) {
       // port C and RA7-RA10 exist on the 44-pin chip only
       const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
@@ -352,8 +352,7 @@ CallReport Session::run(const Call& call) {
   for (const bench::Device* d : devices_)
     for (const std::string& line : d->report()) report.device_lines.push_back(line);
 
-  if (auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b.engine()))
-    report.load_address = emulated->last_load_address();
+  report.load_address = b.engine().code_address();
   for (size_t i = 0; i < values.size(); ++i)
     if (b.bytes_of(values[i]) != before[i])
       report.changed.push_back(changed_value(b, values[i], report.specs[i], routine.params[i].name));
@@ -405,17 +404,16 @@ std::optional<std::string> Session::write_trace() {
 // The offset of the fault's pc in the routine's code and the instruction there.
 std::optional<std::pair<uint32_t, std::string>> Session::code_place(const bench::Fault& fault,
                                                                     const std::string& routine) {
-  auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&bench_->engine());
-  if (emulated == nullptr) return std::nullopt;
+  const std::optional<uint32_t> load = bench_->engine().code_address();
+  if (!load) return std::nullopt;
   try {
     if (!package_) package_ = package::RoutinePackage::load(
         options_.package_dir.empty() ? package::RoutinePackage::default_dir() : options_.package_dir);
     const package::Routine* r = package_->find(routine);
     if (r == nullptr) return std::nullopt;
     const std::vector<uint8_t> code = package_->code(*r);
-    const uint32_t load = emulated->last_load_address();
-    if (fault.pc < load || fault.pc - load >= code.size()) return std::nullopt;
-    const uint32_t offset = fault.pc - load;
+    if (fault.pc < *load || fault.pc - *load >= code.size()) return std::nullopt;
+    const uint32_t offset = fault.pc - *load;
     const auto insn = instruction_at(code, offset, [this](uint32_t a) { return address_name(*bench_, a); });
     if (!insn) return std::nullopt;
     return std::pair{offset, insn->text + (insn->note.empty() ? "" : "  ; " + insn->note)};

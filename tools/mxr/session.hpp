@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "host_value_syntax.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
 #include "package/routine_package.hpp"
 
 namespace mxr::cli {
