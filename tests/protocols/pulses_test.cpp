@@ -283,7 +283,7 @@ TEST_P(Pulses, TheTickNeverLandsInATrainAtAnyPhase) {
 TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   constexpr uint32_t kPbdiv = 8;
   b().set_clocks(40'000'000, kPbdiv);
-  b().chip().set_sfr_wait_cycles(0);
+  b().chip().set_timing(bench::TimingProfile::fast());
   attach(2);
   start_trace();
   const std::vector<int64_t> values{0xF0F0F0, 0x0F0F0F};

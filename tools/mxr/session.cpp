@@ -223,6 +223,11 @@ Session::Session(const BenchOptions& options) : options_(options) {
     std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
     throw UsageError(given + std::string(": ") + e.what());
   }
+  try {
+    b.chip().set_timing(bench::TimingProfile::parse(options.timing));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("--timing " + options.timing + ": " + e.what());
+  }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {
     try {
@@ -346,6 +351,7 @@ CallReport Session::run(const Call& call) {
   sfr_log.reset();
   report.cycles = b.clock().now() - start;
   report.microseconds = b.clock().microseconds(report.cycles);
+  report.timing = b.chip().timing().name;
   uint64_t settle = 0;  // the line stays as the call left it while a device finishes
   for (const bench::Device* d : devices_) settle = std::max(settle, d->settle_cycles());
   b.clock().advance(settle);
