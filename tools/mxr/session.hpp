@@ -13,6 +13,7 @@
 #include "bench/core/fault.hpp"
 #include "tools/mxr/host_value_syntax.hpp"
 #include "package/routine_package.hpp"
+#include "bench/pictures/timing_diagram.hpp"
 
 namespace mxr::cli {
 
@@ -31,6 +32,8 @@ struct BenchOptions {
   std::string timing = "fast";       // PROFILE[,NAME=V...]: the core and bus timing
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
+  std::string timing_diagram;      // where to draw it as a timing diagram (.png or .svg), when set
+  std::string timing_window;       // START:END in microseconds of the trace, for the diagram
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
@@ -40,20 +43,12 @@ struct BenchOptions {
   bool log = false;                // record what each call did, in time order
 };
 
-// One entry of a call's log: what happened at which chip cycle.
-struct LogEntry {
-  uint64_t cycle;
-  enum class Kind { HostCall, SfrRead, SfrWrite } kind;
-  std::string name;                // the host service, or the SFR as addressed
-  std::vector<uint32_t> args;      // a host call's argument words
-  uint32_t address = 0;            // an SFR access's address
-  uint64_t value = 0;              // the host call's result, the value read or written
-};
+using bench::LogEntry;
 
 struct ChangedValue {
   std::string param;
   std::string text;  // in the syntax the value was given in, usable as an argument again
-  const ValueSpec* spec;
+  Value::Form form;
   std::vector<int64_t> ints;  // integers as they are now
   uint32_t float_bits = 0;
 };
@@ -87,7 +82,6 @@ struct CallReport {
   std::string fault_instruction;
   std::vector<LogEntry> log;
   uint64_t log_dropped = 0;              // entries past the log's limit, counted only
-  std::vector<ValueSpec> specs;
 };
 
 class Session {
@@ -99,22 +93,28 @@ class Session {
   // What --png saves: a display controller's panel when a device has one, else the
   // host's drawing surface.
   const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
+  bool image_is_panel() const { return panel_ != nullptr; }
   const BenchOptions& options() const { return options_; }
+  const std::vector<const bench::Device*>& devices() const { return devices_; }
 
   // A call checked before anything runs: the routine exists and each argument parses.
   struct Call {
     const package::Signature* routine;
     std::vector<std::string> args;
-    std::vector<ValueSpec> specs;
+    std::vector<Value> values;
   };
   // Throws UsageError naming the routine or the parameter.
   Call prepare(const std::string& routine, const std::vector<std::string>& args);
-  // Runs it; a stopped call is reported, not thrown. Throws UsageError when the engine
-  // refuses the call (a load address without room, a changed routine file).
+  // Runs it through Bench::call; a stopped call is reported, not thrown. Throws UsageError
+  // when the bench refuses the call (a value without room, a load address without room, a
+  // changed routine file).
   CallReport run(const Call& call);
   // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
   // or nothing; throws std::runtime_error when the file cannot be written.
   std::optional<std::string> write_trace();
+  // Draws the trace of the calls so far when a timing diagram was asked for: its line for
+  // the report, or nothing; throws std::runtime_error when the file cannot be written.
+  std::optional<std::string> write_timing_diagram();
 
  private:
   std::optional<std::pair<uint32_t, std::string>> code_place(const bench::Fault& fault,
@@ -122,14 +122,11 @@ class Session {
 
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
-  std::vector<const bench::Device*> devices_;
   const bench::Surface* panel_ = nullptr;
+  std::vector<const bench::Device*> devices_;  // in the order attached
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
+  pictures::TimeWindow timing_window_;
 };
-
-// Whether the routine is one of the display family, which runs on the 44-pin chip's port C
-// and SPI1 as the host sets them up.
-bool is_display_routine(const std::string& name);
 
 // The value's text, or the text in the file an @FILE argument names.
 std::string argument_text(const std::string& arg);
