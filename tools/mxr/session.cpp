@@ -213,6 +213,11 @@ Session::Session(const BenchOptions& options) : options_(options) {
     if (!b.engine().set_debugger(gdb_.get()))
       throw UsageError("--gdb debugs the package's machine code: the emulated engine only");
   }
+  try {
+    b.set_timing(bench::TimingProfile::parse(options.timing));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("--timing " + options.timing + ": " + e.what());
+  }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {
     try {
@@ -337,6 +342,7 @@ CallReport Session::run(const Call& call) {
   report.instructions = record.instructions;
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
+  report.timing = b.timing().name;
   report.fault = record.fault;
   if (report.fault) explain_missing_port(*report.fault, b.chip().pinout());
   if (report.fault && report.fault->pc != 0) {

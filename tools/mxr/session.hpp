@@ -30,6 +30,7 @@ struct BenchOptions {
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
   std::string sysclk_mhz = "40";  // as typed, so that an error can quote it
   unsigned pbdiv = 1;
+  std::string timing = "fast";       // PROFILE[,NAME=V...]: the core and bus timing
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
   bool vcd_given = false;          // --vcd was given (an empty name is refused)
@@ -81,6 +82,7 @@ struct CallReport {
   uint64_t instructions = 0;             // 0 where the engine counts none
   uint64_t cycles = 0;
   double microseconds = 0;
+  std::string timing;                    // the timing profile the cost was charged by
   std::optional<bench::Fault> fault;
   std::optional<uint32_t> fault_offset;  // the pc within the routine's code
   std::string fault_instruction;
