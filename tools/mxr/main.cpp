@@ -40,7 +40,7 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--volt", b.volts,
                 "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal ADC input's "
                 "voltage; avdd=V: the analog supply (repeatable, once per target)");
-  c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
+  c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz, a whole number of Hz up to 50 MHz and fast enough for the host's tick (0.224 MHz with PBDIV 1)")->capture_default_str();
   c->add_option("--pbdiv", b.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
   c->add_option("--timing", b.timing,
                 "PROFILE[,NAME=V...]: the core and bus costs the chip's documents leave open: fast, "
