@@ -82,6 +82,27 @@ TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
   EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
 }
 
+// --timing picks the profile the cost is charged by and names it beside the cost; the
+// same instructions cost more under typical and more again under slow.
+TEST(Cli, TimingPicksTheProfileTheCostIsChargedBy) {
+  std::vector<uint64_t> cycles;
+  for (const char* timing : {"fast", "typical", "slow", "slow,flash_wait=0"}) {
+    const CliRun r = mxr(std::string("call intconv x:0102 0 --timing ") + timing);
+    ASSERT_EQ(r.status, 0) << timing << ": " << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("cost: 33 instructions, ([0-9]+) cycles")))
+        << r.out;
+    cycles.push_back(std::stoull(m[1]));
+    if (std::string(timing) == "fast")
+      EXPECT_EQ(r.out.find(", timing"), std::string::npos) << r.out;
+    else
+      EXPECT_NE(r.out.find(std::string(", timing ") + timing), std::string::npos) << r.out;
+  }
+  EXPECT_LT(cycles[0], cycles[1]);
+  EXPECT_LT(cycles[1], cycles[3]);
+  EXPECT_EQ(cycles[2], cycles[3] + 33) << "a flash wait state costs each instruction one cycle";
+}
+
 TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
   const CliRun r = mxr("cost");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -505,7 +526,8 @@ TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
                           "--device nec:pin=RB5,bytes=04FB08", "--device nec:pin=RB5,into=9ms",
                           "--device ps2:clk=RB8,data=RB7,khz=20", "--device ps2:clk=RB8,bytes=1C",
                           "--device leds:pin=RB5,t0h=300", "--device dht11:pin=RB5,fault=wet",
-                          "--device spi:clk=RB6,data=RB5,mode=4"}) {
+                          "--device spi:clk=RB6,data=RB5,mode=4", "--timing quick",
+                          "--timing typical,load_use=2", "--timing typical,cache"}) {
     r = mxr(std::string("call npins ") + bad);
     EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
     EXPECT_EQ(r.out.rfind("mxr: ", 0), 0u) << bad << ": " << r.out;
