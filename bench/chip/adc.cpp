@@ -88,10 +88,10 @@ void Adc::write_con1(uint32_t v) {
 void Adc::start_sequence() {
   const uint32_t ssrc = CON1::SSRC.of(con1_);
   if (ssrc != CON1::kSsrcAuto)
-    raise_fault("ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
-  if (CON2::CSCNA.of(con2_)) raise_fault("ADC scanning not modelled", CON2::address, "CSCNA = 1");
+    raise_fault(FaultKind::NotModelled, "ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
+  if (CON2::CSCNA.of(con2_)) raise_fault(FaultKind::NotModelled, "ADC scanning not modelled", CON2::address, "CSCNA = 1");
   if (CON2::OFFCAL.of(con2_))
-    raise_fault("ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
+    raise_fault(FaultKind::NotModelled, "ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
   running_ = true;
   start_ = clock_.now();
   done_ = 0;

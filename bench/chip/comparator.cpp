@@ -9,7 +9,7 @@ Comparator::Comparator(SfrBus& bus, int number) {
   bus.add(Register{"CM" + std::to_string(number) + "CON", address, true, [this] { return cmcon_; },
                    [this, address](uint32_t v) {
                      if ((v & kON) && CMxCON::COE.of(v))
-                       raise_fault("comparator output not modelled", address, "ON = 1 with COE = 1");
+                       raise_fault(FaultKind::NotModelled, "comparator output not modelled", address, "ON = 1 with COE = 1");
                      cmcon_ = v & kWritable;
                    }});
 }

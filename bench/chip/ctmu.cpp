@@ -12,7 +12,7 @@ Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) 
     constexpr uint32_t kUnmodelled =
         CTMUCON::EDGEN.mask | CTMUCON::TGEN.mask | CTMUCON::IDISSEN.mask | CTMUCON::CTTRIG.mask;
     if (CTMUCON::ON.of(v) && (v & kUnmodelled))
-      raise_fault("CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
+      raise_fault(FaultKind::NotModelled, "CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
     ctmucon_ = v & kWritable;
   }));
 }

@@ -14,7 +14,7 @@ void RefClock::write_refocon(uint32_t v) {
   using sfr::REFOCON;
   const uint32_t next = v & kWritable;
   if (on() && (REFOCON::ROSEL.of(next) != rosel() || REFOCON::RODIV.of(next) != rodiv()))
-    raise_fault("reference clock reconfigured while on", REFOCON::address,
+    raise_fault(FaultKind::ReconfiguredWhileOn, "reference clock reconfigured while on", REFOCON::address,
                 "ROSEL or RODIV changed while ON = 1");
   refocon_ = next;
 }

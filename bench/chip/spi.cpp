@@ -72,9 +72,9 @@ uint32_t Spi::read_stat() const {
 void Spi::write_con(uint32_t v) {
   const bool was_on = on();
   if (was_on && (v & SPI1CON::ON.mask) && ((v ^ con_) & kFixedWhileOn) != 0)
-    raise_fault("SPI1 reconfigured while on", SPI1CON::address, "ENHBUF, MSTEN or the word size changed while ON = 1");
+    raise_fault(FaultKind::ReconfiguredWhileOn, "SPI1 reconfigured while on", SPI1CON::address, "ENHBUF, MSTEN or the word size changed while ON = 1");
   if ((v & SPI1CON::ON.mask) && !(v & SPI1CON::MSTEN.mask))
-    raise_fault("SPI1 slave mode is not modelled", SPI1CON::address);
+    raise_fault(FaultKind::NotModelled, "SPI1 slave mode is not modelled", SPI1CON::address);
   con_ = v;
   if (was_on && !on()) stop();
   if (on()) {

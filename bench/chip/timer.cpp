@@ -65,7 +65,7 @@ void Timer::arm() {
 
 void Timer::write_con(uint32_t v) {
   if (v & instance_.refused)
-    raise_fault(instance_.name + "CON setting not modelled", instance_.con,
+    raise_fault(FaultKind::NotModelled, instance_.name + "CON setting not modelled", instance_.con,
                 "only ON, TCKPS, SIDL, TSYNC and TWDIS are modelled (TCS, TGATE and T32 must be 0)");
   const uint32_t next = v & instance_.writable;
   const bool retimed = ((con_ ^ next) & (kON | instance_.tckps_mask)) != 0;

@@ -88,7 +88,7 @@ TEST(Memory, OnlyFlashRamAndSfrsAreMapped) {
     FAIL();
   } catch (const FaultError& e) {
     EXPECT_EQ(e.fault().address, kRamEnd);
-    EXPECT_EQ(e.fault().kind, "unmapped write");
+    EXPECT_EQ(e.fault().what, "unmapped write");
   }
 }
 

@@ -173,7 +173,7 @@ TEST_P(Pulses, Timer4StoppedAbove100IsAHang) {
     send({0xFFFFFF}, 1);
     FAIL() << "the call returned";
   } catch (const bench::FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().what, "hang");
   }
 }
 

@@ -79,7 +79,7 @@ Observation observe(const std::string& package_dir, const Case& c) {
     o.result = r.value;
     o.instructions = r.instructions;
   } catch (const bench::FaultError& e) {
-    o.fault = e.fault().kind + " at " + hex(e.fault().address);
+    o.fault = e.fault().what + " at " + hex(e.fault().address);
   }
 
   log_service_calls();
