@@ -74,7 +74,7 @@ void Adc::write_con1(uint32_t v) {
   const bool was_on = old & kON, is_on = con1_ & kON;
   if (!is_on) {
     if (was_on) {  // switching off aborts a conversion in progress
-      ++generation_;
+      conversions_.cancel();
       running_ = false;
     }
     return;
@@ -97,10 +97,9 @@ void Adc::start_sequence() {
   done_ = 0;
   period_ = conversion_cycles();
   if (stalled_) return;
-  const uint64_t generation = ++generation_;
   auto due = [this] { return start_ + static_cast<uint64_t>(std::llround((done_ + 1) * period_)); };
-  clock_.schedule(due(), [this, generation, due](uint64_t now) -> std::optional<uint64_t> {
-    if (generation != generation_) return std::nullopt;
+  conversions_.cancel();
+  conversions_ = clock_.schedule(due(), [this, due](uint64_t now) -> std::optional<uint64_t> {
     finish_conversion(now);
     if (!running_) return std::nullopt;
     return std::max(due(), now + 1);

@@ -101,12 +101,12 @@ class Adc {
   uint32_t con1_ = 0, con2_ = 0, con3_ = 0, chs_ = 0, cssl_ = 0;  // reset values
   std::array<uint32_t, sfr::kAdcBufferWords> buffer_{};
   // The running sequence: when it started, the conversions it has done, their period,
-  // and a generation that retires the pending completion when ON or sampling changes.
+  // and the pending completion, cancelled when ON or sampling changes.
   uint64_t count_ = 0;  // conversions since ON was set: MUX and buffer position
   uint64_t start_ = 0;
   uint64_t done_ = 0;
   double period_ = 0;
-  uint64_t generation_ = 0;
+  Clock::Handle conversions_;
   bool running_ = false;
 };
 

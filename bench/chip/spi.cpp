@@ -108,12 +108,8 @@ void Spi::start_next() {
   bits_ = word_bits();
   phase_ = 0;
   shifting_ = true;
-  const uint64_t generation = generation_;
   if (auto next = edge(clock_.now()))
-    clock_.schedule(*next, [this, generation](uint64_t now) -> std::optional<uint64_t> {
-      if (generation != generation_) return std::nullopt;
-      return edge(now);
-    });
+    edges_ = clock_.schedule(*next, [this](uint64_t now) { return edge(now); });
 }
 
 // Half period `phase_` of the word: an odd one is the edge away from idle, an even one
@@ -155,7 +151,7 @@ void Spi::finish_word() {
 }
 
 void Spi::stop() {
-  ++generation_;
+  edges_.cancel();
   shifting_ = false;
   tx_.clear();
   rx_.clear();

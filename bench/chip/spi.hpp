@@ -89,7 +89,7 @@ class Spi {
   uint32_t in_word_ = 0;
   unsigned bits_ = 8;
   unsigned phase_ = 0;        // half periods done
-  uint64_t generation_ = 0;   // a stopped transfer's edges are dropped
+  Clock::Handle edges_;      // the word's clock edges, cancelled when SPI1 stops
 
   Pin* sck_;
   Pin* sdo_ = nullptr;

@@ -45,21 +45,17 @@ void Timer::arm() {
   // One event in the queue serves every restart that moves the match later (a routine
   // restarting the count in a loop adds nothing to the queue); an earlier match needs an
   // earlier event, and the later one then lapses.
-  if (scheduled_ && *scheduled_ <= due_) return;
-  scheduled_ = due_;
-  clock_.schedule(due_, [this, at = due_](uint64_t now) mutable -> std::optional<uint64_t> {
-    if (scheduled_ != at) return std::nullopt;  // superseded by an earlier event
-    if (!on()) {
-      scheduled_.reset();
-      return std::nullopt;
-    }
+  if (event_.pending() && event_at_ <= due_) return;
+  event_.cancel();  // superseded by an earlier one
+  event_at_ = due_;
+  event_ = clock_.schedule(due_, [this](uint64_t now) -> std::optional<uint64_t> {
+    if (!on()) return std::nullopt;
     if (now >= due_) {
       irq_.raise(instance_.irq);
       due_ += (uint64_t{pr_} + 1) * cycles_per_tick();
     }
-    at = due_;
-    scheduled_ = at;
-    return at;
+    event_at_ = due_;
+    return due_;
   });
 }
 

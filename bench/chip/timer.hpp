@@ -67,7 +67,8 @@ class Timer {
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
   uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
-  std::optional<uint64_t> scheduled_;  // the cycle this timer's live event is due at
+  Clock::Handle event_;   // this timer's live event
+  uint64_t event_at_ = 0;  // the cycle it is due at
 };
 
 }  // namespace mxr::bench

@@ -117,6 +117,33 @@ TEST(Clock, EventsRunInOrderAndRearm) {
   EXPECT_EQ(clock.now(), 100u);
 }
 
+TEST(Clock, ACancelledEventRunsNoMore) {
+  Clock clock;
+  std::vector<uint64_t> seen;
+  Clock::Handle repeating = clock.schedule(10, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now);
+    return now + 10;
+  });
+  Clock::Handle never = clock.schedule(15, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now + 1000);
+    return std::nullopt;
+  });
+  Clock::Handle once = clock.schedule(5, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now + 2000);
+    return std::nullopt;
+  });
+  never.cancel();
+  clock.advance(25);
+  EXPECT_TRUE(repeating.pending());
+  EXPECT_FALSE(never.pending());
+  EXPECT_FALSE(once.pending());  // it ended by itself
+  Clock::Handle copy = repeating;
+  copy.cancel();  // a copy names the same event
+  EXPECT_FALSE(repeating.pending());
+  clock.advance(50);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{2005, 10, 20}));
+}
+
 class HostServices : public ::testing::Test {
  protected:
   Chip chip;
