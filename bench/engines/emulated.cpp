@@ -2,11 +2,13 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "bench/engines/machine.hpp"
 #include "bench/core/fault.hpp"
@@ -62,10 +64,59 @@ uint32_t effective_address(uc_engine* uc, uint32_t word) {
   return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
 }
 
+// What every call may read and write: the host variables and the stack.
+constexpr std::pair<uint32_t, uint32_t> kRamGrantedToEveryCall[] = {
+    {layout::kOptions, layout::kHostVarsEnd}, {layout::kStackBase, layout::kStackTop}};
+
 // A range of memory the running call may touch, and how.
 struct Grant {
   uint32_t base, end;
   bool write;
+};
+
+}  // namespace
+
+// The RAM bytes a call may read and write, as a count per byte of the grants that cover
+// it: checking an access is a look-up, not a walk of the grants.
+class EmulatedEngine::RamGrants {
+ public:
+  void add(uint32_t base, uint32_t end) { change(base, end, +1); }
+  void remove(uint32_t base, uint32_t end) { change(base, end, -1); }
+  bool cover(uint32_t address, uint32_t size) const {
+    const uint32_t offset = address - Memory::kRam.base;
+    if (offset >= count_.size() || count_.size() - offset < size) return false;
+    for (uint32_t i = 0; i < size; ++i)
+      if (count_[offset + i] == 0) return false;
+    return true;
+  }
+
+ private:
+  void change(uint32_t base, uint32_t end, int by) {
+    const uint64_t from = std::max<uint64_t>(base, Memory::kRam.base);
+    const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
+    for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
+  }
+  std::vector<uint8_t> count_ = std::vector<uint8_t>(Memory::kRam.size);
+};
+
+namespace {
+
+// The grants of one call's host values, in the RAM table for as long as the call runs.
+class ValueGrants {
+ public:
+  ValueGrants(EmulatedEngine::RamGrants& table, std::span<const HostValue> values)
+      : table_(table), values_(values) {
+    for (const HostValue& v : values_) table_.add(v.address, v.address + v.size);
+  }
+  ~ValueGrants() {
+    for (const HostValue& v : values_) table_.remove(v.address, v.address + v.size);
+  }
+  ValueGrants(const ValueGrants&) = delete;
+  ValueGrants& operator=(const ValueGrants&) = delete;
+
+ private:
+  EmulatedEngine::RamGrants& table_;
+  std::span<const HostValue> values_;
 };
 
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
@@ -95,9 +146,9 @@ std::string exception_words(uint32_t intno) {
 }  // namespace
 
 struct EmulatedEngine::Run {
-  Run(Machine& b, const EmulatedOptions& o, std::mt19937_64& g, std::string name, uint32_t base,
-      std::span<const uint8_t> code)
-      : machine(b), options(o), random(g), routine(std::move(name)), code_base(base),
+  Run(Machine& b, const EmulatedOptions& o, std::mt19937_64& g, const RamGrants& ram, std::string name,
+      uint32_t base, std::span<const uint8_t> code)
+      : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         timing(b.clock(), o.fetch_wait_states, base, code) {}
@@ -105,9 +156,10 @@ struct EmulatedEngine::Run {
   Machine& machine;
   const EmulatedOptions& options;
   std::mt19937_64& random;  // the engine's: clobber patterns follow the seed
+  const RamGrants& ram_grants;  // the RAM bytes granted, looked up first
   std::string routine;
   uint32_t code_base, code_end;
-  std::vector<Grant> grants;
+  std::vector<Grant> grants;  // everything granted, walked when the look-up fails
   size_t service_blocks_before;
   m4k::CycleModel timing;  // the chip time of the routine's instructions
 
@@ -174,29 +226,29 @@ struct EmulatedEngine::Run {
   }
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
-  // line code, so the n-th data access of a block is made by its n-th load or store.
-  uint32_t access_pc() const {
+  // line code, so the n-th data access of a block (from 0) is made by its n-th load or
+  // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
+  uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
     auto words = machine.memory().bytes(block_address, block_end - block_address);
     uint32_t seen = 0;
     for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
       uint32_t word;
       std::memcpy(&word, words.data() + offset, 4);
-      if (is_load_or_store(word) && seen++ == accesses_in_block) return block_address + offset;
+      if (is_load_or_store(word) && seen++ == n) return block_address + offset;
     }
     return block_address;
   }
+  // The pc of the access being made now.
+  uint32_t access_pc() const { return access_pc(accesses_in_block); }
   // The pc of the access being made now; counts it.
-  uint32_t next_access_pc() {
-    const uint32_t pc = access_pc();
-    ++accesses_in_block;
-    return pc;
-  }
+  uint32_t next_access_pc() { return access_pc(accesses_in_block++); }
 
   // The jump that left the previous block: the word before its delay slot.
   uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
 
   bool granted(uint32_t address, uint32_t size, bool write) const {
+    if (ram_grants.cover(address, size)) return true;
     const uint64_t end = uint64_t{address} + size;
     for (const Grant& g : grants)
       if (address >= g.base && end <= g.end && (g.write || !write)) return true;
@@ -290,9 +342,10 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const auto address = static_cast<uint32_t>(address64);
   if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
   const bool write = type == UC_MEM_WRITE;
-  const uint32_t pc = r.next_access_pc();
+  const uint32_t access = r.accesses_in_block++;
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+  const uint32_t pc = r.access_pc(access);
   if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
     const auto old = r.machine.memory().bytes(at, static_cast<uint32_t>(size));
     r.undo_address = at;
@@ -379,7 +432,9 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
 }  // namespace
 
 EmulatedEngine::EmulatedEngine(EmulatedOptions options)
-    : options_(std::move(options)), random_(options_.seed) {}
+    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()) {
+  for (const auto& [base, end] : kRamGrantedToEveryCall) ram_grants_->add(base, end);
+}
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 
@@ -489,14 +544,11 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   last_load_ = base;
   last_size_ = size;
 
-  Run r(machine, options_, random_, name, base, code);
-  r.grants = {
-      {base, base + size, false},
-      {layout::kHostTable, layout::kTrampolinesEnd, false},
-      {layout::kOptions, layout::kHostVarsEnd, true},
-      {layout::kStackBase, layout::kStackTop, true},
-  };
+  Run r(machine, options_, random_, *ram_grants_, name, base, code);
+  r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
+  for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
+  const ValueGrants value_grants(*ram_grants_, args);
 
   // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
   // 16-byte save area the callee may use.

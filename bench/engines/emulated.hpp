@@ -77,6 +77,7 @@ class EmulatedEngine : public Engine {
   uint32_t last_stack_bytes() const { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
+  class RamGrants;  // the RAM a call may touch, by the byte
 
  private:
   RunResult execute(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
@@ -89,6 +90,7 @@ class EmulatedEngine : public Engine {
   EmulatedOptions options_;
   std::mt19937_64 random_;
   std::optional<package::RoutinePackage> package_;
+  std::unique_ptr<RamGrants> ram_grants_;
   uc_struct* uc_ = nullptr;
   Memory* attached_ = nullptr;
   Run* run_ = nullptr;
