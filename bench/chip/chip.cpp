@@ -55,6 +55,19 @@ Chip::Chip(Pinout pinout)
       port_registers_.push_back(std::make_unique<Port>(sfr_, ports_, letter, port_layout(letter)));
 }
 
+std::vector<Peripheral*> Chip::peripherals() {
+  std::vector<Peripheral*> all{&system_, &oscillator_, &interrupts_};
+  for (auto& p : port_registers_) all.push_back(p.get());
+  for (Peripheral* p : std::initializer_list<Peripheral*>{&timer1_, &timer4_, &spi1_, &ctmu_, &comparator1_,
+                                                          &adc_, &refclock_, &pps_})
+    all.push_back(p);
+  return all;
+}
+
+void Chip::reset() {
+  for (Peripheral* p : peripherals()) p->reset();
+}
+
 Port* Chip::port(char letter) {
   for (auto& p : port_registers_)
     if (p->letter() == letter) return p.get();

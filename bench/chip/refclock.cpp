@@ -5,9 +5,10 @@
 namespace mxr::bench {
 
 RefClock::RefClock(SfrBus& bus, const Clock& clock) : clock_(clock) {
-  bus.add(sfr_register<sfr::REFOCON>("REFOCON", [this] { return refocon_ | (on() ? kACTIVE : 0); },
+  bus.add(sfr_register<sfr::REFOCON>([this] { return refocon_ | (on() ? kACTIVE : 0); },
                                      [this](uint32_t v) { write_refocon(v); }));
-  bus.add(plain_register<sfr::REFOTRIM>("REFOTRIM", refotrim_, sfr::REFOTRIM::ROTRIM.mask));
+  bus.add(plain_register<sfr::REFOTRIM>(refotrim_));
+  reset();
 }
 
 void RefClock::write_refocon(uint32_t v) {

@@ -12,8 +12,6 @@ using sfr::SPI1STAT;
 // SPI1CON bits that may change only while the module is off.
 constexpr uint32_t kFixedWhileOn =
     SPI1CON::ENHBUF.mask | SPI1CON::MSTEN.mask | SPI1CON::MODE16.mask | SPI1CON::MODE32.mask;
-// The baud rate divisor's width (BRG 12:0).
-constexpr uint32_t kBrgMask = 0x1FFF;
 // Enhanced buffer depth for 8-bit words; 16- and 32-bit words take two and four times
 // the room.
 constexpr unsigned kFifoBytes = 16;
@@ -22,14 +20,22 @@ constexpr unsigned kFifoBytes = 16;
 
 Spi::Spi(SfrBus& bus, Clock& clock, Pin& sck)
     : clock_(clock), sck_(&sck), sck_driver_(sck.add_driver("SPI1 SCK")) {
-  bus.add(sfr_register<SPI1CON>("SPI1CON", [this] { return con_; }, [this](uint32_t v) { write_con(v); }));
-  bus.add(sfr_register<SPI1STAT>("SPI1STAT", [this] { return read_stat(); }, [this](uint32_t v) {
+  bus.add(sfr_register<SPI1CON>([this] { return con_; }, [this](uint32_t v) { write_con(v); }));
+  bus.add(sfr_register<SPI1STAT>([this] { return read_stat(); }, [this](uint32_t v) {
     if ((v & SPI1STAT::SPIROV.mask) == 0) overflow_ = false;  // the only bit software writes
   }));
-  bus.add(sfr_register<sfr::SPI1BUF>("SPI1BUF", [this] { return read_buf(); },
-                                     [this](uint32_t v) { write_buf(v); }));
-  bus.add(plain_register<sfr::SPI1BRG>("SPI1BRG", brg_, kBrgMask));
-  bus.add(plain_register<sfr::SPI1CON2>("SPI1CON2", con2_));
+  bus.add(sfr_register<sfr::SPI1BUF>([this] { return read_buf(); }, [this](uint32_t v) { write_buf(v); }));
+  bus.add(plain_register<sfr::SPI1BRG>(brg_));
+  bus.add(plain_register<sfr::SPI1CON2>(con2_));
+}
+
+void Spi::reset() {
+  stop();
+  con_ = 0;
+  con2_ = sfr::SPI1CON2::kReset;
+  brg_ = sfr::SPI1BRG::kReset;
+  last_received_ = 0;
+  lost_writes_ = 0;
 }
 
 void Spi::route_data(Pin* sdo, Pin* sdi) {

@@ -12,6 +12,14 @@ Timer::Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance 
                    [this](uint32_t v) { write_tmr(v); }});
   bus.add(Register{"PR" + instance_.name.substr(1), instance_.pr, true, [this] { return pr_; },
                    [this](uint32_t v) { write_pr(v); }});
+  reset();
+}
+
+void Timer::reset() {
+  event_.cancel();
+  con_ = 0;
+  pr_ = sfr::kPeriodReset;
+  restart(0);
 }
 
 uint64_t Timer::cycles_per_tick() const {

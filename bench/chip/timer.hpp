@@ -19,6 +19,7 @@
 
 #include "bench/core/clock.hpp"
 #include "bench/chip/interrupts.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
@@ -35,9 +36,11 @@ struct TimerInstance {
   IrqSource irq;
 };
 
-class Timer {
+class Timer : public Peripheral {
  public:
   Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance);
+  std::string_view name() const override { return instance_.name; }
+  void reset() override;
 
   const TimerInstance& instance() const { return instance_; }
   bool on() const { return (con_ & kON) != 0; }
@@ -63,7 +66,7 @@ class Timer {
   Clock& clock_;
   InterruptController& irq_;
   uint32_t con_ = 0;
-  uint32_t pr_ = 0xFFFF;      // reset value
+  uint32_t pr_ = sfr::kPeriodReset;
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
   uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
