@@ -1,6 +1,7 @@
 // The bench: a virtual PIC32MX170 with the host firmware's services (a Machine), running
-// routine calls on an engine. One call API for tests and the CLI: allocate host values in
-// chip RAM, call a routine by name, read back results and memory.
+// routine calls on an engine. The call procedure (call.hpp) places host values, carries
+// out the routine's host prerequisites, runs it and records what it did; below it, tests
+// allocate host values in chip RAM themselves and run a routine with them alone.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/call.hpp"
 #include "bench/core/trace.hpp"
 #include "bench/devices/analog_source.hpp"
 #include "bench/engines/engine.hpp"
@@ -63,9 +65,13 @@ class Bench : public Machine {
   std::vector<uint8_t> bytes_of(const HostValue& v);
   std::vector<uint8_t> text_of(const HostValue& counted);
 
-  // Calls the routine with the host values as its arguments, one per parameter the
-  // engine's routine takes; a stopped call throws FaultError with the routine's name in
-  // its report.
+  // The host's call procedure (call.hpp): places the values, one per parameter, carries
+  // out the routine's prerequisites, runs it and records what it did.
+  CallRecord call(std::string_view routine, const std::vector<Value>& values, const CallOptions& options = {});
+
+  // The routine run alone with host values already placed, one per parameter the
+  // engine's routine takes: no prerequisites, no record; a stopped call throws
+  // FaultError with the routine's name in its report.
   CallResult call(std::string_view routine, const std::vector<HostValue>& args = {});
 
  private:

@@ -24,6 +24,15 @@ const Register* SfrBus::find(uint32_t address) const {
   return it == registers_.end() ? nullptr : &it->second;
 }
 
+std::string register_name(const Register& r, uint32_t address) {
+  switch (address - r.address) {
+    case sfr::kClrOffset: return r.name + "CLR";
+    case sfr::kSetOffset: return r.name + "SET";
+    case sfr::kInvOffset: return r.name + "INV";
+    default: return r.name;
+  }
+}
+
 const Register* SfrBus::named(std::string_view name) const {
   for (const auto& [address, r] : registers_)
     if (r.name == name) return &r;

@@ -27,6 +27,9 @@ struct Register {
   std::function<void(uint32_t)> write;    // a whole-register write; empty: read-only
 };
 
+// The register as an address names it: TRISB, or a companion such as TRISBSET.
+std::string register_name(const Register& r, uint32_t address);
+
 class SfrBus : public RegisterWindow {
  public:
   void add(Register r);

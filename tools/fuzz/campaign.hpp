@@ -30,6 +30,7 @@ struct Settings {
 struct Target {
   Model model;
   std::vector<uint8_t> code;
+  bool generic = false;  // made from the parameter kinds: no description known
 };
 std::vector<Target> load_targets(const Settings& s);
 // The target of call `index`.

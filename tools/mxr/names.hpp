@@ -10,9 +10,6 @@
 
 namespace mxr::cli {
 
-// The register as the address reaches it: "AD1CON1", or "AD1CON1SET" for a companion.
-std::string register_name(const bench::Register& r, uint32_t address);
-
 // "slot 11 PrintText", "AD1CON1CLR", or nothing for an address with no name.
 std::optional<std::string> address_name(bench::Bench& b, uint32_t address);
 
