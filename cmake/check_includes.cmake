@@ -10,7 +10,8 @@ endif()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}"
   "${SOURCE_ROOT}/bench/*" "${SOURCE_ROOT}/package/*" "${SOURCE_ROOT}/routines/*"
-  "${SOURCE_ROOT}/tools/*" "${SOURCE_ROOT}/tests/*" "${SOURCE_ROOT}/firmware/*")
+  "${SOURCE_ROOT}/tools/*" "${SOURCE_ROOT}/tests/*" "${SOURCE_ROOT}/firmware/*"
+  "${SOURCE_ROOT}/bindings/*")
 list(FILTER sources INCLUDE REGEX "\\.(cpp|hpp|h|inc|cc|c)$")
 list(FILTER sources EXCLUDE REGEX
   "^(routines/platform/|tests/emulated/code/|tests/checker/cases/|firmware/image/)")
