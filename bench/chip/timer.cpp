@@ -6,11 +6,11 @@ namespace mxr::bench {
 
 Timer::Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance)
     : instance_(std::move(instance)), clock_(clock), irq_(irq) {
-  bus.add(Register{instance_.name + "CON", instance_.con, true, [this] { return con_; },
+  bus.add(Register{instance_.con_name, instance_.con, true, [this] { return con_; },
                    [this](uint32_t v) { write_con(v); }});
-  bus.add(Register{"TMR" + instance_.name.substr(1), instance_.tmr, true, [this] { return count(); },
+  bus.add(Register{instance_.tmr_name, instance_.tmr, true, [this] { return count(); },
                    [this](uint32_t v) { write_tmr(v); }});
-  bus.add(Register{"PR" + instance_.name.substr(1), instance_.pr, true, [this] { return pr_; },
+  bus.add(Register{instance_.pr_name, instance_.pr, true, [this] { return pr_; },
                    [this](uint32_t v) { write_pr(v); }});
   reset();
 }
@@ -69,7 +69,7 @@ void Timer::arm() {
 
 void Timer::write_con(uint32_t v) {
   if (v & instance_.refused)
-    raise_fault(FaultKind::NotModelled, instance_.name + "CON setting not modelled", instance_.con,
+    raise_fault(FaultKind::NotModelled, std::string(instance_.con_name) + " setting not modelled", instance_.con,
                 "only ON, TCKPS, SIDL, TSYNC and TWDIS are modelled (TCS, TGATE and T32 must be 0)");
   const uint32_t next = v & instance_.writable;
   const bool retimed = ((con_ ^ next) & (kON | instance_.tckps_mask)) != 0;

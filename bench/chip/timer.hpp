@@ -27,6 +27,9 @@ namespace mxr::bench {
 // One timer instance: its name, register addresses, prescaler set and interrupt source.
 struct TimerInstance {
   std::string name;  // "T1", "T4"
+  const char* con_name;  // the registers' names and addresses
+  const char* tmr_name;
+  const char* pr_name;
   uint32_t con, tmr, pr;
   std::array<uint16_t, 8> prescalers;  // by TCKPS; type A uses the first four
   uint32_t tckps_mask;                 // TCKPS in TxCON, already shifted

@@ -217,6 +217,7 @@ struct CTMUCON : Register<0xBF80A200> {
 inline constexpr uint32_t kPeriodReset = 0xFFFF;  // PRx after reset
 
 struct T1CON : Register<0xBF800600> {
+  static constexpr const char* kName = "T1CON";
   static constexpr Field<T1CON, 15> ON{};
   static constexpr Field<T1CON, 13> SIDL{};
   static constexpr Field<T1CON, 12> TWDIS{};
@@ -228,13 +229,18 @@ struct T1CON : Register<0xBF800600> {
   // The prescale of each TCKPS code (a lookup for the bench; routines use codes).
   static constexpr uint16_t kPrescale[4] = {1, 8, 64, 256};
 };
-struct TMR1 : Register<T1CON::address + 0x10> {};
-struct PR1 : Register<T1CON::address + 0x20> {};
+struct TMR1 : Register<T1CON::address + 0x10> {
+  static constexpr const char* kName = "TMR1";
+};
+struct PR1 : Register<T1CON::address + 0x20> {
+  static constexpr const char* kName = "PR1";
+};
 
 // Timers 2 to 5 share one layout.
 constexpr Address txcon(unsigned n) { return 0xBF800800 + 0x200 * (n - 2); }
 template <unsigned N>
 struct TxCON : Register<txcon(N)> {
+  static constexpr char kName[] = {'T', static_cast<char>('0' + N), 'C', 'O', 'N', '\0'};
   static constexpr Field<TxCON, 15> ON{};
   static constexpr Field<TxCON, 13> SIDL{};
   static constexpr Field<TxCON, 7> TGATE{};
@@ -244,9 +250,13 @@ struct TxCON : Register<txcon(N)> {
   static constexpr uint16_t kPrescale[8] = {1, 2, 4, 8, 16, 32, 64, 256};
 };
 template <unsigned N>
-struct TMRx : Register<txcon(N) + 0x10> {};
+struct TMRx : Register<txcon(N) + 0x10> {
+  static constexpr char kName[] = {'T', 'M', 'R', static_cast<char>('0' + N), '\0'};
+};
 template <unsigned N>
-struct PRx : Register<txcon(N) + 0x20> {};
+struct PRx : Register<txcon(N) + 0x20> {
+  static constexpr char kName[] = {'P', 'R', static_cast<char>('0' + N), '\0'};
+};
 using T2CON = TxCON<2>;
 using TMR2 = TMRx<2>;
 using PR2 = PRx<2>;
