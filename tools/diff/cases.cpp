@@ -5,6 +5,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "bench.hpp"
+#include "contract/pinout.hpp"
+
 namespace mxr::diff {
 
 namespace {
@@ -179,6 +182,58 @@ Case wide_line(Draw& d) {
   return c;
 }
 
+// A pin number: mostly a port pin of the 28-pin chip, sometimes one the host has no port
+// for.
+int64_t pin(Draw& d) {
+  if (d.chance(0.05)) return d.pick<int64_t>({0, -1, 8, 29, 200});
+  for (;;) {
+    const int64_t p = d.range(1, 28);
+    if (pinout::port_pin_at(pinout::Pinout::Pin28, static_cast<int>(p))) return p;
+  }
+}
+
+// A window's corner and size: small, sometimes empty or negative, sometimes at the edges
+// of the 16 bits an address takes and of the 32-bit range.
+std::vector<int64_t> window(Draw& d) {
+  std::vector<int64_t> v(4);
+  for (int i = 0; i < 2; ++i)
+    v[i] = d.chance(0.8) ? d.range(-5, 400)
+                         : d.with_high(d.pick<int32_t>({0xFFFF, 0x10000, 0x7FFF, INT32_MAX, INT32_MIN}));
+  for (int i = 2; i < 4; ++i)
+    v[i] = d.chance(0.9) ? d.range(0, 8) : d.with_high(d.pick<int32_t>({-1, -3, INT32_MIN}));
+  return v;
+}
+
+// SPI1 opened by the host as the display routines expect it, at SCK = PBCLK / 2 to / 8.
+std::function<void(bench::Bench&)> open_spi(Draw& d) {
+  const uint32_t brg = static_cast<uint32_t>(d.range(0, 3));
+  return [brg](bench::Bench& b) { b.host().open_spi(brg); };
+}
+
+Case display_bitmap(Draw& d) {
+  Case c{"DisplayBitmap", {one(pin(d)), one(pin(d))}};
+  const std::vector<int64_t> w = window(d);
+  std::vector<uint8_t> pixels(static_cast<size_t>(d.range(0, 130)));
+  for (uint8_t& b : pixels) b = static_cast<uint8_t>(d.any());
+  c.args.push_back(bytes(pixels));
+  for (int64_t v : w) c.args.push_back(one(v));
+  c.prepare = open_spi(d);
+  return c;
+}
+
+Case set_region(Draw& d) {
+  Case c{"SetRegion", {}};
+  for (int64_t v : window(d)) c.args.push_back(one(v));
+  const auto open = open_spi(d);
+  const int8_t cs = static_cast<int8_t>(pin(d)), dc = static_cast<int8_t>(pin(d));
+  c.prepare = [open, cs, dc](bench::Bench& b) {
+    open(b);
+    b.host().options().LCD_CS = cs;
+    b.host().options().LCD_CD = dc;
+  };
+  return c;
+}
+
 using Generator = std::function<Case(Draw&)>;
 
 const std::map<std::string, Generator>& generators() {
@@ -190,6 +245,8 @@ const std::map<std::string, Generator>& generators() {
       {"triangle", triangle},
       {"triangles", triangles},
       {"WideBlackLine", wide_line},
+      {"DisplayBitmap", display_bitmap},
+      {"SetRegion", set_region},
   };
   return g;
 }

@@ -58,6 +58,8 @@ Observation observe(const std::string& package_dir, const Case& c) {
   for (const CaseValue& v : c.args)
     args.push_back(v.kind == CaseValue::Kind::Ints ? b.new_ints(v.ints) : b.new_bytes(v.bytes));
 
+  if (c.prepare) c.prepare(b);
+
   Observation o;
   size_t logged = 0;  // host service calls already in o.calls
   auto log_service_calls = [&] {

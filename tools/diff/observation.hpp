@@ -6,9 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace mxr::bench {
+class Bench;
+}
 
 namespace mxr::diff {
 
@@ -22,6 +27,8 @@ struct CaseValue {
 struct Case {
   std::string routine;
   std::vector<CaseValue> args;
+  // Host and chip state set before the call (SPI1 opened, option record members).
+  std::function<void(bench::Bench&)> prepare = nullptr;
   std::string describe() const;  // the arguments in the syntax of `mxr call`
 };
 
