@@ -51,16 +51,10 @@ MXR_INLINE void send_parameter(const PinHandle& dc, uint32_t byte) {
   spi_send(byte);
 }
 
-// The window's commands follow one another: column and page address set, each with its
-// range, then memory write.
-static_assert(dcs::kPageAddressSet == dcs::kColumnAddressSet + 1 &&
-              dcs::kMemoryWrite == dcs::kPageAddressSet + 1);
-
-// An address range's four parameter bytes from the top byte down: the first and the last
-// address, each high byte first.
-MXR_INLINE uint32_t range_parameters(int32_t first, int32_t count) {
-  const uint32_t last = static_cast<uint32_t>(wrap_sub(wrap_add(first, count), 1));
-  return static_cast<uint32_t>(first) << 16 | (last & 0xFFFF);
+// The parameters of the range of count addresses from first.
+MXR_INLINE uint32_t range_of(int32_t first, int32_t count) {
+  return dcs::range_parameters(static_cast<uint32_t>(first),
+                               static_cast<uint32_t>(wrap_sub(wrap_add(first, count), 1)));
 }
 
 // Chip select low, the window's columns and rows, memory write; ends with D/C high. One
@@ -68,8 +62,8 @@ MXR_INLINE uint32_t range_parameters(int32_t first, int32_t count) {
 MXR_INLINE void open_window(const PinHandle& cs, const PinHandle& dc, long long int* x,
                             long long int* y, int32_t width, int32_t height) {
   drive_low(cs);
-  uint32_t parameters = range_parameters(low_signed(x), width);
-  const uint32_t rows = range_parameters(low_signed(y), height);
+  uint32_t parameters = range_of(low_signed(x), width);
+  const uint32_t rows = range_of(low_signed(y), height);
   for (uint32_t command = dcs::kColumnAddressSet;; ++command) {
     send_command(dc, command);
     if (command == dcs::kMemoryWrite) break;
@@ -113,7 +107,10 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
   open_window(csh, dch, x, y, width, height);
   const int32_t num = wrap_mul(2, wrap_mul(width, height));
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(C);
-  for (int32_t a = 0; a < num; ++a) spi_send(bytes[a]);  // num is even: whole pixels
+  for (int32_t a = 0; a < num; a += 2) {
+    spi_send(bytes[a]);
+    spi_send(bytes[a + 1]);
+  }
   drive_high(csh);
   return 0;
 }

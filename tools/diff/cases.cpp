@@ -1,6 +1,7 @@
 #include "cases.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -182,6 +183,46 @@ Case wide_line(Draw& d) {
   return c;
 }
 
+// Four control points on and around a display, sometimes on one spot or far out.
+Case curve(const std::string& routine, Draw& d, bool floats) {
+  Case c{routine, {}};
+  const bool one_spot = d.chance(0.1), far = d.chance(0.1);
+  const int64_t x0 = d.range(-50, 300), y0 = d.range(-50, 300);
+  for (int k = 0; k < 8; ++k) {
+    int64_t v = one_spot ? (k % 2 ? y0 : x0) : d.range(-50, 300);
+    if (far) v = d.with_high(static_cast<int32_t>(d.any()));
+    if (!floats) {
+      c.args.push_back(one(v));
+      continue;
+    }
+    // A float's bits in the low word: the value, or now and then a fraction or an odd
+    // pattern (infinity, NaN, tiny).
+    const float f = static_cast<float>(static_cast<int32_t>(v)) + (d.chance(0.3) ? 0.5f : 0.0f);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    if (d.chance(0.03)) bits = d.pick<uint32_t>({0x7F800000u, 0x7FC00000u, 0x00000001u, 0xFF800000u});
+    c.args.push_back(one(bits));
+  }
+  c.args.push_back(one(d.any()));
+  return c;
+}
+
+// Semi-axes mostly small, sometimes 0, negative, past the exact terms' limit or beyond
+// 32 bits; a fill or none.
+Case ellipse(Draw& d) {
+  const auto semi_axis = [&d] {
+    return d.chance(0.9) ? d.range(0, 25)
+                         : d.pick<int64_t>({-1, -5, (1 << 20), 0x100000005LL, INT32_MIN});
+  };
+  Case c{"Ellipse", {one(d.with_high(static_cast<int32_t>(d.range(-20, 300)))),
+                     one(d.with_high(static_cast<int32_t>(d.range(-20, 300)))), one(semi_axis()),
+                     one(semi_axis())}};
+  const int64_t fc = d.chance(0.4) ? -1 : d.any();
+  c.args.push_back(one(d.chance(0.2) ? fc : d.any()));
+  c.args.push_back(one(fc));
+  return c;
+}
+
 // A pin number: mostly a port pin of the 28-pin chip, sometimes one the host has no port
 // for.
 int64_t pin(Draw& d) {
@@ -246,6 +287,9 @@ const std::map<std::string, Generator>& generators() {
       {"triangles", triangles},
       {"WideBlackLine", wide_line},
       {"DisplayBitmap", display_bitmap},
+      {"bezier", [](Draw& d) { return curve("bezier", d, false); }},
+      {"fbezier", [](Draw& d) { return curve("fbezier", d, true); }},
+      {"Ellipse", ellipse},
       {"SetRegion", set_region},
   };
   return g;
