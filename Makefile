@@ -3,7 +3,8 @@
 # make test  builds everything and runs every test.
 # make report builds everything and prints the cost reports: the graphics, data,
 #            display and protocol routines' per-unit figures and timings, then each
-#            routine's size and representative call.
+#            routine's size and representative call, and last the bench's speed beside
+#            bare Unicorn on the same bytes, with the ratios.
 # make fuzz   a campaign of FUZZ_CALLS hostile calls over the package's routines on the
 #             emulated engine (mxr-fuzz), then each reader's libFuzzer target for
 #             FUZZ_SECONDS seconds (make fuzz-readers alone runs only those).
@@ -43,6 +44,7 @@ report: build
 	@$(BUILD)/tests/display_costs
 	@$(BUILD)/tests/protocols_timing
 	@$(BUILD)/tools/mxr/mxr cost
+	@$(BUILD)/tests/emulated/bench_speed
 
 fuzz: build fuzz-readers
 	$(BUILD)/tools/fuzz/mxr-fuzz --calls $(FUZZ_CALLS)

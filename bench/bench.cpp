@@ -1,10 +1,10 @@
-#include "bench.hpp"
+#include "mxr/bench/bench.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/engines/emulated.hpp"
 
 namespace mxr::bench {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "chip/chip.hpp"
-#include "core/trace.hpp"
-#include "devices/analog_source.hpp"
-#include "engines/engine.hpp"
-#include "host/host.hpp"
+#include "mxr/bench/chip/chip.hpp"
+#include "mxr/bench/core/trace.hpp"
+#include "mxr/bench/devices/analog_source.hpp"
+#include "mxr/bench/engines/engine.hpp"
+#include "mxr/bench/host/host.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 #include <filesystem>
 #include <limits>

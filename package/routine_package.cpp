@@ -1,4 +1,4 @@
-#include "routine_package.hpp"
+#include "mxr/package/routine_package.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "sha256.hpp"
+#include "mxr/package/sha256.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ RoutinePackage RoutinePackage::load(const std::string& dir) {
   RoutinePackage package;
   package.dir_ = dir;
   package.routines_ = parse_manifest(text.str(), dir);
-  for (const Routine& r : package.routines_) package.code(r);
+  for (const Routine& r : package.routines_) package.code_.push_back(package.read_code(r));
   return package;
 }
 
@@ -36,7 +36,19 @@ const Routine* RoutinePackage::find(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<uint8_t> RoutinePackage::code(const Routine& r) const {
+const std::vector<uint8_t>& RoutinePackage::code(const Routine& r) const {
+  const Place place{dir_, r.name};
+  const Routine* loaded = find(r.name);
+  if (loaded == nullptr) place.refuse("name", "no routine " + r.name + " in the package");
+  const char* differs = loaded->file != r.file     ? "file"
+                        : loaded->size != r.size     ? "size"
+                        : loaded->sha256 != r.sha256 ? "sha256"
+                                                     : nullptr;
+  if (differs != nullptr) place.refuse(differs, "not as the manifest the package was loaded with gives it");
+  return code_[static_cast<size_t>(loaded - routines_.data())];
+}
+
+std::vector<uint8_t> RoutinePackage::read_code(const Routine& r) const {
   const Place place{dir_, r.name};
   std::error_code error;
   const fs::path folder = fs::canonical(dir_, error);

@@ -1,4 +1,4 @@
-#include "sha256.hpp"
+#include "mxr/package/sha256.hpp"
 
 #include <openssl/evp.h>
 

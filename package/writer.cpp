@@ -1,11 +1,11 @@
-#include "writer.hpp"
+#include "mxr/package/writer.hpp"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "routine_package.hpp"
-#include "sha256.hpp"
+#include "mxr/package/routine_package.hpp"
+#include "mxr/package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

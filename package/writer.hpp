@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::package {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::catalog {
 

@@ -2,10 +2,10 @@
 // catalog_entries.inc.
 #pragma once
 
-#include "frame/frame.h"
-#include "graphics/graphics.h"
-#include "analog/analog.h"
-#include "clock/clock.h"
-#include "data/data.h"
-#include "display/display.h"
-#include "protocols/protocols.h"
+#include "mxr/routines/frame/frame.h"
+#include "mxr/routines/graphics/graphics.h"
+#include "mxr/routines/analog/analog.h"
+#include "mxr/routines/clock/clock.h"
+#include "mxr/routines/data/data.h"
+#include "mxr/routines/display/display.h"
+#include "mxr/routines/protocols/protocols.h"

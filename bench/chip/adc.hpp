@@ -23,13 +23,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "conditions.hpp"
-#include "core/clock.hpp"
-#include "ctmu.hpp"
-#include "interrupts.hpp"
-#include "ports.hpp"
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/bench/chip/conditions.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/chip/ctmu.hpp"
+#include "mxr/bench/chip/interrupts.hpp"
+#include "mxr/bench/chip/ports.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "chip.hpp"
+#include "mxr/bench/chip/chip.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "comparator.hpp"
+#include "mxr/bench/chip/comparator.hpp"
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

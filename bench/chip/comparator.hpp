@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "ctmu.hpp"
+#include "mxr/bench/chip/ctmu.hpp"
 
 #include <cmath>
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "interrupts.hpp"
+#include "mxr/bench/chip/interrupts.hpp"
 
 #include <string>
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "contract/registers.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "oscillator.hpp"
+#include "mxr/bench/chip/oscillator.hpp"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
-#include "pinout.hpp"
+#include "mxr/bench/chip/pinout.hpp"
 
-#include "contract/devid.hpp"
+#include "mxr/routines/platform/contract/devid.hpp"
 
 namespace mxr::bench {
 

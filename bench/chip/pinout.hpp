@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "contract/pinout.hpp"
+#include "mxr/routines/platform/contract/pinout.hpp"
 
 namespace mxr::bench {
 

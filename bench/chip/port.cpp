@@ -1,4 +1,4 @@
-#include "port.hpp"
+#include "mxr/bench/chip/port.hpp"
 
 #include <string>
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ports.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/bench/chip/ports.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "ports.hpp"
+#include "mxr/bench/chip/ports.hpp"
 
 #include <string>
 

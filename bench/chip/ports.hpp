@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/pin.hpp"
-#include "pinout.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/core/pin.hpp"
+#include "mxr/bench/chip/pinout.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "pps.hpp"
+#include "mxr/bench/chip/pps.hpp"
 
 namespace mxr::bench {
 

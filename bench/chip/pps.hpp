@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "contract/registers.hpp"
-#include "pinout.hpp"
-#include "refclock.hpp"
-#include "sfr_bus.hpp"
-#include "system.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/chip/pinout.hpp"
+#include "mxr/bench/chip/refclock.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
+#include "mxr/bench/chip/system.hpp"
 
 namespace mxr::bench {
 

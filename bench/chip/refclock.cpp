@@ -1,6 +1,6 @@
-#include "refclock.hpp"
+#include "mxr/bench/chip/refclock.hpp"
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "sfr_bus.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "contract/registers.hpp"
-#include "core/memory.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/core/memory.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "spi.hpp"
+#include "mxr/bench/chip/spi.hpp"
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

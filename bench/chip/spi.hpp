@@ -30,9 +30,9 @@
 #include <deque>
 #include <optional>
 
-#include "core/clock.hpp"
-#include "core/pin.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/core/pin.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "system.hpp"
+#include "mxr/bench/chip/system.hpp"
 
 namespace mxr::bench {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "contract/registers.hpp"
-#include "pinout.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/chip/pinout.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "timer.hpp"
+#include "mxr/bench/chip/timer.hpp"
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

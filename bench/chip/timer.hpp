@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/clock.hpp"
-#include "interrupts.hpp"
-#include "sfr_bus.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/chip/interrupts.hpp"
+#include "mxr/bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

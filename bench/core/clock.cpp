@@ -1,4 +1,4 @@
-#include "clock.hpp"
+#include "mxr/bench/core/clock.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "memory.hpp"
+#include "mxr/bench/core/memory.hpp"
 
 #include <cstring>
 
-#include "fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

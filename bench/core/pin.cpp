@@ -1,4 +1,4 @@
-#include "pin.hpp"
+#include "mxr/bench/core/pin.hpp"
 
 #include <utility>
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.hpp"
+#include "mxr/bench/core/clock.hpp"
 
 namespace mxr::bench {
 

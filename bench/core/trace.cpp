@@ -1,4 +1,4 @@
-#include "trace.hpp"
+#include "mxr/bench/core/trace.hpp"
 
 #include <stdexcept>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.hpp"
-#include "pin.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/core/pin.hpp"
 
 namespace mxr::bench {
 

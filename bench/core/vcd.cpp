@@ -1,4 +1,4 @@
-#include "vcd.hpp"
+#include "mxr/bench/core/vcd.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "trace.hpp"
+#include "mxr/bench/core/trace.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "analog_source.hpp"
+#include "mxr/bench/devices/analog_source.hpp"
 
 namespace mxr::bench {
 

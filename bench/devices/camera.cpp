@@ -1,4 +1,4 @@
-#include "camera.hpp"
+#include "mxr/bench/devices/camera.hpp"
 
 #include <algorithm>
 #include <array>

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "device.hpp"
-#include "host/surface.hpp"
+#include "mxr/bench/devices/device.hpp"
+#include "mxr/bench/host/surface.hpp"
 
 namespace mxr::bench {
 

@@ -1,20 +1,20 @@
-#include "catalog.hpp"
+#include "mxr/bench/devices/catalog.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
-#include "bench.hpp"
-#include "contract/registers.hpp"
-#include "dht11_sensor.hpp"
-#include "display_kinds.hpp"
-#include "held_level.hpp"
-#include "led_chain.hpp"
-#include "level_pattern.hpp"
-#include "nec_sender.hpp"
-#include "ps2_device.hpp"
-#include "spi_receiver.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/bench/devices/dht11_sensor.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
+#include "mxr/bench/devices/held_level.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/bench/devices/nec_sender.hpp"
+#include "mxr/bench/devices/ps2_device.hpp"
+#include "mxr/bench/devices/spi_receiver.hpp"
 
 namespace mxr::bench {
 

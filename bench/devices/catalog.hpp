@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

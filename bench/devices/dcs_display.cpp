@@ -1,8 +1,8 @@
-#include "dcs_display.hpp"
+#include "mxr/bench/devices/dcs_display.hpp"
 
 #include <cstdio>
 
-#include "contract/dcs.hpp"
+#include "mxr/routines/platform/contract/dcs.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 #include <stdexcept>
 

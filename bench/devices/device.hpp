@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/pin.hpp"
+#include "mxr/bench/core/clock.hpp"
+#include "mxr/bench/core/pin.hpp"
 
 namespace mxr::bench {
 

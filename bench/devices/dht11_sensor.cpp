@@ -1,6 +1,6 @@
-#include "dht11_sensor.hpp"
+#include "mxr/bench/devices/dht11_sensor.hpp"
 
-#include "report.hpp"
+#include "mxr/bench/devices/report.hpp"
 
 namespace mxr::bench {
 

@@ -1,16 +1,16 @@
-#include "display_kinds.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "bench.hpp"
-#include "camera.hpp"
-#include "contract/wiring.hpp"
-#include "dcs_display.hpp"
-#include "host/png_file.hpp"
-#include "word_receiver.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/devices/camera.hpp"
+#include "mxr/routines/platform/contract/wiring.hpp"
+#include "mxr/bench/devices/dcs_display.hpp"
+#include "mxr/bench/host/png_file.hpp"
+#include "mxr/bench/devices/word_receiver.hpp"
 
 namespace mxr::bench {
 

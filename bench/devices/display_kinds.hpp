@@ -3,8 +3,8 @@
 // hardware, and wires the device.
 #pragma once
 
-#include "catalog.hpp"
-#include "host/surface.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/host/surface.hpp"
 
 namespace mxr::bench {
 

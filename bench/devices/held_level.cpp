@@ -1,4 +1,4 @@
-#include "held_level.hpp"
+#include "mxr/bench/devices/held_level.hpp"
 
 namespace mxr::bench {
 

@@ -3,7 +3,7 @@
 // wired until it is removed or told another level.
 #pragma once
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

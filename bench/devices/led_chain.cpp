@@ -1,4 +1,4 @@
-#include "led_chain.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
 
 #include <cstdio>
 

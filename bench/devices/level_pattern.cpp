@@ -1,4 +1,4 @@
-#include "level_pattern.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
 
 #include <stdexcept>
 

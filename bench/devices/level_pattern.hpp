@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "nec_sender.hpp"
+#include "mxr/bench/devices/nec_sender.hpp"
 
 #include <cmath>
 
-#include "report.hpp"
+#include "mxr/bench/devices/report.hpp"
 
 namespace mxr::bench {
 

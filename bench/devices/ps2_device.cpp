@@ -1,8 +1,8 @@
-#include "ps2_device.hpp"
+#include "mxr/bench/devices/ps2_device.hpp"
 
 #include <stdexcept>
 
-#include "report.hpp"
+#include "mxr/bench/devices/report.hpp"
 
 namespace mxr::bench {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

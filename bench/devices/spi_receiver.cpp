@@ -1,8 +1,8 @@
-#include "spi_receiver.hpp"
+#include "mxr/bench/devices/spi_receiver.hpp"
 
 #include <stdexcept>
 
-#include "report.hpp"
+#include "mxr/bench/devices/report.hpp"
 
 namespace mxr::bench {
 

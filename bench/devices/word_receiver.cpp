@@ -1,10 +1,10 @@
-#include "word_receiver.hpp"
+#include "mxr/bench/devices/word_receiver.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "bench.hpp"
-#include "contract/wiring.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/platform/contract/wiring.hpp"
 
 namespace mxr::bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device.hpp"
+#include "mxr/bench/devices/device.hpp"
 
 namespace mxr::bench {
 

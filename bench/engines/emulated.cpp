@@ -1,4 +1,4 @@
-#include "emulated.hpp"
+#include "mxr/bench/engines/emulated.hpp"
 
 #include <unicorn/unicorn.h>
 
@@ -8,10 +8,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "host/layout.hpp"
-#include "m4k_timing.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/host/layout.hpp"
+#include "mxr/bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
 

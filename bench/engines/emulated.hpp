@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.hpp"
-#include "package/routine_package.hpp"
+#include "mxr/bench/engines/engine.hpp"
+#include "mxr/package/routine_package.hpp"
 
 struct uc_struct;
 

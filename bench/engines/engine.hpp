@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "package/manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::bench {
 

@@ -1,7 +1,7 @@
-#include "factory.hpp"
+#include "mxr/bench/engines/factory.hpp"
 
-#include "emulated.hpp"
-#include "native.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/engines/native.hpp"
 
 namespace mxr::bench {
 

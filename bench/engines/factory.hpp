@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.hpp"
+#include "mxr/bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "m4k_timing.hpp"
+#include "mxr/bench/engines/m4k_timing.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "core/clock.hpp"
+#include "mxr/bench/core/clock.hpp"
 
 namespace mxr::bench::m4k {
 

@@ -1,4 +1,4 @@
-#include "native.hpp"
+#include "mxr/bench/engines/native.hpp"
 
 #include <setjmp.h>
 #include <signal.h>
@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "bench.hpp"
-#include "catalog.hpp"
-#include "core/fault.hpp"
-#include "families.hpp"
-#include "native_fence.hpp"
-#include "platform/native/backend.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/routines/families.hpp"
+#include "mxr/bench/engines/native_fence.hpp"
+#include "mxr/routines/platform/native/backend.hpp"
 
 namespace mxr::bench {
 
@@ -35,7 +35,7 @@ struct Invoke<F, R (*)(P...)> {
 
 #define MXR_ROUTINE(family, name, ...) {#name, &Invoke<&name>::call},
 const std::map<std::string, Invoker> kInvokers{
-#include "catalog_entries.inc"
+#include "mxr/routines/catalog_entries.inc"
 };
 #undef MXR_ROUTINE
 

@@ -7,7 +7,7 @@
 // polling a flag that never sets); a loop that touches no SFR is not guarded here.
 #pragma once
 
-#include "engine.hpp"
+#include "mxr/bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

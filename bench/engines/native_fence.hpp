@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "engine.hpp"
+#include "mxr/bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

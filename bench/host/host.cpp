@@ -1,10 +1,10 @@
-#include "host.hpp"
+#include "mxr/bench/host/host.hpp"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "core/fault.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 

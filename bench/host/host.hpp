@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "chip/chip.hpp"
-#include "layout.hpp"
-#include "option_s.hpp"
-#include "surface.hpp"
-#include "tick.hpp"
+#include "mxr/bench/chip/chip.hpp"
+#include "mxr/bench/host/layout.hpp"
+#include "mxr/routines/platform/option_s.hpp"
+#include "mxr/bench/host/surface.hpp"
+#include "mxr/bench/host/tick.hpp"
 
 namespace mxr::bench {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "contract/host.hpp"
-#include "contract/memory_map.hpp"
+#include "mxr/routines/platform/contract/host.hpp"
+#include "mxr/routines/platform/contract/memory_map.hpp"
 
 namespace mxr::bench::layout {
 

@@ -1,4 +1,4 @@
-#include "png_file.hpp"
+#include "mxr/bench/host/png_file.hpp"
 
 #include <png.h>
 

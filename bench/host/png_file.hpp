@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "surface.hpp"
+#include "mxr/bench/host/surface.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "surface.hpp"
+#include "mxr/bench/host/surface.hpp"
 
 #include <algorithm>
 #include <climits>

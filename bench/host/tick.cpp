@@ -1,4 +1,4 @@
-#include "tick.hpp"
+#include "mxr/bench/host/tick.hpp"
 
 #include <algorithm>
 #include <cmath>

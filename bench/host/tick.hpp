@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "chip/chip.hpp"
+#include "mxr/bench/chip/chip.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "firmware/checker/checker.hpp"
+#include "mxr/firmware/checker/checker.hpp"
 
 #include <capstone/capstone.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "firmware/checker/checker.hpp"
+#include "mxr/firmware/checker/checker.hpp"
 
 int main(int argc, char** argv) {
   using namespace mxr::checker;

@@ -1,11 +1,11 @@
-#include "package_writer.hpp"
+#include "mxr/firmware/packager/package_writer.hpp"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "catalog.hpp"
-#include "elf_image.hpp"
-#include "package/writer.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/firmware/packager/elf_image.hpp"
+#include "mxr/package/writer.hpp"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench.hpp"
-#include "contract/registers.hpp"
-#include "support/sfr_log.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/platform/contract/registers.hpp"
+#include "mxr/tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 

@@ -4,9 +4,9 @@
 
 #include <bit>
 
-#include "analog/analog_support.hpp"
-#include "support/engines.hpp"
-#include "support/sfr_log.hpp"
+#include "mxr/tests/analog/analog_support.hpp"
+#include "mxr/tests/support/engines.hpp"
+#include "mxr/tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

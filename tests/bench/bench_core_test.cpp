@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "bench.hpp"
-#include "contract/contract.hpp"
-#include "core/fault.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/platform/contract/contract.hpp"
+#include "mxr/bench/core/fault.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <sstream>
 
-#include "bench.hpp"
-#include "core/vcd.hpp"
-#include "devices/catalog.hpp"
-#include "devices/held_level.hpp"
-#include "devices/level_pattern.hpp"
-#include "support/sigrok.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/vcd.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/devices/held_level.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 namespace mxr::bench {
 namespace {

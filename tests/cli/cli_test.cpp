@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "support/cli_run.hpp"
-#include "support/package_copy.hpp"
+#include "mxr/tests/support/cli_run.hpp"
+#include "mxr/tests/support/package_copy.hpp"
 
 namespace {
 

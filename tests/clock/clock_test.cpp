@@ -1,9 +1,9 @@
 // The reference clock output on RB6 and the Timer 4 interrupt mask.
 #include <gtest/gtest.h>
 
-#include "contract/devid.hpp"
-#include "support/engines.hpp"
-#include "support/sfr_log.hpp"
+#include "mxr/routines/platform/contract/devid.hpp"
+#include "mxr/tests/support/engines.hpp"
+#include "mxr/tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "engines/emulated.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/engines/emulated.hpp"
 
 namespace {
 

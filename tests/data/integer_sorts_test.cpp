@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data/past_the_end.hpp"
-#include "engines/emulated.hpp"
-#include "support/engines.hpp"
+#include "mxr/tests/data/past_the_end.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

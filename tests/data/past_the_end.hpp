@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bench.hpp"
+#include "mxr/bench/bench.hpp"
 
 namespace mxr::test {
 

@@ -2,9 +2,9 @@
 // their order, the frame chosen, the limits, and the Timer 4 interrupt afterwards.
 #include <gtest/gtest.h>
 
-#include "devices/camera.hpp"
-#include "devices/display_kinds.hpp"
-#include "support/engines.hpp"
+#include "mxr/bench/devices/camera.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
+#include "mxr/tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/png_file.hpp"
-#include "support/cli_run.hpp"
-#include "support/sigrok.hpp"
+#include "mxr/bench/host/png_file.hpp"
+#include "mxr/tests/support/cli_run.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "devices/camera.hpp"
-#include "devices/catalog.hpp"
-#include "devices/display_kinds.hpp"
-#include "engines/emulated.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/devices/camera.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
+#include "mxr/bench/engines/emulated.hpp"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // devices on the pins: the controller's record, window and panel, and the word's states.
 #include <gtest/gtest.h>
 
-#include "contract/wiring.hpp"
-#include "core/vcd.hpp"
-#include "devices/display_kinds.hpp"
-#include "devices/word_receiver.hpp"
-#include "display/display_support.hpp"
-#include "support/engines.hpp"
-#include "support/sigrok.hpp"
+#include "mxr/routines/platform/contract/wiring.hpp"
+#include "mxr/bench/core/vcd.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
+#include "mxr/bench/devices/word_receiver.hpp"
+#include "mxr/tests/display/display_support.hpp"
+#include "mxr/tests/support/engines.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "core/vcd.hpp"
-#include "devices/catalog.hpp"
-#include "display/display_support.hpp"
-#include "support/engines.hpp"
-#include "support/sigrok.hpp"
+#include "mxr/bench/core/vcd.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/tests/display/display_support.hpp"
+#include "mxr/tests/support/engines.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {

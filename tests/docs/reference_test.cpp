@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog.hpp"
-#include "support/cli_run.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/tests/support/cli_run.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bench.hpp"
-#include "engines/emulated.hpp"
-#include "test_code.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
-#include "host/layout.hpp"
-#include "code/addresses.hpp"
-#include "test_code.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/engines/native.hpp"
+#include "mxr/bench/host/layout.hpp"
+#include "mxr/tests/emulated/code/addresses.hpp"
+#include "mxr/tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

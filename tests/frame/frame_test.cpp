@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "contract/devid.hpp"
-#include "support/engines.hpp"
+#include "mxr/routines/platform/contract/devid.hpp"
+#include "mxr/tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "campaign.hpp"
-#include "runner.hpp"
-#include "test_code.hpp"
+#include "mxr/tools/fuzz/campaign.hpp"
+#include "mxr/tools/fuzz/runner.hpp"
+#include "mxr/tests/emulated/test_code.hpp"
 
 namespace mxr::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "bench.hpp"
+#include "mxr/bench/bench.hpp"
 
 namespace mxr::bench {
 

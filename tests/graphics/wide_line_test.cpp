@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawing.hpp"
-#include "support/engines.hpp"
+#include "mxr/tests/graphics/drawing.hpp"
+#include "mxr/tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

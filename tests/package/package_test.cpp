@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 
-#include "bench.hpp"
-#include "catalog.hpp"
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
-#include "package/routine_package.hpp"
-#include "support/package_copy.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/engines/native.hpp"
+#include "mxr/package/routine_package.hpp"
+#include "mxr/tests/support/package_copy.hpp"
 
 namespace mxr::package {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "contract/contract.hpp"
-#include "registers.hpp"
+#include "mxr/routines/platform/contract/contract.hpp"
+#include "mxr/routines/platform/registers.hpp"
 
 namespace mxr {
 namespace {

@@ -1,9 +1,9 @@
 // NECreceive against an NEC remote on a receiver output.
 #include <gtest/gtest.h>
 
-#include "devices/level_pattern.hpp"
-#include "devices/nec_sender.hpp"
-#include "protocols_support.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/bench/devices/nec_sender.hpp"
+#include "mxr/tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

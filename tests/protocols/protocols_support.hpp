@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/vcd.hpp"
-#include "devices/catalog.hpp"
-#include "support/engines.hpp"
-#include "support/sigrok.hpp"
+#include "mxr/bench/core/vcd.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/tests/support/engines.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 namespace mxr::test {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "devices/catalog.hpp"
-#include "devices/dht11_sensor.hpp"
-#include "devices/led_chain.hpp"
-#include "devices/level_pattern.hpp"
-#include "devices/ps2_device.hpp"
-#include "engines/emulated.hpp"
-#include "package/routine_package.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/devices/dht11_sensor.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/bench/devices/ps2_device.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/package/routine_package.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "devices/level_pattern.hpp"
-#include "devices/ps2_device.hpp"
-#include "protocols_support.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/bench/devices/ps2_device.hpp"
+#include "mxr/tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "core/fault.hpp"
-#include "devices/led_chain.hpp"
-#include "protocols_support.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/devices/led_chain.hpp"
+#include "mxr/tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

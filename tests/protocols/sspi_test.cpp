@@ -1,8 +1,8 @@
 // sspi against an SPI receiver in each mode.
 #include <gtest/gtest.h>
 
-#include "devices/spi_receiver.hpp"
-#include "protocols_support.hpp"
+#include "mxr/bench/devices/spi_receiver.hpp"
+#include "mxr/tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

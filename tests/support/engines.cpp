@@ -1,7 +1,7 @@
-#include "support/engines.hpp"
+#include "mxr/tests/support/engines.hpp"
 
-#include "engines/emulated.hpp"
-#include "engines/native.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/engines/native.hpp"
 
 namespace mxr::test {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench.hpp"
+#include "mxr/bench/bench.hpp"
 
 namespace mxr::test {
 

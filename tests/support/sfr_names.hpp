@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "chip/chip.hpp"
-#include "contract/register_types.hpp"
+#include "mxr/bench/chip/chip.hpp"
+#include "mxr/routines/platform/contract/register_types.hpp"
 
 namespace mxr::test {
 

@@ -1,11 +1,11 @@
-#include "sigrok.hpp"
+#include "mxr/tests/support/sigrok.hpp"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "cli_run.hpp"
+#include "mxr/tests/support/cli_run.hpp"
 
 namespace mxr::test {
 

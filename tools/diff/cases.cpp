@@ -1,4 +1,4 @@
-#include "cases.hpp"
+#include "mxr/tools/diff/cases.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "observation.hpp"
+#include "mxr/tools/diff/observation.hpp"
 
 namespace mxr::diff {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "cases.hpp"
-#include "observation.hpp"
+#include "mxr/tools/diff/cases.hpp"
+#include "mxr/tools/diff/observation.hpp"
 
 int main(int argc, char** argv) {
   using namespace mxr::diff;

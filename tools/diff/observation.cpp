@@ -1,12 +1,12 @@
-#include "observation.hpp"
+#include "mxr/tools/diff/observation.hpp"
 
 #include <cstdio>
 #include <memory>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/host/layout.hpp"
 
 namespace mxr::diff {
 

@@ -1,4 +1,4 @@
-#include "campaign.hpp"
+#include "mxr/tools/fuzz/campaign.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bench.hpp"
-#include "package/routine_package.hpp"
-#include "runner.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/package/routine_package.hpp"
+#include "mxr/tools/fuzz/runner.hpp"
 
 namespace mxr::fuzz {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_case.hpp"
-#include "models.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "mxr/tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

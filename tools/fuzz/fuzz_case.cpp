@@ -1,4 +1,4 @@
-#include "fuzz_case.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/pinout.hpp"
+#include "mxr/bench/chip/pinout.hpp"
 
 namespace mxr::fuzz {
 

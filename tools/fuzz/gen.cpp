@@ -1,4 +1,4 @@
-#include "gen.hpp"
+#include "mxr/tools/fuzz/gen.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "fuzz_case.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
 
 namespace mxr::fuzz {
 

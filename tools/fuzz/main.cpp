@@ -11,7 +11,7 @@
 #include <exception>
 #include <thread>
 
-#include "campaign.hpp"
+#include "mxr/tools/fuzz/campaign.hpp"
 
 int main(int argc, char** argv) {
   mxr::fuzz::Settings s;

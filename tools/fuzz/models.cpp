@@ -1,13 +1,13 @@
-#include "models.hpp"
+#include "mxr/tools/fuzz/models.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#include "chip/interrupts.hpp"
-#include "contract/pinout.hpp"
-#include "option_s.hpp"
+#include "mxr/bench/chip/interrupts.hpp"
+#include "mxr/routines/platform/contract/pinout.hpp"
+#include "mxr/routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

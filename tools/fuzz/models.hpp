@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "fuzz_case.hpp"
-#include "gen.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "mxr/tools/fuzz/gen.hpp"
 
 namespace mxr::fuzz {
 

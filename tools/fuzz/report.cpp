@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "campaign.hpp"
+#include "mxr/tools/fuzz/campaign.hpp"
 
 namespace mxr::fuzz {
 

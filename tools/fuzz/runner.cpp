@@ -1,17 +1,17 @@
-#include "runner.hpp"
+#include "mxr/tools/fuzz/runner.hpp"
 
 #include <cstring>
 #include <memory>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "engines/emulated.hpp"
-#include "host/layout.hpp"
-#include "contract/devid.hpp"
-#include "devices/held_level.hpp"
-#include "devices/level_pattern.hpp"
-#include "contract/host.hpp"
-#include "option_s.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/host/layout.hpp"
+#include "mxr/routines/platform/contract/devid.hpp"
+#include "mxr/bench/devices/held_level.hpp"
+#include "mxr/bench/devices/level_pattern.hpp"
+#include "mxr/routines/platform/contract/host.hpp"
+#include "mxr/routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

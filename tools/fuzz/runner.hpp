@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_case.hpp"
-#include "engines/emulated.hpp"
-#include "models.hpp"
+#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "bench.hpp"
-#include "engines/factory.hpp"
-#include "host/png_file.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/engines/factory.hpp"
+#include "mxr/bench/host/png_file.hpp"
 
 namespace {
 

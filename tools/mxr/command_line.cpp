@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "mxr/tools/mxr/command_line.hpp"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "commands.hpp"
+#include "mxr/tools/mxr/commands.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include <optional>
 #include <set>
 
-#include "cost_cases.hpp"
-#include "devices/catalog.hpp"
-#include "disasm.hpp"
-#include "host/png_file.hpp"
-#include "names.hpp"
-#include "reference.hpp"
-#include "report.hpp"
+#include "mxr/tools/mxr/cost_cases.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/tools/mxr/disasm.hpp"
+#include "mxr/bench/host/png_file.hpp"
+#include "mxr/tools/mxr/names.hpp"
+#include "mxr/tools/mxr/reference.hpp"
+#include "mxr/tools/mxr/report.hpp"
 
 namespace mxr::cli {
 

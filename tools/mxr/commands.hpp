@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session.hpp"
+#include "mxr/tools/mxr/session.hpp"
 
 namespace mxr::cli {
 

@@ -1,4 +1,4 @@
-#include "cost_cases.hpp"
+#include "mxr/tools/mxr/cost_cases.hpp"
 
 namespace mxr::cli {
 

@@ -1,4 +1,4 @@
-#include "disasm.hpp"
+#include "mxr/tools/mxr/disasm.hpp"
 
 #include <capstone/capstone.h>
 

@@ -1,4 +1,4 @@
-#include "host_value_syntax.hpp"
+#include "mxr/tools/mxr/host_value_syntax.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "contract/memory_map.hpp"
+#include "mxr/routines/platform/contract/memory_map.hpp"
 
 namespace mxr::cli {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "package/manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace mxr::cli {
 

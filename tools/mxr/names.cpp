@@ -1,6 +1,6 @@
-#include "names.hpp"
+#include "mxr/tools/mxr/names.hpp"
 
-#include "contract/host.hpp"
+#include "mxr/routines/platform/contract/host.hpp"
 
 namespace mxr::cli {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bench.hpp"
+#include "mxr/bench/bench.hpp"
 
 namespace mxr::cli {
 

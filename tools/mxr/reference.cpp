@@ -1,4 +1,4 @@
-#include "reference.hpp"
+#include "mxr/tools/mxr/reference.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "mxr/tools/mxr/report.hpp"
 
 #include <cinttypes>
 #include <cstdio>

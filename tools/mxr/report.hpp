@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "session.hpp"
+#include "mxr/tools/mxr/session.hpp"
 
 namespace mxr::cli {
 

@@ -1,4 +1,4 @@
-#include "session.hpp"
+#include "mxr/tools/mxr/session.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <set>
 #include <sstream>
 
-#include "core/vcd.hpp"
-#include "catalog.hpp"
-#include "devices/catalog.hpp"
-#include "devices/display_kinds.hpp"
-#include "disasm.hpp"
-#include "engines/emulated.hpp"
-#include "engines/factory.hpp"
-#include "names.hpp"
+#include "mxr/bench/core/vcd.hpp"
+#include "mxr/routines/catalog.hpp"
+#include "mxr/bench/devices/catalog.hpp"
+#include "mxr/bench/devices/display_kinds.hpp"
+#include "mxr/tools/mxr/disasm.hpp"
+#include "mxr/bench/engines/emulated.hpp"
+#include "mxr/bench/engines/factory.hpp"
+#include "mxr/tools/mxr/names.hpp"
 
 namespace mxr::cli {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "bench.hpp"
-#include "core/fault.hpp"
-#include "host_value_syntax.hpp"
-#include "package/routine_package.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/bench/core/fault.hpp"
+#include "mxr/tools/mxr/host_value_syntax.hpp"
+#include "mxr/package/routine_package.hpp"
 
 namespace mxr::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "package/manifest.hpp"
+#include "mxr/package/manifest.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host_value_syntax.hpp"
+#include "mxr/tools/mxr/host_value_syntax.hpp"
 
 using mxr::package::Kind;
 using mxr::cli::ValueSpec;
