@@ -6,8 +6,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "bench.hpp"
-#include "contract/pinout.hpp"
+#include "mxr/bench/bench.hpp"
+#include "mxr/routines/platform/contract/pinout.hpp"
 
 namespace mxr::diff {
 
