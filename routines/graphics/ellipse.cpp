@@ -26,31 +26,34 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
   Term dx = (1 + 2 * Term{x}) * bb;
   Term dy = Term{x} * x;
   Term err = dx + dy;
-  do {
+  // The tips are the completion's points (xm, ym + y) and (xm, ym - y): the second and
+  // third of the quadrants' pixels with no x offset, drawn by the same loop.
+  for (bool tips = false;;) {
     // (xm - x, ym + y), (xm + x, ym + y), (xm + x, ym - y), (xm - x, ym - y): one
     // offset's sign turns after each pixel, x's and y's in turn.
-    int32_t u = wrap_sub(0, x), v = y;
-    for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
+    int32_t u = tips ? 0 : wrap_sub(0, x), v = y;
+    for (int32_t quadrant = tips; quadrant < 4 - tips; ++quadrant) {
       PlotPixel(wrap_add(xm, u), wrap_add(ym, v), colour);
       if (quadrant & 1) v = wrap_sub(0, v);
       else u = wrap_sub(0, u);
     }
-    const Term e2 = err + err;
-    if (e2 >= dx) {
-      ++x;
-      dx += bb + bb;
-      err += dx;
+    if (!tips) {
+      const Term e2 = err + err;
+      if (e2 >= dx) {
+        ++x;
+        dx += bb + bb;
+        err += dx;
+      }
+      if (e2 <= dy) {
+        ++y;
+        dy += aa + aa;
+        err += dy;
+      }
+      if (x <= 0) continue;
+      tips = true;
     }
-    if (e2 <= dy) {
-      ++y;
-      dy += aa + aa;
-      err += dy;
-    }
-  } while (x <= 0);
-  while (y < b) {
+    if (y >= b) break;
     ++y;
-    PlotPixel(xm, wrap_add(ym, y), colour);
-    PlotPixel(xm, wrap_sub(ym, y), colour);
   }
 }
 
@@ -68,7 +71,7 @@ extern "C" long long int Ellipse(long long int* xml, long long int* yml, long lo
     const int32_t b = low_signed(bl);
     if (!within_exact_terms(b)) break;
     const bool outer = static_cast<long long int>(i) == *al;
-    ring(low_signed(xml), low_signed(yml), i, b, outer ? low_unsigned(c) : low_unsigned(fc));
+    ring(low_signed(xml), low_signed(yml), opaque(i), b, outer ? low_unsigned(c) : low_unsigned(fc));
   }
   return 0;
 }

@@ -223,6 +223,13 @@ Case ellipse(Draw& d) {
   return c;
 }
 
+// A port code (0 to 2, or one whose high word makes it port A) and a pin number, with no
+// receiver on the line: the leader wait's two windows and their Timer 1 writes.
+Case nec_receive(Draw& d) {
+  return {"NECreceive",
+          {one(d.pick<int64_t>({0, 1, 2, 3, -1, 0x100000001LL})), one(d.with_high(static_cast<int32_t>(d.range(0, 40))))}};
+}
+
 // A pin number: mostly a port pin of the 28-pin chip, sometimes one the host has no port
 // for.
 int64_t pin(Draw& d) {
@@ -290,6 +297,7 @@ const std::map<std::string, Generator>& generators() {
       {"bezier", [](Draw& d) { return curve("bezier", d, false); }},
       {"fbezier", [](Draw& d) { return curve("fbezier", d, true); }},
       {"Ellipse", ellipse},
+      {"NECreceive", nec_receive},
       {"SetRegion", set_region},
   };
   return g;
