@@ -1,6 +1,10 @@
 #include "data.h"
 #include "platform.hpp"
 
+// Built without the loop optimizer: the induction variables it adds to the compare and
+// exchange loops cost registers, moves and 24 bytes, and 2.4 instructions a comparison.
+#pragma GCC optimize("no-tree-loop-optimize")
+
 using namespace mxr;
 
 namespace {

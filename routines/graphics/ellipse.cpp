@@ -3,6 +3,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across every pixel's host call, each value in a saved register or
+// a stack slot (16 bytes of the routine).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {
@@ -26,34 +31,31 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
   Term dx = (1 + 2 * Term{x}) * bb;
   Term dy = Term{x} * x;
   Term err = dx + dy;
-  // The tips are the completion's points (xm, ym + y) and (xm, ym - y): the second and
-  // third of the quadrants' pixels with no x offset, drawn by the same loop.
-  for (bool tips = false;;) {
+  do {
     // (xm - x, ym + y), (xm + x, ym + y), (xm + x, ym - y), (xm - x, ym - y): one
     // offset's sign turns after each pixel, x's and y's in turn.
-    int32_t u = tips ? 0 : wrap_sub(0, x), v = y;
-    for (int32_t quadrant = tips; quadrant < 4 - tips; ++quadrant) {
+    int32_t u = wrap_sub(0, x), v = y;
+    for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
       PlotPixel(wrap_add(xm, u), wrap_add(ym, v), colour);
       if (quadrant & 1) v = wrap_sub(0, v);
       else u = wrap_sub(0, u);
     }
-    if (!tips) {
-      const Term e2 = err + err;
-      if (e2 >= dx) {
-        ++x;
-        dx += bb + bb;
-        err += dx;
-      }
-      if (e2 <= dy) {
-        ++y;
-        dy += aa + aa;
-        err += dy;
-      }
-      if (x <= 0) continue;
-      tips = true;
+    const Term e2 = err + err;
+    if (e2 >= dx) {
+      ++x;
+      dx += bb + bb;
+      err += dx;
     }
-    if (y >= b) break;
+    if (e2 <= dy) {
+      ++y;
+      dy += aa + aa;
+      err += dy;
+    }
+  } while (x <= 0);
+  while (y < b) {
     ++y;
+    PlotPixel(xm, wrap_add(ym, y), colour);
+    PlotPixel(xm, wrap_sub(ym, y), colour);
   }
 }
 

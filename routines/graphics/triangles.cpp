@@ -2,6 +2,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across each run's host call in saved registers or stack slots (4
+// and 20 bytes of the routines).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {

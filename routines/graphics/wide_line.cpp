@@ -3,6 +3,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across the host calls of every pixel, each value in a saved
+// register or a stack slot (96 bytes of the routine).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {

@@ -226,8 +226,15 @@ Case ellipse(Draw& d) {
 // A port code (0 to 2, or one whose high word makes it port A) and a pin number, with no
 // receiver on the line: the leader wait's two windows and their Timer 1 writes.
 Case nec_receive(Draw& d) {
-  return {"NECreceive",
-          {one(d.pick<int64_t>({0, 1, 2, 3, -1, 0x100000001LL})), one(d.with_high(static_cast<int32_t>(d.range(0, 40))))}};
+  const int64_t port = d.pick<int64_t>({0, 1, 2, 3, -1, 0x100000001LL});
+  return {"NECreceive", {one(port), one(d.with_high(static_cast<int32_t>(d.range(0, 40))))}};
+}
+
+// The analog routines: any pin number (most have no ADC input), any reference mode, a
+// correction of any size; readref's result word is written.
+Case read_adc(Draw& d) {
+  const int64_t pin = d.chance(0.9) ? d.range(0, 45) : d.any();
+  return {"readADC", {one(pin), one(d.with_high(static_cast<int32_t>(d.range(-2, 5))))}};
 }
 
 // A pin number: mostly a port pin of the 28-pin chip, sometimes one the host has no port
@@ -298,6 +305,10 @@ const std::map<std::string, Generator>& generators() {
       {"fbezier", [](Draw& d) { return curve("fbezier", d, true); }},
       {"Ellipse", ellipse},
       {"NECreceive", nec_receive},
+      {"readADC", read_adc},
+      {"readinternaltemp",
+       [](Draw& d) { return Case{"readinternaltemp", {one(d.chance(0.5) ? d.range(-50, 50) : d.any())}}; }},
+      {"readref", [](Draw& d) { return Case{"readref", {one(d.any())}}; }},
       {"SetRegion", set_region},
   };
   return g;
