@@ -1,27 +1,27 @@
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
 
 namespace mxr::bench {
 
 Bench::Bench(Pinout pinout, std::unique_ptr<Engine> engine)
-    : chip_(pinout), host_(chip_), engine_(engine ? std::move(engine) : std::make_unique<EmulatedEngine>()) {}
+    : Machine(pinout), engine_(engine ? std::move(engine) : std::make_unique<EmulatedEngine>()) {}
 
 HostValue Bench::place(const uint8_t* data, uint32_t size) {
-  const uint32_t a = host_.allocate(size);
+  const uint32_t a = host().allocate(size);
   if (a == 0) throw std::runtime_error("host memory is full");
   if (size != 0) std::memcpy(memory().bytes(a, size).data(), data, size);
   return HostValue{a, size};
 }
 
 AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform) {
-  Pin* p = chip_.ports().at(pin);
+  Pin* p = chip().ports().at(pin);
   if (p == nullptr)
-    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) +
+    throw std::invalid_argument("the " + std::string(pinout_name(chip().pinout())) +
                                 " chip has no port pin " + std::to_string(pin));
   return add_device<AnalogSource>(clock(), *p, std::move(waveform));
 }
@@ -31,25 +31,17 @@ void Bench::set_clocks(uint32_t sysclk_hz, uint32_t pbdiv) {
   Clock{}.set_pbdiv(pbdiv);
   clock().set_sysclk_hz(sysclk_hz);
   clock().set_pbdiv(pbdiv);
-  host_.tick().start();
-}
-
-Pin& Bench::pin(std::string_view name) {
-  Pin* p = chip_.ports().named(name);
-  if (p == nullptr)
-    throw std::invalid_argument("the " + std::string(pinout_name(chip_.pinout())) + " chip has no pin " +
-                                std::string(name));
-  return *p;
+  host().tick().start();
 }
 
 void Bench::set_digital(std::string_view name, Port::Mode mode) {
   pin(name);  // one that exists: R, the port's letter, the bit
-  chip_.port(name[1])->set_digital(static_cast<unsigned>(std::stoi(std::string(name.substr(2)))), mode);
+  chip().port(name[1])->set_digital(static_cast<unsigned>(std::stoi(std::string(name.substr(2)))), mode);
 }
 
 Trace& Bench::start_trace() {
   trace_.reset();
-  trace_ = std::make_unique<Trace>(clock(), chip_.ports().all());
+  trace_ = std::make_unique<Trace>(clock(), chip().ports().all());
   return *trace_;
 }
 

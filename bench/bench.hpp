@@ -1,6 +1,7 @@
-// The bench: a virtual PIC32MX170 with the host firmware's services, running routine
-// calls on an engine. One call API for tests and the CLI: allocate host values in chip
-// RAM, call a routine by name, read back results and memory.
+// The bench: a virtual PIC32MX170 with the host firmware's services (a Machine), running
+// routine calls on an engine. The call procedure (call.hpp) places host values, carries
+// out the routine's host prerequisites, runs it and records what it did; below it, tests
+// allocate host values in chip RAM themselves and run a routine with them alone.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/chip/chip.hpp"
-#include "mxr/bench/core/trace.hpp"
-#include "mxr/bench/devices/analog_source.hpp"
-#include "mxr/bench/engines/engine.hpp"
-#include "mxr/bench/host/host.hpp"
+#include "bench/call.hpp"
+#include "bench/core/trace.hpp"
+#include "bench/devices/analog_source.hpp"
+#include "bench/engines/engine.hpp"
+#include "bench/engines/machine.hpp"
 
 namespace mxr::bench {
 
@@ -24,33 +25,19 @@ struct CallResult {
   int64_t signed_value() const { return static_cast<int64_t>(value); }
 };
 
-class Bench {
+class Bench : public Machine {
  public:
   // Without an engine the bench runs the package's machine code (the emulated engine).
   explicit Bench(Pinout pinout = Pinout::Pin28, std::unique_ptr<Engine> engine = nullptr);
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
-  Chip& chip() { return chip_; }
-  Memory& memory() { return chip_.memory(); }
-  Clock& clock() { return chip_.clock(); }
-  Host& host() { return host_; }
   // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
   // throws std::invalid_argument for a setting the chip does not take.
   void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
 
-  // Devices wired to the chip, living as long as the bench.
-  template <class D, class... A>
-  D& add_device(A&&... args) {
-    auto device = std::make_shared<D>(std::forward<A>(args)...);
-    devices_.push_back(device);
-    return *device;
-  }
-  // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
-  // pinout lacks it.
-  Pin& pin(std::string_view name);
   // Sets a port pin up as the host does before a call: digital, as an input or an output.
   void set_digital(std::string_view pin, Port::Mode mode);
   // Starts recording every port pin's level changes (a new trace replaces the last one).
@@ -78,18 +65,19 @@ class Bench {
   std::vector<uint8_t> bytes_of(const HostValue& v);
   std::vector<uint8_t> text_of(const HostValue& counted);
 
-  // Calls the routine with the host values as its arguments, one per parameter the
-  // engine's routine takes; a stopped call throws FaultError with the routine's name in
-  // its report.
+  // The host's call procedure (call.hpp): places the values, one per parameter, carries
+  // out the routine's prerequisites, runs it and records what it did.
+  CallRecord call(std::string_view routine, const std::vector<Value>& values, const CallOptions& options = {});
+
+  // The routine run alone with host values already placed, one per parameter the
+  // engine's routine takes: no prerequisites, no record; a stopped call throws
+  // FaultError with the routine's name in its report.
   CallResult call(std::string_view routine, const std::vector<HostValue>& args = {});
 
  private:
   HostValue place(const uint8_t* data, uint32_t size);
 
-  Chip chip_;
-  Host host_;
   std::unique_ptr<Engine> engine_;
-  std::vector<std::shared_ptr<void>> devices_;  // after the chip: they go first
   std::unique_ptr<Trace> trace_;
 };
 

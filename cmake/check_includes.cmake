@@ -1,6 +1,7 @@
-# Fails when a host-side source names a header other than by its mxr/ path from the
-# source root (see include_root.cmake), or climbs with "..". Chip-side code keeps its
-# own includes: the routine units and the platform layer (routines/<family>/,
+# Fails when a host-side source names a header other than by its path from the source
+# root (see include_root.cmake): a name that is no file from the root, one that climbs
+# with "..", or one that a file beside the includer would shadow. Chip-side code keeps
+# its own includes: the routine units and the platform layer (routines/<family>/,
 # routines/platform/), the test machine code and the checker's cases, the image entry.
 #   cmake -DSOURCE_ROOT=<root> -P check_includes.cmake
 if(NOT SOURCE_ROOT)
@@ -16,25 +17,23 @@ list(FILTER sources EXCLUDE REGEX
 
 set(faults "")
 foreach(source IN LISTS sources)
+  get_filename_component(here "${SOURCE_ROOT}/${source}" DIRECTORY)
   file(STRINGS "${SOURCE_ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" name "${line}")
-    if(NOT name MATCHES "^mxr/")
-      list(APPEND faults "${source}: \"${name}\" is not named by its mxr/ path")
-    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
+    if(name MATCHES "(^|/)\\.\\.(/|$)")
       list(APPEND faults "${source}: \"${name}\" climbs with ..")
-    else()
-      string(REGEX REPLACE "^mxr/" "" path "${name}")
-      if(NOT EXISTS "${SOURCE_ROOT}/${path}")
-        list(APPEND faults "${source}: \"${name}\" names no file of the source tree")
-      endif()
+    elseif(NOT EXISTS "${SOURCE_ROOT}/${name}" OR IS_DIRECTORY "${SOURCE_ROOT}/${name}")
+      list(APPEND faults "${source}: \"${name}\" is not a path from the source root")
+    elseif(EXISTS "${here}/${name}")
+      list(APPEND faults "${source}: \"${name}\" is shadowed by a file beside it")
     endif()
   endforeach()
 endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "includes outside the mxr/ rule:\n  ${text}")
+  message(FATAL_ERROR "includes that do not name their file by its path from the source root:\n  ${text}")
 endif()
 list(LENGTH sources count)
-message(STATUS "${count} host-side sources name their headers by their mxr/ paths")
+message(STATUS "${count} host-side sources name their headers by their paths from the source root")

@@ -1,4 +1,4 @@
-#include "mxr/package/manifest.hpp"
+#include "package/manifest.hpp"
 
 #include <filesystem>
 #include <limits>

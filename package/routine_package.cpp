@@ -1,4 +1,4 @@
-#include "mxr/package/routine_package.hpp"
+#include "package/routine_package.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "mxr/package/sha256.hpp"
+#include "package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "mxr/package/sha256.hpp"
+#include "package/sha256.hpp"
 
 #include <openssl/evp.h>
 

@@ -1,11 +1,11 @@
-#include "mxr/package/writer.hpp"
+#include "package/writer.hpp"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "mxr/package/routine_package.hpp"
-#include "mxr/package/sha256.hpp"
+#include "package/routine_package.hpp"
+#include "package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/package/manifest.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::package {
 

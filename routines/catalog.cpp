@@ -1,6 +1,6 @@
-#include "mxr/routines/catalog.hpp"
+#include "routines/catalog.hpp"
 
-#include "mxr/routines/families.hpp"
+#include "routines/families.hpp"
 
 namespace mxr::catalog {
 
@@ -37,7 +37,7 @@ struct Describe<R (*)(P...)> {
   Describe<decltype(&name)>::make(#family, #name __VA_OPT__(, ) __VA_ARGS__),
 
 const std::vector<Routine> kRoutines{
-#include "mxr/routines/catalog_entries.inc"
+#include "routines/catalog_entries.inc"
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/package/manifest.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::catalog {
 

@@ -2,10 +2,10 @@
 // catalog_entries.inc.
 #pragma once
 
-#include "mxr/routines/frame/frame.h"
-#include "mxr/routines/graphics/graphics.h"
-#include "mxr/routines/analog/analog.h"
-#include "mxr/routines/clock/clock.h"
-#include "mxr/routines/data/data.h"
-#include "mxr/routines/display/display.h"
-#include "mxr/routines/protocols/protocols.h"
+#include "routines/frame/frame.h"
+#include "routines/graphics/graphics.h"
+#include "routines/analog/analog.h"
+#include "routines/clock/clock.h"
+#include "routines/data/data.h"
+#include "routines/display/display.h"
+#include "routines/protocols/protocols.h"

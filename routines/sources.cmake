@@ -1,4 +1,5 @@
-# The routine units of every family. A new family adds its sources here.
+# The routine units of every family. A new family adds its sources here, and its
+# description below.
 set(MXR_ROUTINE_SOURCES
   frame/frame.cpp
   graphics/triangles.cpp
@@ -20,4 +21,15 @@ set(MXR_ROUTINE_SOURCES
   protocols/pulses.cpp
   protocols/dht11.cpp
   protocols/sspi.cpp
+)
+
+# Each family's host-side description of its routines (compiled for this computer only).
+set(MXR_DESCRIPTION_SOURCES
+  frame/description.cpp
+  graphics/description.cpp
+  analog/description.cpp
+  clock/description.cpp
+  data/description.cpp
+  display/description.cpp
+  protocols/description.cpp
 )

@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/adc.hpp"
+#include "bench/chip/adc.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -23,13 +23,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "mxr/bench/chip/conditions.hpp"
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/chip/ctmu.hpp"
-#include "mxr/bench/chip/interrupts.hpp"
-#include "mxr/bench/chip/ports.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/conditions.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/chip/ctmu.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "bench/chip/ports.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,7 @@
-#include "mxr/bench/chip/chip.hpp"
+#include "bench/chip/chip.hpp"
+
+#include <stdexcept>
+#include <string>
 
 namespace mxr::bench {
 
@@ -67,6 +70,14 @@ uint32_t Chip::routine_sfr_read(uint32_t address, unsigned size) {
 void Chip::routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
   memory_.write(address, size, value);
   clock_.advance(sfr_wait_cycles_);
+}
+
+Pin& Chip::pin(std::string_view name) {
+  Pin* p = ports_.named(name);
+  if (p == nullptr)
+    throw std::invalid_argument("the " + std::string(pinout_name(pinout_)) + " chip has no pin " +
+                                std::string(name));
+  return *p;
 }
 
 }  // namespace mxr::bench

@@ -2,23 +2,23 @@
 // per on-chip peripheral. The pinout decides DEVID and which pins exist.
 #pragma once
 
-#include "mxr/bench/chip/adc.hpp"
-#include "mxr/bench/chip/comparator.hpp"
-#include "mxr/bench/chip/conditions.hpp"
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/memory.hpp"
-#include "mxr/bench/chip/ctmu.hpp"
-#include "mxr/bench/chip/interrupts.hpp"
-#include "mxr/bench/chip/oscillator.hpp"
-#include "mxr/bench/chip/pinout.hpp"
-#include "mxr/bench/chip/port.hpp"
-#include "mxr/bench/chip/ports.hpp"
-#include "mxr/bench/chip/pps.hpp"
-#include "mxr/bench/chip/refclock.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
-#include "mxr/bench/chip/spi.hpp"
-#include "mxr/bench/chip/system.hpp"
-#include "mxr/bench/chip/timer.hpp"
+#include "bench/chip/adc.hpp"
+#include "bench/chip/comparator.hpp"
+#include "bench/chip/conditions.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/memory.hpp"
+#include "bench/chip/ctmu.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "bench/chip/oscillator.hpp"
+#include "bench/chip/pinout.hpp"
+#include "bench/chip/port.hpp"
+#include "bench/chip/ports.hpp"
+#include "bench/chip/pps.hpp"
+#include "bench/chip/refclock.hpp"
+#include "bench/chip/sfr_bus.hpp"
+#include "bench/chip/spi.hpp"
+#include "bench/chip/system.hpp"
+#include "bench/chip/timer.hpp"
 
 #include <memory>
 #include <vector>
@@ -48,6 +48,9 @@ class Chip {
   SystemConfig& system() { return system_; }
   Conditions& conditions() { return conditions_; }
   Ports& ports() { return ports_; }
+  // The port pin of that name (RA0, RB5, RC9, ...); std::invalid_argument when the
+  // pinout lacks it.
+  Pin& pin(std::string_view name);
   // A port's registers ('A', 'B', 'C'), or nullptr when the package lacks the port.
   Port* port(char letter);
   Timer& timer1() { return timer1_; }

@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/comparator.hpp"
+#include "bench/chip/comparator.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

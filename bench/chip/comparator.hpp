@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

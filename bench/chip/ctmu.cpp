@@ -1,8 +1,8 @@
-#include "mxr/bench/chip/ctmu.hpp"
+#include "bench/chip/ctmu.hpp"
 
 #include <cmath>
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

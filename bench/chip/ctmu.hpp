@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "mxr/bench/chip/conditions.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/conditions.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/interrupts.hpp"
+#include "bench/chip/interrupts.hpp"
 
 #include <string>
 

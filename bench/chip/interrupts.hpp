@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/oscillator.hpp"
+#include "bench/chip/oscillator.hpp"
 
 #include <bit>
 

@@ -4,8 +4,8 @@
 // to OSCCON is a fault, the unlock sequence is not modelled.
 #pragma once
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

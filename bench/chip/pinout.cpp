@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/pinout.hpp"
+#include "bench/chip/pinout.hpp"
 
-#include "mxr/routines/platform/contract/devid.hpp"
+#include "routines/platform/contract/devid.hpp"
 
 namespace mxr::bench {
 

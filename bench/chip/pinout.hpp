@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "mxr/routines/platform/contract/pinout.hpp"
+#include "routines/platform/contract/pinout.hpp"
 
 namespace mxr::bench {
 

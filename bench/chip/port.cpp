@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/port.hpp"
+#include "bench/chip/port.hpp"
 
 #include <string>
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mxr/bench/chip/ports.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/ports.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/ports.hpp"
+#include "bench/chip/ports.hpp"
 
 #include <string>
 

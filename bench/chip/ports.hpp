@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
-#include "mxr/bench/chip/pinout.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
+#include "bench/chip/pinout.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/pps.hpp"
+#include "bench/chip/pps.hpp"
 
 namespace mxr::bench {
 

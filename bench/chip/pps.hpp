@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/chip/pinout.hpp"
-#include "mxr/bench/chip/refclock.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
-#include "mxr/bench/chip/system.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/pinout.hpp"
+#include "bench/chip/refclock.hpp"
+#include "bench/chip/sfr_bus.hpp"
+#include "bench/chip/system.hpp"
 
 namespace mxr::bench {
 

@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/refclock.hpp"
+#include "bench/chip/refclock.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,17 +1,36 @@
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 
 void SfrBus::add(Register r) {
   const uint32_t a = r.address;
-  registers_[a] = std::move(r);
+  Register& placed = registers_[a] = std::move(r);  // a map's elements stay where they are
+  const uint32_t offset = a - sfr::kSfrBase;
+  if (offset >= sfr::kSfrSize || offset % 4 != 0) return;  // found by the map alone
+  auto& page = pages_[offset / kPageBytes];
+  if (!page) page = std::make_unique<Page>();
+  (*page)[offset % kPageBytes / 4] = &placed;
 }
 
 const Register* SfrBus::find(uint32_t address) const {
+  const uint32_t offset = address - sfr::kSfrBase;
+  if (offset < sfr::kSfrSize && offset % 4 == 0) {
+    const auto& page = pages_[offset / kPageBytes];
+    return page ? (*page)[offset % kPageBytes / 4] : nullptr;
+  }
   auto it = registers_.find(address);
   return it == registers_.end() ? nullptr : &it->second;
+}
+
+std::string register_name(const Register& r, uint32_t address) {
+  switch (address - r.address) {
+    case sfr::kClrOffset: return r.name + "CLR";
+    case sfr::kSetOffset: return r.name + "SET";
+    case sfr::kInvOffset: return r.name + "INV";
+    default: return r.name;
+  }
 }
 
 const Register* SfrBus::named(std::string_view name) const {

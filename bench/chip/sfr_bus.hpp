@@ -4,15 +4,18 @@
 // address no model declared is a fault, never a silent 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/core/memory.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/core/memory.hpp"
 
 namespace mxr::bench {
 
@@ -23,6 +26,9 @@ struct Register {
   std::function<uint32_t()> read;         // the value a read returns
   std::function<void(uint32_t)> write;    // a whole-register write; empty: read-only
 };
+
+// The register as an address names it: TRISB, or a companion such as TRISBSET.
+std::string register_name(const Register& r, uint32_t address);
 
 class SfrBus : public RegisterWindow {
  public:
@@ -90,6 +96,11 @@ class SfrBus : public RegisterWindow {
   void leave(uint64_t id);
 
   std::map<uint32_t, Register> registers_;
+  // The same registers by word offset in the window, 4 KB to a page, a page made when a
+  // register is declared in it: a routine's every access is a look-up, not a search.
+  static constexpr uint32_t kPageBytes = 0x1000;
+  using Page = std::array<const Register*, kPageBytes / 4>;
+  std::vector<std::unique_ptr<Page>> pages_ = std::vector<std::unique_ptr<Page>>(sfr::kSfrSize / kPageBytes);
   std::map<uint64_t, Observer> observers_;  // by subscription order
   size_t read_observers_ = 0;
   uint64_t next_observer_ = 0;

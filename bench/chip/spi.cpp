@@ -1,6 +1,6 @@
-#include "mxr/bench/chip/spi.hpp"
+#include "bench/chip/spi.hpp"
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -30,9 +30,9 @@
 #include <deque>
 #include <optional>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

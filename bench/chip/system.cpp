@@ -1,4 +1,4 @@
-#include "mxr/bench/chip/system.hpp"
+#include "bench/chip/system.hpp"
 
 namespace mxr::bench {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/chip/pinout.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "bench/chip/pinout.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

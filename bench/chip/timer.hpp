@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/chip/interrupts.hpp"
-#include "mxr/bench/chip/sfr_bus.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/chip/interrupts.hpp"
+#include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/core/clock.hpp"
+#include "bench/core/clock.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 #include <cstdio>
 

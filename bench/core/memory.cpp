@@ -1,8 +1,8 @@
-#include "mxr/bench/core/memory.hpp"
+#include "bench/core/memory.hpp"
 
 #include <cstring>
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "mxr/routines/platform/contract/memory_map.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
+#include "routines/platform/contract/memory_map.hpp"
+#include "routines/platform/contract/registers.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/core/pin.hpp"
+#include "bench/core/pin.hpp"
 
 #include <utility>
 

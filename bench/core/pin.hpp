@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
+#include "bench/core/clock.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/core/trace.hpp"
+#include "bench/core/trace.hpp"
 
 #include <stdexcept>
 

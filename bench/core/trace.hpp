@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/core/vcd.hpp"
+#include "bench/core/vcd.hpp"
 
 #include <cerrno>
 #include <cstring>

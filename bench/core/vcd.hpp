@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "mxr/bench/core/trace.hpp"
+#include "bench/core/trace.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/analog_source.hpp"
+#include "bench/devices/analog_source.hpp"
 
 namespace mxr::bench {
 

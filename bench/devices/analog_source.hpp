@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/camera.hpp"
+#include "bench/devices/camera.hpp"
 
 #include <algorithm>
 #include <array>

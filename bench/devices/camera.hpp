@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
-#include "mxr/bench/host/surface.hpp"
+#include "bench/devices/device.hpp"
+#include "bench/host/surface.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "mxr/bench/devices/dcs_display.hpp"
+#include "bench/devices/dcs_display.hpp"
 
 #include <cstdio>
 
-#include "mxr/routines/platform/contract/dcs.hpp"
+#include "routines/platform/contract/dcs.hpp"
 
 namespace mxr::bench {
 

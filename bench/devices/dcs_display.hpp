@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
-#include "mxr/bench/host/surface.hpp"
+#include "bench/devices/device.hpp"
+#include "bench/host/surface.hpp"
 
 namespace mxr::bench {
 
@@ -83,6 +83,7 @@ class SpiDcsDisplay : public Device {
   std::vector<std::string> report() const override { return {"dcs-spi: " + controller_.summary()}; }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
+  const Surface* panel() const override { return &controller_.panel(); }
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;
@@ -105,6 +106,7 @@ class BusDcsDisplay : public Device {
   std::vector<std::string> report() const override { return {"dcs-bus: " + controller_.summary()}; }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
+  const Surface* panel() const override { return &controller_.panel(); }
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;

@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 #include <stdexcept>
 

@@ -8,7 +8,8 @@
 // device that is gone never runs, and a device that is gone lets go of its pins.
 //
 // A new kind derives from Device, wires its pins in its constructor and adds an entry to
-// the device catalog (catalog.hpp) so that tests and `mxr call --device` can attach it.
+// the device catalog (bench/setup/device_catalog.hpp) so that tests and `mxr call
+// --device` can attach it.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
 
 namespace mxr::bench {
+
+class Surface;
 
 class Device {
  public:
@@ -48,6 +51,8 @@ class Device {
   virtual uint64_t settle_cycles() const { return 0; }
   // What the device did or saw, one line each, for `mxr call` to print after the call.
   virtual std::vector<std::string> report() const { return {}; }
+  // What a display device shows on its panel; nullptr for a device without one.
+  virtual const Surface* panel() const { return nullptr; }
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.

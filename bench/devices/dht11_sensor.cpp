@@ -1,6 +1,6 @@
-#include "mxr/bench/devices/dht11_sensor.hpp"
+#include "bench/devices/dht11_sensor.hpp"
 
-#include "mxr/bench/devices/report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

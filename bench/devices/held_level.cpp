@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/held_level.hpp"
+#include "bench/devices/held_level.hpp"
 
 namespace mxr::bench {
 

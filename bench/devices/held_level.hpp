@@ -3,7 +3,7 @@
 // wired until it is removed or told another level.
 #pragma once
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 

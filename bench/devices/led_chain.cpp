@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/led_chain.hpp"
+#include "bench/devices/led_chain.hpp"
 
 #include <cstdio>
 

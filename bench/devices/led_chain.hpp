@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/devices/level_pattern.hpp"
+#include "bench/devices/level_pattern.hpp"
 
 #include <stdexcept>
 

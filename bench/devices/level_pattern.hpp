@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 

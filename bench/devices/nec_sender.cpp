@@ -1,8 +1,8 @@
-#include "mxr/bench/devices/nec_sender.hpp"
+#include "bench/devices/nec_sender.hpp"
 
 #include <cmath>
 
-#include "mxr/bench/devices/report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

@@ -1,8 +1,8 @@
-#include "mxr/bench/devices/ps2_device.hpp"
+#include "bench/devices/ps2_device.hpp"
 
 #include <stdexcept>
 
-#include "mxr/bench/devices/report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

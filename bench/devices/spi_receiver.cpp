@@ -1,8 +1,8 @@
-#include "mxr/bench/devices/spi_receiver.hpp"
+#include "bench/devices/spi_receiver.hpp"
 
 #include <stdexcept>
 
-#include "mxr/bench/devices/report.hpp"
+#include "bench/devices/report.hpp"
 
 namespace mxr::bench {
 

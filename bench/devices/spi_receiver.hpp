@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 

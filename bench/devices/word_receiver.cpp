@@ -1,10 +1,10 @@
-#include "mxr/bench/devices/word_receiver.hpp"
+#include "bench/devices/word_receiver.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/platform/contract/wiring.hpp"
+#include "bench/chip/chip.hpp"
+#include "routines/platform/contract/wiring.hpp"
 
 namespace mxr::bench {
 
@@ -39,11 +39,11 @@ void WordReceiver::on_change(const Pin&, bool, uint64_t cycle) {
     states_.push_back(State{cycle, word()});
 }
 
-std::vector<Pin*> word_bus_pins(Bench& bench) {
+std::vector<Pin*> word_bus_pins(Chip& chip) {
   std::vector<Pin*> pins(16);
   for (const auto& lane : wiring::word_bus::kLanes)
     for (unsigned i = 0; i < lane.width; ++i)
-      pins[lane.word_bit + i] = &bench.pin("R" + std::string(1, lane.port) + std::to_string(lane.port_bit + i));
+      pins[lane.word_bit + i] = &chip.pin("R" + std::string(1, lane.port) + std::to_string(lane.port_bit + i));
   return pins;
 }
 

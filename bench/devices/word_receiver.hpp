@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 
-class Bench;
+class Chip;
 
 class WordReceiver : public Device {
  public:
@@ -40,7 +40,7 @@ class WordReceiver : public Device {
   std::vector<State> states_;
 };
 
-// The word bus's sixteen pins of a bench, in word bit order.
-std::vector<Pin*> word_bus_pins(Bench& bench);
+// The word bus's sixteen pins of a chip, in word bit order.
+std::vector<Pin*> word_bus_pins(Chip& chip);
 
 }  // namespace mxr::bench

@@ -1,17 +1,19 @@
-#include "mxr/bench/engines/emulated.hpp"
+#include "bench/engines/emulated.hpp"
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/bench/engines/m4k_timing.hpp"
+#include "bench/engines/machine.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/host/layout.hpp"
+#include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
 
@@ -62,10 +64,59 @@ uint32_t effective_address(uc_engine* uc, uint32_t word) {
   return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
 }
 
+// What every call may read and write: the host variables and the stack.
+constexpr std::pair<uint32_t, uint32_t> kRamGrantedToEveryCall[] = {
+    {layout::kOptions, layout::kHostVarsEnd}, {layout::kStackBase, layout::kStackTop}};
+
 // A range of memory the running call may touch, and how.
 struct Grant {
   uint32_t base, end;
   bool write;
+};
+
+}  // namespace
+
+// The RAM bytes a call may read and write, as a count per byte of the grants that cover
+// it: checking an access is a look-up, not a walk of the grants.
+class EmulatedEngine::RamGrants {
+ public:
+  void add(uint32_t base, uint32_t end) { change(base, end, +1); }
+  void remove(uint32_t base, uint32_t end) { change(base, end, -1); }
+  bool cover(uint32_t address, uint32_t size) const {
+    const uint32_t offset = address - Memory::kRam.base;
+    if (offset >= count_.size() || count_.size() - offset < size) return false;
+    for (uint32_t i = 0; i < size; ++i)
+      if (count_[offset + i] == 0) return false;
+    return true;
+  }
+
+ private:
+  void change(uint32_t base, uint32_t end, int by) {
+    const uint64_t from = std::max<uint64_t>(base, Memory::kRam.base);
+    const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
+    for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
+  }
+  std::vector<uint8_t> count_ = std::vector<uint8_t>(Memory::kRam.size);
+};
+
+namespace {
+
+// The grants of one call's host values, in the RAM table for as long as the call runs.
+class ValueGrants {
+ public:
+  ValueGrants(EmulatedEngine::RamGrants& table, std::span<const HostValue> values)
+      : table_(table), values_(values) {
+    for (const HostValue& v : values_) table_.add(v.address, v.address + v.size);
+  }
+  ~ValueGrants() {
+    for (const HostValue& v : values_) table_.remove(v.address, v.address + v.size);
+  }
+  ValueGrants(const ValueGrants&) = delete;
+  ValueGrants& operator=(const ValueGrants&) = delete;
+
+ private:
+  EmulatedEngine::RamGrants& table_;
+  std::span<const HostValue> values_;
 };
 
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
@@ -88,19 +139,20 @@ std::string exception_kind(uint32_t intno) {
 }  // namespace
 
 struct EmulatedEngine::Run {
-  Run(Bench& b, const EmulatedOptions& o, std::mt19937_64& g, std::string name, uint32_t base,
-      std::span<const uint8_t> code)
-      : bench(b), options(o), random(g), routine(std::move(name)), code_base(base),
+  Run(Machine& b, const EmulatedOptions& o, std::mt19937_64& g, const RamGrants& ram, std::string name,
+      uint32_t base, std::span<const uint8_t> code)
+      : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         timing(b.clock(), o.fetch_wait_states, base, code) {}
 
-  Bench& bench;
+  Machine& machine;
   const EmulatedOptions& options;
   std::mt19937_64& random;  // the engine's: clobber patterns follow the seed
+  const RamGrants& ram_grants;  // the RAM bytes granted, looked up first
   std::string routine;
   uint32_t code_base, code_end;
-  std::vector<Grant> grants;
+  std::vector<Grant> grants;  // everything granted, walked when the look-up fails
   size_t service_blocks_before;
   m4k::CycleModel timing;  // the chip time of the routine's instructions
 
@@ -148,7 +200,7 @@ struct EmulatedEngine::Run {
     uc_emu_stop(uc);
   }
 
-  // A failure thrown by the bench (a host service, a peripheral): keep it, add the place.
+  // A failure thrown by the machine (a host service, a peripheral): keep it, add the place.
   void stop_with_current_exception(uc_engine* uc, uint32_t pc) {
     if (!error) {
       try {
@@ -169,33 +221,33 @@ struct EmulatedEngine::Run {
   }
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
-  // line code, so the n-th data access of a block is made by its n-th load or store.
-  uint32_t access_pc() const {
+  // line code, so the n-th data access of a block (from 0) is made by its n-th load or
+  // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
+  uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
-    auto words = bench.memory().bytes(block_address, block_end - block_address);
+    auto words = machine.memory().bytes(block_address, block_end - block_address);
     uint32_t seen = 0;
     for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
       uint32_t word;
       std::memcpy(&word, words.data() + offset, 4);
-      if (is_load_or_store(word) && seen++ == accesses_in_block) return block_address + offset;
+      if (is_load_or_store(word) && seen++ == n) return block_address + offset;
     }
     return block_address;
   }
+  // The pc of the access being made now.
+  uint32_t access_pc() const { return access_pc(accesses_in_block); }
   // The pc of the access being made now; counts it.
-  uint32_t next_access_pc() {
-    const uint32_t pc = access_pc();
-    ++accesses_in_block;
-    return pc;
-  }
+  uint32_t next_access_pc() { return access_pc(accesses_in_block++); }
 
   // The jump that left the previous block: the word before its delay slot.
   uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
 
   bool granted(uint32_t address, uint32_t size, bool write) const {
+    if (ram_grants.cover(address, size)) return true;
     const uint64_t end = uint64_t{address} + size;
     for (const Grant& g : grants)
       if (address >= g.base && end <= g.end && (g.write || !write)) return true;
-    const auto& blocks = bench.host().service_blocks();
+    const auto& blocks = machine.host().service_blocks();
     for (size_t i = service_blocks_before; i < blocks.size(); ++i)
       if (address >= blocks[i].address && end <= uint64_t{blocks[i].address} + blocks[i].size)
         return true;
@@ -210,11 +262,11 @@ struct EmulatedEngine::Run {
     const uint32_t sp = reg(uc, UC_MIPS_REG_SP);
     uint32_t words[4];
     for (int i = 0; i < 4; ++i) words[i] = reg(uc, kArgRegs[i]);
-    Memory& memory = bench.memory();
+    Memory& memory = machine.memory();
     const CallArgs args([&](unsigned i) {
       return i < 4 ? words[i] : memory.read32(sp + 16 + 4 * (i - 4));
     });
-    const uint64_t result = bench.host().call(trampoline, args);
+    const uint64_t result = machine.host().call(trampoline, args);
     set_reg(uc, UC_MIPS_REG_V0, static_cast<uint32_t>(result));
     set_reg(uc, UC_MIPS_REG_V1, static_cast<uint32_t>(result >> 32));
     if (options.abi_stress) clobber_after_service(uc, trampoline, sp);
@@ -222,14 +274,14 @@ struct EmulatedEngine::Run {
 
   // What a real host may leave behind: every register and stack word O32 gives the callee.
   void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp) {
-    const ServiceShape shape = bench.host().shape(trampoline);
+    const ServiceShape shape = machine.host().shape(trampoline);
     auto junk = [this] { return static_cast<uint32_t>(random()); };
     for (int id : kCallerSaved) set_reg(uc, id, junk());
     if (shape.result_words < 1) set_reg(uc, UC_MIPS_REG_V0, junk());
     if (shape.result_words < 2) set_reg(uc, UC_MIPS_REG_V1, junk());
     const uint32_t stack_args = shape.arg_words > 4 ? shape.arg_words - 4 : 0;
     for (uint32_t a = sp; a < sp + kArgumentSaveArea + 4 * stack_args; a += 4)
-      if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) bench.memory().write32(a, junk());
+      if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) machine.memory().write32(a, junk());
   }
 };
 
@@ -258,7 +310,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   }
   if (r.in_code(address, size)) return;
   try {
-    if (r.bench.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
       r.serve_host_call(uc, address);
       return;
     }
@@ -269,7 +321,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.stop(uc, "fetch outside routine", address, from);
 }
 
-// The bench memory an access really reaches. The emulator maps every segment onto the
+// The machine memory an access really reaches. The emulator maps every segment onto the
 // same physical memory, so an address outside kseg0 and kseg1 (a null pointer, say)
 // reaches RAM or flash through its low 29 bits; 0 when it reaches neither.
 uint32_t landing(uint32_t address, uint32_t size) {
@@ -285,11 +337,12 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const auto address = static_cast<uint32_t>(address64);
   if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
   const bool write = type == UC_MEM_WRITE;
-  const uint32_t pc = r.next_access_pc();
+  const uint32_t access = r.accesses_in_block++;
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+  const uint32_t pc = r.access_pc(access);
   if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
-    const auto old = r.bench.memory().bytes(at, static_cast<uint32_t>(size));
+    const auto old = r.machine.memory().bytes(at, static_cast<uint32_t>(size));
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
@@ -323,7 +376,7 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
   if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
     const uint32_t pc = r.access_pc();
-    r.stop(uc, exception_kind(intno), effective_address(uc, r.bench.memory().read32(pc)), pc);
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc);
     return;
   }
   const uint32_t pc = r.block_end - 4;
@@ -351,7 +404,7 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    return r.bench.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
+    return r.machine.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
     return 0;
@@ -363,7 +416,7 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    r.bench.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
+    r.machine.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
                                      static_cast<uint32_t>(value));
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
@@ -373,7 +426,9 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
 }  // namespace
 
 EmulatedEngine::EmulatedEngine(EmulatedOptions options)
-    : options_(std::move(options)), random_(options_.seed) {}
+    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()) {
+  for (const auto& [base, end] : kRamGrantedToEveryCall) ram_grants_->add(base, end);
+}
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 
@@ -383,7 +438,7 @@ void EmulatedEngine::close() {
   attached_ = nullptr;
 }
 
-// One emulator per bench memory: flash and RAM are the bench's own buffers, so what the
+// One emulator per machine memory: flash and RAM are the machine's own buffers, so what the
 // host writes the routine sees and the other way round.
 void EmulatedEngine::attach(Memory& memory) {
   if (attached_ == &memory) return;
@@ -443,19 +498,19 @@ const package::Signature* EmulatedEngine::find(const std::string& routine) {
   return routines().find(routine);
 }
 
-RunResult EmulatedEngine::run(Bench& bench, const std::string& routine,
+RunResult EmulatedEngine::run(Machine& machine, const std::string& routine,
                               std::span<const HostValue> args) {
   const package::Routine* r = routines().find(routine);
   if (r == nullptr) throw std::invalid_argument("no routine " + routine + " in " + routines().dir());
-  return execute(bench, routine, routines().code(*r), r->entry, args);
+  return execute(machine, routine, routines().code(*r), r->entry, args);
 }
 
-RunResult EmulatedEngine::run_code(Bench& bench, const std::string& name,
+RunResult EmulatedEngine::run_code(Machine& machine, const std::string& name,
                                    const std::vector<uint8_t>& code, std::span<const HostValue> args) {
-  return execute(bench, name, code, 0, args);
+  return execute(machine, name, code, 0, args);
 }
 
-RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
+RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
                                   const std::vector<uint8_t>& code, uint32_t entry,
                                   std::span<const HostValue> args) {
   if (code.empty() || code.size() % 4 != 0 || entry >= code.size())
@@ -463,7 +518,7 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   if (args.size() > package::kMaxParams)
     throw std::invalid_argument(name + ": " + std::to_string(args.size()) +
                                 " arguments, more than a call can pass");
-  Memory& memory = bench.memory();
+  Memory& memory = machine.memory();
   attach(memory);
 
   // The routine's bytes alone in the code area: the previous call's bytes go.
@@ -483,14 +538,11 @@ RunResult EmulatedEngine::execute(Bench& bench, const std::string& name,
   last_load_ = base;
   last_size_ = size;
 
-  Run r(bench, options_, random_, name, base, code);
-  r.grants = {
-      {base, base + size, false},
-      {layout::kHostTable, layout::kTrampolinesEnd, false},
-      {layout::kOptions, layout::kHostVarsEnd, true},
-      {layout::kStackBase, layout::kStackTop, true},
-  };
+  Run r(machine, options_, random_, *ram_grants_, name, base, code);
+  r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
+  for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
+  const ValueGrants value_grants(*ram_grants_, args);
 
   // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
   // 16-byte save area the callee may use.

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/engines/engine.hpp"
-#include "mxr/package/routine_package.hpp"
+#include "bench/engines/engine.hpp"
+#include "package/routine_package.hpp"
 
 struct uc_struct;
 
@@ -61,22 +61,26 @@ class EmulatedEngine : public Engine {
   std::string name() const override { return "emulated"; }
   // The routines of the package, as its manifest describes them.
   const package::Signature* find(const std::string& routine) override;
-  RunResult run(Bench& bench, const std::string& routine,
+  RunResult run(Machine& machine, const std::string& routine,
                 std::span<const HostValue> args) override;
   // Runs code that is not in the package (test-only code) the same way, entry at its
   // first byte.
-  RunResult run_code(Bench& bench, const std::string& name, const std::vector<uint8_t>& code,
+  RunResult run_code(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
                      std::span<const HostValue> args);
 
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
+  std::optional<uint32_t> code_address() const override {
+    return last_load_ != 0 ? std::optional(last_load_) : std::nullopt;
+  }
   // Stack bytes the last call reached below the sp it was called with.
   uint32_t last_stack_bytes() const { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
+  class RamGrants;  // the RAM a call may touch, by the byte
 
  private:
-  RunResult execute(Bench& bench, const std::string& name, const std::vector<uint8_t>& code,
+  RunResult execute(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
                     uint32_t entry, std::span<const HostValue> args);
   uint32_t pick_address(uint32_t size);
   void attach(Memory& memory);
@@ -86,6 +90,7 @@ class EmulatedEngine : public Engine {
   EmulatedOptions options_;
   std::mt19937_64 random_;
   std::optional<package::RoutinePackage> package_;
+  std::unique_ptr<RamGrants> ram_grants_;
   uc_struct* uc_ = nullptr;
   Memory* attached_ = nullptr;
   Run* run_ = nullptr;

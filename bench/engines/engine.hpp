@@ -1,16 +1,17 @@
-// An engine runs one routine call on a bench. Engines share the chip, host and devices
-// and differ only in how the routine's code runs.
+// An engine runs one routine call on a machine (machine.hpp). Engines share the chip,
+// host and devices and differ only in how the routine's code runs.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "mxr/package/manifest.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::bench {
 
-class Bench;
+class Machine;
 
 // A host value handed to a routine: its address in chip RAM and its size in bytes.
 struct HostValue {
@@ -32,8 +33,11 @@ class Engine {
   virtual const package::Signature* find(const std::string& routine) = 0;
   // Runs the routine with the addresses of the host values as its arguments. A stopped
   // call throws FaultError.
-  virtual RunResult run(Bench& bench, const std::string& routine,
+  virtual RunResult run(Machine& machine, const std::string& routine,
                         std::span<const HostValue> args) = 0;
+  // Where the last call's code was placed in chip memory (also after a fault), or
+  // nothing for an engine whose code does not run from chip memory.
+  virtual std::optional<uint32_t> code_address() const { return std::nullopt; }
 };
 
 }  // namespace mxr::bench

@@ -1,7 +1,7 @@
-#include "mxr/bench/engines/factory.hpp"
+#include "bench/engines/factory.hpp"
 
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/engines/native.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
 
 namespace mxr::bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/engines/engine.hpp"
+#include "bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

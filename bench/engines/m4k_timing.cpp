@@ -1,4 +1,4 @@
-#include "mxr/bench/engines/m4k_timing.hpp"
+#include "bench/engines/m4k_timing.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "mxr/bench/core/clock.hpp"
+#include "bench/core/clock.hpp"
 
 namespace mxr::bench::m4k {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/engines/native.hpp"
+#include "bench/engines/native.hpp"
 
 #include <setjmp.h>
 #include <signal.h>
@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/catalog.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/routines/families.hpp"
-#include "mxr/bench/engines/native_fence.hpp"
-#include "mxr/routines/platform/native/backend.hpp"
+#include "bench/engines/machine.hpp"
+#include "routines/catalog.hpp"
+#include "bench/core/fault.hpp"
+#include "routines/families.hpp"
+#include "bench/engines/native_fence.hpp"
+#include "routines/platform/native/backend.hpp"
 
 namespace mxr::bench {
 
@@ -35,12 +35,12 @@ struct Invoke<F, R (*)(P...)> {
 
 #define MXR_ROUTINE(family, name, ...) {#name, &Invoke<&name>::call},
 const std::map<std::string, Invoker> kInvokers{
-#include "mxr/routines/catalog_entries.inc"
+#include "routines/catalog_entries.inc"
 };
 #undef MXR_ROUTINE
 
-// The bench the running native call belongs to, and the SFR accesses the call has left.
-thread_local Bench* current = nullptr;
+// The machine the running native call belongs to, and the SFR accesses the call has left.
+thread_local Machine* current = nullptr;
 thread_local uint64_t sfr_accesses_left = 0;
 thread_local HostValueFence* fence = nullptr;
 
@@ -73,7 +73,7 @@ void on_segv(int signal, siginfo_t* info, void* context) {
   siglongjmp(breach_return, 1);
 }
 
-Bench& active_bench() {
+Machine& active_machine() {
   if (current == nullptr) throw std::logic_error("platform access outside a native call");
   return *current;
 }
@@ -83,12 +83,12 @@ Bench& active_bench() {
 void before_sfr_access(HostAddr a) {
   if (sfr_accesses_left == 0) raise_fault("hang", a, "SFR access limit reached");
   --sfr_accesses_left;
-  active_bench().chip().clock().advance(NativeEngine::kCyclesBeforeSfrAccess);
+  active_machine().chip().clock().advance(NativeEngine::kCyclesBeforeSfrAccess);
 }
 
 template <class T>
 T load(HostAddr a) {
-  Chip& chip = active_bench().chip();
+  Chip& chip = active_machine().chip();
   if (!Memory::kSfr.contains(a)) return static_cast<T>(chip.memory().read(a, sizeof(T)));
   before_sfr_access(a);
   return static_cast<T>(chip.routine_sfr_read(a, sizeof(T)));
@@ -96,7 +96,7 @@ T load(HostAddr a) {
 
 template <class T>
 void store(HostAddr a, T v) {
-  Chip& chip = active_bench().chip();
+  Chip& chip = active_machine().chip();
   if (!Memory::kSfr.contains(a)) return chip.memory().write(a, sizeof(T), v);
   before_sfr_access(a);
   chip.routine_sfr_write(a, sizeof(T), v);
@@ -110,18 +110,18 @@ const package::Signature* NativeEngine::find(const std::string& routine) {
   return catalog::find(routine);
 }
 
-RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<const HostValue> args) {
+RunResult NativeEngine::run(Machine& b, const std::string& routine, std::span<const HostValue> args) {
   auto it = kInvokers.find(routine);
   if (it == kInvokers.end()) throw std::invalid_argument("no native routine " + routine);
   HostValueFence values(b.memory(), args);
   std::vector<void*> pointers;
   for (size_t i = 0; i < args.size(); ++i) pointers.push_back(values.pointer(i));
   struct Scope {
-    Bench* previous;
+    Machine* previous;
     uint64_t previous_left;
     HostValueFence* previous_fence;
     struct sigaction previous_action {};
-    Scope(Bench* b, uint64_t limit, HostValueFence* f)
+    Scope(Machine* b, uint64_t limit, HostValueFence* f)
         : previous(std::exchange(current, b)), previous_left(std::exchange(sfr_accesses_left, limit)),
           previous_fence(std::exchange(fence, f)) {
       struct sigaction action {};
@@ -155,7 +155,7 @@ RunResult NativeEngine::run(Bench& b, const std::string& routine, std::span<cons
 // The native back-end of the platform layer, as the native routines link it.
 namespace mxr::backend {
 
-using bench::active_bench;
+using bench::active_machine;
 
 uint32_t load32(HostAddr a) { return bench::load<uint32_t>(a); }
 void store32(HostAddr a, uint32_t v) { bench::store(a, v); }
@@ -167,13 +167,13 @@ void store8(HostAddr a, uint8_t v) { bench::store(a, v); }
 void* native_pointer(HostAddr a) {
   if (bench::fence != nullptr)
     if (void* copy = bench::fence->copy_of(a)) return copy;
-  return active_bench().memory().bytes(a, 1).data();
+  return active_machine().memory().bytes(a, 1).data();
 }
 
 HostAddr address_of(const void* p) {
   if (bench::fence != nullptr)
     if (const auto a = bench::fence->chip_address(p)) return *a;
-  auto& memory = active_bench().memory();
+  auto& memory = active_machine().memory();
   const auto* byte = static_cast<const uint8_t*>(p);
   for (const auto& [region, bytes] : {std::pair{bench::Memory::kRam, memory.ram()},
                                       std::pair{bench::Memory::kFlash, memory.flash()}}) {
@@ -187,7 +187,7 @@ uint64_t call_words(HostAddr fn, const uint32_t* words, unsigned count) {
   // The host works on chip memory: it sees the values as the routine left them, and the
   // routine sees what the host wrote.
   if (bench::fence != nullptr) bench::fence->to_chip();
-  const uint64_t r = active_bench().host().call(
+  const uint64_t r = active_machine().host().call(
       fn, bench::CallArgs([words, count](unsigned i) { return i < count ? words[i] : 0u; }));
   if (bench::fence != nullptr) bench::fence->from_chip();
   return r;

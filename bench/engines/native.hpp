@@ -7,7 +7,7 @@
 // polling a flag that never sets); a loop that touches no SFR is not guarded here.
 #pragma once
 
-#include "mxr/bench/engines/engine.hpp"
+#include "bench/engines/engine.hpp"
 
 namespace mxr::bench {
 
@@ -24,7 +24,7 @@ class NativeEngine : public Engine {
   std::string name() const override { return "native"; }
   // The routines this build compiled in, as the catalog describes them.
   const package::Signature* find(const std::string& routine) override;
-  RunResult run(Bench& bench, const std::string& routine,
+  RunResult run(Machine& machine, const std::string& routine,
                 std::span<const HostValue> args) override;
 
  private:

@@ -1,4 +1,4 @@
-#include "mxr/bench/engines/native_fence.hpp"
+#include "bench/engines/native_fence.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "mxr/bench/core/memory.hpp"
+#include "bench/core/memory.hpp"
 
 namespace mxr::bench {
 

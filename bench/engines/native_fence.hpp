@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "mxr/bench/engines/engine.hpp"
+#include "bench/engines/engine.hpp"
 
 namespace mxr::bench {
 

@@ -1,10 +1,10 @@
-#include "mxr/bench/host/host.hpp"
+#include "bench/host/host.hpp"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "mxr/bench/core/fault.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 
@@ -248,6 +248,33 @@ void Host::open_spi(uint32_t brg) {
                                   std::pair{kSdi1Port, kSdi1Bit}})
     chip_.port(port)->set_digital(bit, Port::Mode::Input);
   chip_.spi1().route_data(chip_.ports().pin(kSdo1Port, kSdo1Bit), chip_.ports().pin(kSdi1Port, kSdi1Bit));
+}
+
+namespace {
+
+// A port pin's port and bit, from its name: R, the port's letter, the bit.
+std::pair<char, unsigned> port_and_bit(const Pin& pin) {
+  const std::string& name = pin.name();
+  return {name[1], static_cast<unsigned>(std::stoi(name.substr(2)))};
+}
+
+}  // namespace
+
+void Host::make_input(const Pin& pin) {
+  const auto [port, bit] = port_and_bit(pin);
+  chip_.port(port)->set_digital(bit, Port::Mode::Input);
+}
+
+void Host::make_output(const Pin& pin) {
+  const auto [port, bit] = port_and_bit(pin);
+  chip_.port(port)->set_digital(bit, Port::Mode::Output);
+}
+
+void Host::make_output(const Pin& pin, bool level) {
+  const auto [port, bit] = port_and_bit(pin);
+  const uint32_t lat = sfr::port_register(port, sfr::PortRegister::LAT);
+  chip_.sfr().write32(lat + (level ? sfr::kSetOffset : sfr::kClrOffset), 1u << bit);
+  make_output(pin);
 }
 
 int32_t Host::pin_bit_number(int32_t pin) const {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/chip/chip.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/routines/platform/option_s.hpp"
-#include "mxr/bench/host/surface.hpp"
-#include "mxr/bench/host/tick.hpp"
+#include "bench/chip/chip.hpp"
+#include "bench/host/layout.hpp"
+#include "routines/platform/option_s.hpp"
+#include "bench/host/surface.hpp"
+#include "bench/host/tick.hpp"
 
 namespace mxr::bench {
 
@@ -120,6 +120,11 @@ class Host {
   static constexpr char kSdi1Port = 'B';
   static constexpr unsigned kSdi1Bit = 5;
   void open_spi(uint32_t brg);
+  // A port pin set up as the host firmware does before a call: digital and an input, or
+  // digital and an output, its latch set to `level` first when one is given.
+  void make_input(const Pin& pin);
+  void make_output(const Pin& pin);
+  void make_output(const Pin& pin, bool level);
 
  private:
   struct Service {

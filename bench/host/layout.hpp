@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "mxr/routines/platform/contract/host.hpp"
-#include "mxr/routines/platform/contract/memory_map.hpp"
+#include "routines/platform/contract/host.hpp"
+#include "routines/platform/contract/memory_map.hpp"
 
 namespace mxr::bench::layout {
 

@@ -1,4 +1,4 @@
-#include "mxr/bench/host/png_file.hpp"
+#include "bench/host/png_file.hpp"
 
 #include <png.h>
 

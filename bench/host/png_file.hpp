@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mxr/bench/host/surface.hpp"
+#include "bench/host/surface.hpp"
 
 namespace mxr::bench {
 

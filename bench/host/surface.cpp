@@ -1,4 +1,4 @@
-#include "mxr/bench/host/surface.hpp"
+#include "bench/host/surface.hpp"
 
 #include <algorithm>
 #include <climits>

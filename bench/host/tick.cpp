@@ -1,4 +1,4 @@
-#include "mxr/bench/host/tick.hpp"
+#include "bench/host/tick.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "mxr/bench/chip/chip.hpp"
+#include "bench/chip/chip.hpp"
 
 namespace mxr::bench {
 

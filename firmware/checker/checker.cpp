@@ -1,4 +1,4 @@
-#include "mxr/firmware/checker/checker.hpp"
+#include "firmware/checker/checker.hpp"
 
 #include <capstone/capstone.h>
 #include <fcntl.h>

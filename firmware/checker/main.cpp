@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "mxr/firmware/checker/checker.hpp"
+#include "firmware/checker/checker.hpp"
 
 int main(int argc, char** argv) {
   using namespace mxr::checker;

@@ -1,4 +1,4 @@
-#include "mxr/firmware/packager/elf_image.hpp"
+#include "firmware/packager/elf_image.hpp"
 
 #include <fcntl.h>
 #include <gelf.h>

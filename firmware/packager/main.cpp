@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "mxr/firmware/packager/package_writer.hpp"
+#include "firmware/packager/package_writer.hpp"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the routine package from the firmware image"};

@@ -1,11 +1,11 @@
-#include "mxr/firmware/packager/package_writer.hpp"
+#include "firmware/packager/package_writer.hpp"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "mxr/routines/catalog.hpp"
-#include "mxr/firmware/packager/elf_image.hpp"
-#include "mxr/package/writer.hpp"
+#include "routines/catalog.hpp"
+#include "firmware/packager/elf_image.hpp"
+#include "package/writer.hpp"
 
 namespace fs = std::filesystem;
 

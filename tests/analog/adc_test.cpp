@@ -2,10 +2,10 @@
 // reprogrammed conversions with the first discarded, and the state left behind.
 #include <gtest/gtest.h>
 
-#include "mxr/tests/analog/analog_support.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "tests/analog/analog_support.hpp"
+#include "bench/core/fault.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "bench/bench.hpp"
+#include "routines/platform/contract/registers.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 

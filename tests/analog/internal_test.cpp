@@ -4,9 +4,9 @@
 
 #include <bit>
 
-#include "mxr/tests/analog/analog_support.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "tests/analog/analog_support.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

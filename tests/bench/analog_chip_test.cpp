@@ -3,8 +3,8 @@
 // diode; the reference clock and the pin select.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 namespace {

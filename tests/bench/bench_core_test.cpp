@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/platform/contract/contract.hpp"
-#include "mxr/bench/core/fault.hpp"
+#include "bench/bench.hpp"
+#include "routines/platform/contract/contract.hpp"
+#include "bench/core/fault.hpp"
 
 namespace mxr::bench {
 namespace {

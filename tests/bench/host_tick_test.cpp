@@ -2,7 +2,7 @@
 // T4IE is set, and only then.
 #include <gtest/gtest.h>
 
-#include "mxr/tests/support/engines.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

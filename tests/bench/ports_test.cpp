@@ -2,10 +2,10 @@
 // driven by devices and pulls, analog-selected pins, and the pins each package has.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/tests/support/sfr_names.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/devices/held_level.hpp"
+#include "tests/support/sfr_names.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -2,8 +2,8 @@
 // stood at the accessing instruction, and the chip's wait cycles follow it.
 #include <gtest/gtest.h>
 
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

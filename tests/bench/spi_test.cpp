@@ -2,10 +2,10 @@
 // and the lines on the pins (clock rate, bit order, data in).
 #include <gtest/gtest.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/tests/support/sfr_names.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/devices/held_level.hpp"
+#include "tests/support/sfr_names.hpp"
 
 namespace mxr::bench {
 namespace {

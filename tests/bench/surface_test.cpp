@@ -1,5 +1,5 @@
 // The host's drawing surface: fills, lines, clipping, and the PNG image of it.
-#include "mxr/bench/host/surface.hpp"
+#include "bench/host/surface.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mxr/bench/host/png_file.hpp"
+#include "bench/host/png_file.hpp"
 
 namespace mxr::bench {
 namespace {

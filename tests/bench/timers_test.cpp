@@ -2,9 +2,9 @@
 // interrupt flag, stop and resume, and the modes the bench does not model.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/tests/support/sfr_names.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "tests/support/sfr_names.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <sstream>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/vcd.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/tests/support/sigrok.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::bench {
 namespace {

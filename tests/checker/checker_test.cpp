@@ -1,7 +1,7 @@
 // Runs the checker over objects cross-compiled from cases/ at build time.
 // Each case lists every violation it must produce; anything missing or
 // extra fails the test.
-#include "mxr/firmware/checker/checker.hpp"
+#include "firmware/checker/checker.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "mxr/tests/support/cli_run.hpp"
-#include "mxr/tests/support/package_copy.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/package_copy.hpp"
 
 namespace {
 

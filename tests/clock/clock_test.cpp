@@ -1,9 +1,9 @@
 // The reference clock output on RB6 and the Timer 4 interrupt mask.
 #include <gtest/gtest.h>
 
-#include "mxr/routines/platform/contract/devid.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sfr_log.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sfr_log.hpp"
 
 namespace mxr::test {
 namespace {

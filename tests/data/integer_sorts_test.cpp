@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tests/data/past_the_end.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "tests/data/past_the_end.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

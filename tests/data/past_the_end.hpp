@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tests/data/past_the_end.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "tests/data/past_the_end.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

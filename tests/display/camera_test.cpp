@@ -2,9 +2,9 @@
 // their order, the frame chosen, the limits, and the Timer 4 interrupt afterwards.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/bench/devices/display_kinds.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "bench/devices/camera.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {
@@ -115,6 +115,19 @@ TEST_P(CameraCapture, StalledCameraEndsTheCallWithTheBytesSoFar) {
   std::vector<uint8_t> stored;
   EXPECT_EQ(capture(8, &stored), kTimedOut);
   EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 4), (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30}));
+}
+
+// The frame sync falls and stays low, and line valid never rises: the wait for a line
+// runs out and the call ends timed out, well within a second of chip time.
+TEST_P(CameraCapture, ALineThatNeverComesEndsTheCallTimedOut) {
+  camera({.hblank = 1u << 30, .lines = 1, .bytes_per_line = 4}, pqrs());
+  b().chip().interrupts().set_enabled(bench::irq::kT4, false);
+  const auto buffer = b().new_bytes(std::vector<uint8_t>(8, 0xEE));
+  const bench::CallResult r = b().call("ReadCamera", {buffer});
+  EXPECT_EQ(r.signed_value(), kTimedOut);
+  EXPECT_LT(r.cycles, b().clock().cycles_in_us(1e6));
+  EXPECT_EQ(b().bytes_of(buffer), std::vector<uint8_t>(8, 0xEE));
+  EXPECT_TRUE(t4_enabled());
 }
 
 TEST_P(CameraCapture, WholeSmallFrameFitsAndALargerOneStopsAtTheCapacity) {

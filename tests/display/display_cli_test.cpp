@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "mxr/bench/host/png_file.hpp"
-#include "mxr/tests/support/cli_run.hpp"
-#include "mxr/tests/support/sigrok.hpp"
+#include "bench/host/png_file.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/display_kinds.hpp"
-#include "mxr/bench/engines/emulated.hpp"
+#include "bench/bench.hpp"
+#include "bench/devices/camera.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "bench/engines/emulated.hpp"
 
 namespace {
 
@@ -25,8 +25,8 @@ struct Cost {
 Cost spi_call(uint32_t brg, const char* routine, int pixels) {
   Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   b.host().open_spi(brg);
-  host_sets_output(b, b.pin("RB7"), true);
-  host_sets_output(b, b.pin("RB8"), true);
+  b.host().make_output(b.pin("RB7"), true);
+  b.host().make_output(b.pin("RB8"), true);
   b.host().options().LCD_CS = 16;
   b.host().options().LCD_CD = 17;
   CallResult r;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/devices/dcs_display.hpp"
+#include "bench/devices/dcs_display.hpp"
 
 namespace mxr::test {
 

@@ -2,13 +2,13 @@
 // devices on the pins: the controller's record, window and panel, and the word's states.
 #include <gtest/gtest.h>
 
-#include "mxr/routines/platform/contract/wiring.hpp"
-#include "mxr/bench/core/vcd.hpp"
-#include "mxr/bench/devices/display_kinds.hpp"
-#include "mxr/bench/devices/word_receiver.hpp"
-#include "mxr/tests/display/display_support.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sigrok.hpp"
+#include "routines/platform/contract/wiring.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "bench/devices/word_receiver.hpp"
+#include "tests/display/display_support.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {
@@ -144,7 +144,7 @@ class WordOut : public OnEngine {
 
 TEST_P(WordOut, WordReachesItsSixteenPinsThroughTheIntermediateStates) {
   // Other port A pins keep their levels throughout.
-  for (const char* other : {"RA0", "RA1", "RA4"}) bench::host_sets_output(b(), b().pin(other), true);
+  for (const char* other : {"RA0", "RA1", "RA4"}) b().host().make_output(b().pin(other), true);
   size_t from = word_->states().size();
   pins(0xFFFF);
   EXPECT_EQ(word_->word(), 0xFFFF);

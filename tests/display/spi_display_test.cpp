@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "mxr/bench/core/vcd.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/tests/display/display_support.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sigrok.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tests/display/display_support.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 namespace {
@@ -24,8 +24,8 @@ class SpiDisplay : public OnEngine {
   void wire(Pinout p, uint32_t brg = 1) {
     use_pinout(p);
     b().host().open_spi(brg);
-    bench::host_sets_output(b(), b().pin("RB7"), true);
-    bench::host_sets_output(b(), b().pin("RB8"), true);
+    b().host().make_output(b().pin("RB7"), true);
+    b().host().make_output(b().pin("RB8"), true);
     cs_ = pinout::physical_pin(p, 'B', 7);
     dc_ = pinout::physical_pin(p, 'B', 8);
     b().host().options().LCD_CS = static_cast<signed char>(cs_);

@@ -1,6 +1,7 @@
 // The routine reference (docs/routines.md) as a reader and a tool take it: one section per
 // routine headed by its name, the same parts in the same order, the parameters as the
-// routine declares them, and example calls whose lines the CLI prints.
+// routine declares them, and example calls whose lines the CLI prints, the first of them
+// the representative call of the routine's description.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mxr/routines/catalog.hpp"
-#include "mxr/tests/support/cli_run.hpp"
+#include "routines/catalog.hpp"
+#include "routines/description/description.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace {
 
@@ -86,6 +88,12 @@ std::vector<Example> examples(const Section& s) {
   return found;
 }
 
+// A command as the shell hands it to mxr: single quotes only group.
+std::string unquoted(std::string command) {
+  std::erase(command, '\'');
+  return command;
+}
+
 using mxr::test::CliRun;
 
 CliRun mxr(const std::string& args) { return mxr::test::run_command(std::string(MXR_CLI) + " " + args); }
@@ -111,6 +119,24 @@ TEST(Reference, ParametersAreTheRoutinesOwnInOrder) {
     for (const auto& p : r.params) declared.emplace_back(p.name, mxr::catalog::kind_name(p.kind));
     EXPECT_EQ(parameter_rows(it->second), declared);
   }
+}
+
+TEST(Reference, EveryRoutineIsDescribedAndItsFirstExampleIsTheRepresentativeCall) {
+  const auto sections = read_reference();
+  for (const auto& r : mxr::catalog::routines()) {
+    SCOPED_TRACE(r.name);
+    const mxr::describe::Description* d = mxr::describe::find(r.name);
+    ASSERT_NE(d, nullptr) << "no description of " << r.name << " beside its family (routines/"
+                          << r.family << "/description.cpp)";
+    EXPECT_EQ(d->example.args.size(), r.params.size()) << "the representative call takes each parameter";
+    const auto it = sections.find(r.name);
+    ASSERT_NE(it, sections.end());
+    const auto calls = examples(it->second);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(unquoted(calls.front().command), mxr::describe::example_command(*d));
+  }
+  for (const auto& d : mxr::describe::descriptions())
+    EXPECT_NE(mxr::catalog::find(d.routine), nullptr) << "a description of no routine: " << d.routine;
 }
 
 TEST(Reference, ExamplesPrintTheLinesShown) {

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/devices/device.hpp"
-#include "mxr/bench/devices/nec_sender.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/package/routine_package.hpp"
-#include "mxr/tests/emulated/test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/devices/device.hpp"
+#include "bench/devices/nec_sender.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
+#include "package/routine_package.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace {
 

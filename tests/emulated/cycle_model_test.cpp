@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/tests/emulated/test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/emulated.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/engines/native.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/tests/emulated/code/addresses.hpp"
-#include "mxr/tests/emulated/test_code.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
+#include "bench/host/layout.hpp"
+#include "tests/emulated/code/addresses.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mxr/routines/platform/contract/devid.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

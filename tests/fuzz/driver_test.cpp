@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "mxr/tools/fuzz/campaign.hpp"
-#include "mxr/tools/fuzz/runner.hpp"
-#include "mxr/tests/emulated/test_code.hpp"
+#include "tools/fuzz/campaign.hpp"
+#include "tools/fuzz/runner.hpp"
+#include "tests/emulated/test_code.hpp"
 
 namespace mxr::fuzz {
 namespace {

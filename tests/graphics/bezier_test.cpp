@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tests/graphics/drawing.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "tests/graphics/drawing.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

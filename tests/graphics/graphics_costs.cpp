@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/emulated.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/emulated.hpp"
 
 namespace {
 

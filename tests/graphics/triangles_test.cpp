@@ -7,8 +7,8 @@
 #include <climits>
 #include <vector>
 
-#include "mxr/tests/graphics/drawing.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "tests/graphics/drawing.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {

@@ -3,13 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "mxr/tests/graphics/drawing.hpp"
-#include "mxr/tests/support/engines.hpp"
+#include "tests/graphics/drawing.hpp"
+#include "tests/support/engines.hpp"
 
 namespace mxr::test {
 namespace {
@@ -238,6 +240,96 @@ TEST_P(WideLine, AShadeWhoseLowWordIsNegativeLiftsByte1ByFour) {
   // is below 256.
   const Drawn d = draw({5, 6}, {5, 6}, -(int64_t{1} << 30), 0xFFFFFF, 0);
   EXPECT_THAT(d.plots, ElementsAreArray({Plot{{5, 6}, 0x000400}}));
+}
+
+// The line as its description draws it, worked out here step by step in single
+// precision (the host's float services are IEEE single, FloatToInt rounds half away
+// from zero) with the error scale the line's length: the pixels and colours in walk
+// order, the console text and max and min.
+Drawn described_line(Pixel from, Pixel to, int64_t width, uint32_t fc, uint32_t bc) {
+  Drawn d{{}, 0, 0, 1000, ""};
+  int64_t x0 = from.x, y0 = from.y;
+  const int64_t x1 = to.x, y1 = to.y;
+  const int64_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const int64_t dy = std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx - dy;
+  const float wd = (static_cast<float>(width) + 1.0f) / 2.0f;
+  const float ed = dx == 0 && dy == 0 ? 1.0f : static_cast<float>(std::sqrt(double(dx * dx + dy * dy)));
+  const float limit = ed * wd;
+  uint32_t pc = 0;
+  int32_t a = 0;
+  const auto paint = [&](int64_t x, int64_t y, int64_t m) {
+    if (fc == bc) {
+      pc = bc;
+    } else {
+      const float beyond = (static_cast<float>(m) / ed + 1.0f) - wd;
+      const long long level = std::llround(255.0f * beyond);
+      a = level < 0 ? 0 : static_cast<int32_t>(level);
+      const uint32_t shade[3] = {uint32_t(a) & 0xFF, a + 4 < 256 ? uint32_t(a + 4) : 255u,
+                                 uint32_t(a) & 0xFF};
+      for (int byte = 0; byte < 3; ++byte)
+        if ((fc >> 8 * byte & 0xFF) == 0xFF)
+          pc = (pc & ~(0xFFu << 8 * byte)) | shade[byte] << 8 * byte;
+    }
+    d.plots.push_back({{int32_t(x), int32_t(y)}, pc});
+  };
+  for (;;) {
+    paint(x0, y0, std::abs(err - dx + dy));
+    const int64_t e2 = err, x2_start = x0;
+    if (2 * e2 >= -dx) {  // x step: a run toward sy
+      int64_t y2 = y0;
+      for (int64_t e = e2 + dy; static_cast<float>(e) < limit && (y1 != y2 || dx > dy); e += dx) {
+        y2 += sy;
+        paint(x0, y2, std::abs(e));
+      }
+      if (x0 == x1) break;
+      err -= dy;
+      x0 += sx;
+    }
+    if (2 * e2 <= dy) {  // y step: a run toward sx, each pixel after a report
+      int64_t x2 = x2_start;
+      for (int64_t e = dx - e2; static_cast<float>(e) < limit && (x1 != x2 || dx < dy); e += dy) {
+        x2 += sx;
+        if (fc != bc) {
+          d.max = std::max<int64_t>(d.max, a);
+          d.min = std::min<int64_t>(d.min, a);
+          d.console += std::to_string(a) + "\n\r";
+        }
+        paint(x2, y0, std::abs(e));
+      }
+      if (y0 == y1) break;
+      err += dx;
+      y0 += sy;
+    }
+  }
+  return d;
+}
+
+// Lines in every octant, of many slopes, lengths and widths, each drawn as described:
+// one pixel, one colour byte or one shade report out of place fails.
+TEST_P(WideLine, LinesOfManySlopesWidthsAndLengthsAreDrawnAsDescribed) {
+  const Pixel directions[] = {{1, 0}, {7, 1}, {4, 1}, {5, 2}, {3, 2}, {1, 1}, {2, 3},
+                              {2, 5}, {1, 4}, {1, 7}, {0, 1}, {11, 6}, {6, 11}};
+  const int64_t widths[] = {0, 1, 2, 3, 5, 8};
+  const Pixel start{40, 30};
+  int lines = 0;
+  for (const Pixel dir : directions)
+    for (const int length : {1, 3, 6})
+      for (const int64_t width : widths) {
+        // Each line mirrored into the next quadrant: with x-major and y-major directions
+        // all eight octants are met.
+        const int turn = lines++ % 4;
+        const int32_t sx = turn & 1 ? -1 : 1, sy = turn & 2 ? -1 : 1;
+        const Pixel to{start.x + sx * dir.x * length, start.y + sy * dir.y * length};
+        const uint32_t fc = lines % 5 == 0 ? 0x00FF00 : 0xFFFFFF;
+        const Drawn want = described_line(start, to, width, fc, 0);
+        const Drawn got = draw(start, to, width, fc, 0);
+        const auto line = ::testing::Message() << start << " to " << to << ", width " << width;
+        ASSERT_EQ(got.plots, want.plots) << line;
+        ASSERT_EQ(got.console, want.console) << line;
+        ASSERT_EQ(got.max, want.max) << line;
+        ASSERT_EQ(got.min, want.min) << line;
+      }
 }
 
 MXR_ON_EVERY_ENGINE(WideLine);

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/catalog.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/engines/native.hpp"
-#include "mxr/package/routine_package.hpp"
-#include "mxr/tests/support/package_copy.hpp"
+#include "bench/bench.hpp"
+#include "routines/catalog.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
+#include "package/routine_package.hpp"
+#include "tests/support/package_copy.hpp"
 
 namespace mxr::package {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "mxr/routines/platform/contract/contract.hpp"
-#include "mxr/routines/platform/registers.hpp"
+#include "routines/platform/contract/contract.hpp"
+#include "routines/platform/registers.hpp"
 
 namespace mxr {
 namespace {

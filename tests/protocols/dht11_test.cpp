@@ -1,9 +1,9 @@
 // dht11conv against a DHT11 sensor after the host's start signal.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/devices/dht11_sensor.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/devices/dht11_sensor.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

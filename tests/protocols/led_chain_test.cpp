@@ -1,11 +1,11 @@
 // The LED chain as a receiver: what it reads from pulses of known widths.
-#include "mxr/bench/devices/led_chain.hpp"
+#include "bench/devices/led_chain.hpp"
 
 #include <gtest/gtest.h>
 
-#include "mxr/bench/core/clock.hpp"
-#include "mxr/bench/core/pin.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
+#include "bench/core/clock.hpp"
+#include "bench/core/pin.hpp"
+#include "bench/devices/level_pattern.hpp"
 
 namespace mxr::bench {
 namespace {

@@ -1,9 +1,9 @@
 // NECreceive against an NEC remote on a receiver output.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/bench/devices/nec_sender.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/nec_sender.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

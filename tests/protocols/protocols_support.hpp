@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/core/vcd.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/tests/support/engines.hpp"
-#include "mxr/tests/support/sigrok.hpp"
+#include "bench/core/vcd.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tests/support/engines.hpp"
+#include "tests/support/sigrok.hpp"
 
 namespace mxr::test {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/dht11_sensor.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/bench/devices/ps2_device.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/package/routine_package.hpp"
+#include "bench/bench.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/devices/dht11_sensor.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/ps2_device.hpp"
+#include "bench/engines/emulated.hpp"
+#include "package/routine_package.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct Span {
 
 void pulses_phases(uint32_t sysclk_hz, uint32_t fetch_wait_states = 0) {
   auto b = emulated_bench(sysclk_hz, fetch_wait_states);
-  host_sets_output(*b, b->pin("RB5"), false);
+  b->host().make_output(b->pin("RB5"), false);
   auto& chain = b->add_device<LedChain>(b->clock(), b->pin("RB5"), 2);
   b->start_trace();
   const uint32_t values[2] = {0xAAAAAA, 0x55AA55};
@@ -194,8 +194,8 @@ void ps2_fastest_clock() {
 
 void sspi_rate() {
   auto b = emulated_bench();
-  host_sets_output(*b, b->pin("RB6"), false);
-  host_sets_output(*b, b->pin("RB5"), false);
+  b->host().make_output(b->pin("RB6"), false);
+  b->host().make_output(b->pin("RB5"), false);
   b->start_trace();
   std::vector<uint8_t> text(32, 0x5A);
   b->call("sspi", {b->new_int(1), b->new_int(1), b->new_int(5), b->new_int(1), b->new_int(6),

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/bench/devices/ps2_device.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/ps2_device.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {
@@ -21,7 +22,7 @@ class Pulses : public ProtocolBench {
 
   // An LED chain on RB5, the pin an output driven low as the host leaves it.
   void attach(size_t leds, const char* pin_name = "RB5") {
-    bench::host_sets_output(b(), pin(pin_name), false);
+    b().host().make_output(pin(pin_name), false);
     chain = &b().add_device<LedChain>(b().clock(), pin(pin_name), leds);
   }
   // Sends the values and lets the line stay low long enough for the chain to latch.
@@ -90,7 +91,7 @@ TEST_P(Pulses, PortCodeIsTheWholeValue) {
 TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
   for (int64_t n : {int64_t{0}, int64_t{-1}, -(int64_t{1} << 32)}) {
     use_pinout(bench::Pinout::Pin28);
-    bench::host_sets_output(b(), pin("RB5"), true);  // left high: the routine drives it low
+    b().host().make_output(pin("RB5"), true);  // left high: the routine drives it low
     chain = &b().add_device<LedChain>(b().clock(), pin("RB5"), 1);
     start_trace();
     EXPECT_EQ(send({0xFFFFFF}, n), 0) << n;
@@ -161,6 +162,45 @@ TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
               static_cast<int64_t>(24 * leds));
     EXPECT_EQ(writes.distinct(), expected) << leds << " LEDs";
   }
+}
+
+// Each phase lasts its count of Timer 1 ticks (1: high 25, low 13; 0: high 5, low 20)
+// plus the routine's own instructions between phases, which are the same for a 1 and a
+// 0. So a 1's high phase is 20 ticks longer than a 0's and its low phase 7 ticks
+// shorter. At PBCLK = SYSCLK / 8 a tick is 8 cycles, longer than a poll of TMR1, so every
+// tick shows in the phases' lengths; they are exact up to that poll, well within half a
+// tick.
+TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
+  constexpr uint32_t kPbdiv = 8;
+  b().set_clocks(40'000'000, kPbdiv);
+  b().chip().set_sfr_wait_cycles(0);
+  attach(2);
+  start_trace();
+  const std::vector<int64_t> values{0xF0F0F0, 0x0F0F0F};
+  EXPECT_EQ(send(values, 2), 48);
+  // The lengths in cycles of each kind's high and low phases, from the pin's edges.
+  std::set<int64_t> one_high, one_low, zero_high, zero_low;
+  const auto edges = b().trace()->of("RB5");
+  ASSERT_EQ(edges.size(), 2u * 48);
+  for (size_t bit = 0; bit < 48; ++bit) {
+    const bool one = values[bit / 24] >> (23 - bit % 24) & 1;
+    const size_t rise = 2 * bit;
+    (one ? one_high : zero_high).insert(int64_t(edges[rise + 1].cycle - edges[rise].cycle));
+    if (rise + 2 < edges.size())
+      (one ? one_low : zero_low).insert(int64_t(edges[rise + 2].cycle - edges[rise + 1].cycle));
+  }
+  ASSERT_EQ(one_high.size(), 1u) << "every 1 alike";
+  ASSERT_EQ(zero_high.size(), 1u) << "every 0 alike";
+  ASSERT_EQ(one_low.size(), 1u);
+  ASSERT_EQ(zero_low.size(), 1u);
+  const int64_t tick = kPbdiv;
+  // The fixed overhead of each phase, as a 0 shows it.
+  const int64_t high_overhead = *zero_high.begin() - 5 * tick;
+  const int64_t low_overhead = *zero_low.begin() - 20 * tick;
+  EXPECT_GE(high_overhead, 0);
+  EXPECT_GE(low_overhead, 0);
+  EXPECT_NEAR(*one_high.begin(), 25 * tick + high_overhead, tick / 2);
+  EXPECT_NEAR(*one_low.begin(), 13 * tick + low_overhead, tick / 2);
 }
 
 // The wait for an early Timer 4 count has no bound: with Timer 4 stopped above it, the

@@ -1,8 +1,8 @@
 // sspi against an SPI receiver in each mode.
 #include <gtest/gtest.h>
 
-#include "mxr/bench/devices/spi_receiver.hpp"
-#include "mxr/tests/protocols/protocols_support.hpp"
+#include "bench/devices/spi_receiver.hpp"
+#include "tests/protocols/protocols_support.hpp"
 
 namespace mxr::test {
 namespace {
@@ -21,8 +21,8 @@ class Sspi : public ProtocolBench {
 
   // The pins outputs, the clock at the mode's idle level, then the receiver wired.
   void attach(unsigned mode, bool msb_first, Lines l = {}) {
-    bench::host_sets_output(b(), pin(l.clk), SpiReceiver::idle_level(mode));
-    bench::host_sets_output(b(), pin(l.data), false);
+    b().host().make_output(pin(l.clk), SpiReceiver::idle_level(mode));
+    b().host().make_output(pin(l.data), false);
     receiver = &b().add_device<SpiReceiver>(b().clock(), pin(l.clk), pin(l.data),
                                             SpiReceiver::Options{mode, msb_first});
   }

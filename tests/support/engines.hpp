@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::test {
 

@@ -1,4 +1,4 @@
-#include "mxr/tests/support/package_copy.hpp"
+#include "tests/support/package_copy.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "mxr/package/routine_package.hpp"
+#include "package/routine_package.hpp"
 
 namespace fs = std::filesystem;
 

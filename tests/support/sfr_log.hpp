@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::test {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "mxr/bench/chip/chip.hpp"
-#include "mxr/routines/platform/contract/register_types.hpp"
+#include "bench/chip/chip.hpp"
+#include "routines/platform/contract/register_types.hpp"
 
 namespace mxr::test {
 

@@ -1,11 +1,11 @@
-#include "mxr/tests/support/sigrok.hpp"
+#include "tests/support/sigrok.hpp"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "mxr/tests/support/cli_run.hpp"
+#include "tests/support/cli_run.hpp"
 
 namespace mxr::test {
 

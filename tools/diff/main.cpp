@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "mxr/tools/diff/cases.hpp"
-#include "mxr/tools/diff/observation.hpp"
+#include "tools/diff/cases.hpp"
+#include "tools/diff/observation.hpp"
 
 int main(int argc, char** argv) {
   using namespace mxr::diff;
@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
         difference = first_difference(old_run, observe(after, c));
         stopped += !old_run.result.has_value();
         if (!difference.empty())
-          std::printf("%s: case %llu differs: %s\n  mxr call %s\n", routine.c_str(),
-                      static_cast<unsigned long long>(i), difference.c_str(),
-                      c.describe().c_str());
+          std::printf("%s: case %llu differs: %s\n  %s\n", routine.c_str(),
+                      static_cast<unsigned long long>(i), difference.c_str(), c.describe().c_str());
       }
       if (difference.empty())
         std::printf("%-16s %llu cases agree (%llu of them stopped alike)\n", routine.c_str(),

@@ -1,12 +1,13 @@
-#include "mxr/tools/diff/observation.hpp"
+#include "tools/diff/observation.hpp"
 
 #include <cstdio>
 #include <memory>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
+#include "bench/bench.hpp"
+#include "bench/case_setting.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::diff {
 
@@ -28,63 +29,42 @@ std::string argument(uint32_t word) {
 
 }  // namespace
 
-std::string Case::describe() const {
-  std::string s = routine;
-  for (const CaseValue& v : args) {
-    s += ' ';
-    if (v.kind == CaseValue::Kind::Bytes) {
-      s += "b:";
-      for (uint8_t b : v.bytes) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02X", b);
-        s += h;
-      }
-    } else if (v.ints.size() == 1) {
-      s += std::to_string(v.ints[0]);
-    } else {
-      s += '[';
-      for (size_t i = 0; i < v.ints.size(); ++i) s += (i ? "," : "") + std::to_string(v.ints[i]);
-      s += ']';
-    }
-  }
-  return s;
-}
+// The instructions a call may take when its description names no bound: enough for the
+// longest bounded waits of the device protocols.
+constexpr uint64_t kInstructionLimit = 20'000'000;
 
 Observation observe(const std::string& package_dir, const Case& c) {
+  const describe::Description* d = describe::find(c.routine);
   bench::EmulatedOptions options;
   options.package_dir = package_dir;
-  bench::Bench b(bench::Pinout::Pin28, std::make_unique<bench::EmulatedEngine>(options));
-  std::vector<bench::HostValue> args;
-  for (const CaseValue& v : c.args)
-    args.push_back(v.kind == CaseValue::Kind::Ints ? b.new_ints(v.ints) : b.new_bytes(v.bytes));
+  options.instruction_limit = d && d->instruction_limit ? d->instruction_limit : kInstructionLimit;
+  bench::Bench b(c.pinout, std::make_unique<bench::EmulatedEngine>(options));
+  const bench::SettingHold setting = bench::set_up_case(b, c, d && !d->devices.empty());
 
-  if (c.prepare) c.prepare(b);
-
+  bench::CallOptions call;
+  call.log = true;
+  call.prerequisites = false;  // the case's setting is the host's
   Observation o;
-  size_t logged = 0;  // host service calls already in o.calls
-  auto log_service_calls = [&] {
-    const auto& calls = b.host().calls();
-    for (; logged < calls.size(); ++logged) {
-      std::string s = calls[logged].name + "(";
-      for (size_t i = 0; i < calls[logged].args.size(); ++i)
-        s += (i ? ", " : "") + argument(calls[logged].args[i]);
-      o.calls.push_back(s + ") -> " + hex(calls[logged].result));
-    }
-  };
-  const auto sfr_writes = b.chip().sfr().subscribe(
-      [&](const bench::Register&, uint32_t address, uint32_t written, uint32_t) {
-        log_service_calls();
-        o.calls.push_back("SFR " + hex(address) + " = " + hex(written));
-      });
+  bench::CallRecord r;
   try {
-    const bench::CallResult r = b.call(c.routine, args);
-    o.result = r.value;
-    o.instructions = r.instructions;
-  } catch (const bench::FaultError& e) {
-    o.fault = e.fault().kind + " at " + hex(e.fault().address);
+    r = b.call(c.routine, c.args, call);
+  } catch (const std::invalid_argument& e) {  // the values do not fit the host's heap
+    o.fault = std::string("refused: ") + e.what();
+    return o;
   }
-
-  log_service_calls();
+  o.result = r.result;
+  o.instructions = r.instructions;
+  if (r.fault) o.fault = r.fault->kind + " at " + hex(r.fault->address);
+  for (const bench::LogEntry& e : r.log) {
+    if (e.kind == bench::LogEntry::Kind::SfrWrite) {
+      o.calls.push_back("SFR " + hex(e.address) + " = " + hex(e.value));
+    } else if (e.kind == bench::LogEntry::Kind::HostCall) {
+      std::string s = e.name + "(";
+      for (size_t i = 0; i < e.args.size(); ++i) s += (i ? ", " : "") + argument(e.args[i]);
+      o.calls.push_back(s + ") -> " + hex(e.value));
+    }
+  }
+  if (r.log_dropped != 0) o.calls.push_back(std::to_string(r.log_dropped) + " more entries");
   o.console = b.host().console();
   const auto ram = b.memory().bytes(bench::Memory::kRam.base,
                                     bench::layout::kStackBase - bench::Memory::kRam.base);

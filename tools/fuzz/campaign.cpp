@@ -1,4 +1,4 @@
-#include "mxr/tools/fuzz/campaign.hpp"
+#include "tools/fuzz/campaign.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +13,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/package/routine_package.hpp"
-#include "mxr/tools/fuzz/runner.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/emulated.hpp"
+#include "package/routine_package.hpp"
+#include "tools/fuzz/runner.hpp"
 
 namespace mxr::fuzz {
 
@@ -31,7 +32,7 @@ std::vector<Target> load_targets(const Settings& s) {
     std::vector<std::string> kinds;
     for (const auto& p : r.params) kinds.emplace_back(package::kind_name(p.kind));
     const Model* m = find_model(r.name);
-    targets.push_back({m ? *m : generic_model(r.name, kinds), routines.code(r)});
+    targets.push_back({m ? *m : generic_model(r.name, kinds), routines.code(r), m == nullptr});
   }
   if (targets.empty()) throw std::runtime_error("no routine to fuzz");
   return targets;
@@ -119,8 +120,7 @@ Record run_one(const Settings& s, const std::vector<Target>& targets, uint64_t i
   const CallReport report = run_case(t.model, c, t.code, seed, t.model.instruction_limit ? t.model.instruction_limit : s.instruction_limit);
   r.outcome = report.outcome;
   r.inside = c.inside;
-  r.admitted = !c.inside && (report.outcome == Outcome::Ok ||
-                             std::find(c.allowed.begin(), c.allowed.end(), report.outcome) != c.allowed.end());
+  r.admitted = !c.inside && admitted(c, report.outcome);
   r.size = c.size();
   r.instructions = report.instructions;
   r.cycles = report.cycles;
@@ -253,7 +253,7 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
   Results res;
   for (const Target& t : targets) {
     res.routines.push_back(t.model.routine);
-    res.generic.push_back(t.model.generic);
+    res.generic.push_back(t.generic);
   }
   res.tallies.resize(targets.size());
 
@@ -371,18 +371,17 @@ int soak(const Settings& s, const std::vector<Target>& targets, uint64_t calls) 
     bench::EmulatedOptions options;
     options.instruction_limit = s.instruction_limit;
     options.abi_stress = true;
-    auto owned = std::make_unique<bench::EmulatedEngine>(options);
-    bench::EmulatedEngine& engine = *owned;
-    bench::Bench b(bench::Pinout::Pin44, std::move(owned));
+    bench::Bench b(bench::Pinout::Pin44, std::make_unique<bench::EmulatedEngine>(options));
     for (uint64_t i = 0; i < calls; ++i) {
       const Target& t = targets[target_of(targets, s.seed, i)];
       if (!t.model.devices.empty()) continue;
       const uint64_t seed = call_seed(s.seed, i);
       Case c = make_case(t.model, seed);
       c.pinout = bench::Pinout::Pin44;
-      run_on(b, engine, t.model, c, t.code, seed);
+      run_on(b, t.model, c, t.code, seed);
       b.host().surface().log().clear();
       b.host().console().clear();
+      b.host().calls().clear();
       if ((i + 1) % 1000 == 0 && write(up[1], &i, sizeof i) != sizeof i) std::_Exit(3);
     }
     std::_Exit(0);

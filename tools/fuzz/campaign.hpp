@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/fuzz/fuzz_case.hpp"
-#include "mxr/tools/fuzz/models.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 
@@ -30,6 +30,7 @@ struct Settings {
 struct Target {
   Model model;
   std::vector<uint8_t> code;
+  bool generic = false;  // made from the parameter kinds: no description known
 };
 std::vector<Target> load_targets(const Settings& s);
 // The target of call `index`.

@@ -11,7 +11,7 @@
 #include <exception>
 #include <thread>
 
-#include "mxr/tools/fuzz/campaign.hpp"
+#include "tools/fuzz/campaign.hpp"
 
 int main(int argc, char** argv) {
   mxr::fuzz::Settings s;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mxr/tools/fuzz/campaign.hpp"
+#include "tools/fuzz/campaign.hpp"
 
 namespace mxr::fuzz {
 

@@ -1,17 +1,16 @@
-#include "mxr/tools/fuzz/runner.hpp"
+#include "tools/fuzz/runner.hpp"
 
 #include <cstring>
 #include <memory>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/host/layout.hpp"
-#include "mxr/routines/platform/contract/devid.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/routines/platform/contract/host.hpp"
-#include "mxr/routines/platform/option_s.hpp"
+#include "bench/bench.hpp"
+#include "bench/case_setting.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/host/layout.hpp"
+#include "routines/platform/contract/devid.hpp"
+#include "routines/platform/contract/host.hpp"
+#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 
@@ -19,12 +18,9 @@ namespace {
 
 using bench::Bench;
 using bench::HostValue;
-using bench::layout::kHeapEnd;
 using bench::layout::kHostVarsEnd;
 using bench::layout::kOptions;
 
-// Host values go above what AllocateMemory hands out during one call.
-constexpr uint32_t kArenaBase = bench::layout::kHeapBase + 0x1000;
 // An unused host slot holds this address plus 4 x its number: nothing is mapped there, so
 // a call or a read through it stops the call at an address that names the slot.
 constexpr uint32_t kUnusedSlotMark = 0x7F000000;
@@ -48,100 +44,6 @@ void mark_unused_slots(Bench& b) {
 bool is_slot_mark(uint32_t address) {
   return address >= kUnusedSlotMark && address < kUnusedSlotMark + 4 * host::kServiceTableSlots &&
          address % 4 == 0;
-}
-
-// What the lines a protocol routine listens on do, and the host's Timer 4.
-void set_up_lines(Bench& b, const Case& c) {
-  auto& chip = b.chip();
-  if (c.device == Device::SpiOpen) b.host().open_spi(1 + c.timer4_count % 4);
-  if (c.device == Device::Timer4Stopped) {
-    chip.timer4().write_con(0);
-    chip.timer4().write_tmr(c.timer4_count);
-  }
-  for (const Case::Line& line : c.lines) {
-    bench::Pin* pin = chip.ports().pin(line.port, static_cast<int>(line.bit));
-    if (pin == nullptr) continue;
-    switch (c.device) {
-      case Device::LineHigh: b.add_device<bench::HeldLevel>(b.clock(), *pin, true); break;
-      case Device::LineLow: b.add_device<bench::HeldLevel>(b.clock(), *pin, false); break;
-      case Device::LineReleased: pin->set_external_pull(bench::Pin::Pull::Up); break;
-      case Device::LineNoise: {
-        std::vector<bench::LevelPattern::Step> steps;
-        uint64_t at = 0;
-        bool high = true;
-        for (uint32_t gap : c.noise) {
-          steps.push_back({at, high ? bench::Drive::High : bench::Drive::Low});
-          at += gap;
-          high = !high;
-        }
-        b.add_device<bench::LevelPattern>(b.clock(), *pin, steps);
-        break;
-      }
-      default: break;
-    }
-  }
-}
-
-// Keeps a register-write observer for as long as the call's bench lives.
-using Observers = std::vector<bench::SfrBus::Subscription>;
-
-void set_up_device(Bench& b, const Case& c, Observers& observers) {
-  if (!c.analog) {
-    set_up_lines(b, c);
-    return;
-  }
-  auto& chip = b.chip();
-  double volts = c.volts;
-  switch (c.device) {
-    case Device::AdcStalled: chip.adc().set_stalled(true); break;
-    case Device::AdcFlagStuck:
-      chip.interrupts().raise(bench::irq::kAD1);
-      observers.push_back(chip.sfr().subscribe([&chip](const bench::Register& r, uint32_t, uint32_t, uint32_t) {
-        if (r.address == sfr::IFS0::address) chip.interrupts().raise(bench::irq::kAD1);
-      }));
-      break;
-    case Device::InputLow: volts = 0; break;
-    case Device::InputHigh: volts = 5.0; break;
-    default: break;  // working
-  }
-  for (int pin = 1; pin <= pinout::pin_count(chip.pinout()); ++pin)
-    if (chip.ports().at(pin) != nullptr) b.add_analog_source(pin, volts);
-  if (c.device == Device::InputLow || c.device == Device::InputHigh)
-    for (int input = bench::Adc::kTemperatureInput; input <= static_cast<int>(sfr::AD1CHS::kOpenInput); ++input)
-      chip.adc().set_internal_input(input, [volts](uint64_t) { return volts; });
-}
-
-void set_up(Bench& b, const Model& m, const Case& c, Observers& observers) {
-  b.chip().system().set_devid(c.devid);
-  b.memory().write32(sfr::iec(0), c.iec0);
-  b.memory().write32(sfr::iec(1), c.iec1);
-  b.memory().write32(sfr::ifs(0), c.ifs0);
-  std::memcpy(b.memory().bytes(kOptions, static_cast<uint32_t>(c.options.size())).data(),
-              c.options.data(), c.options.size());
-  b.host().set_mem_word(c.mem_word);
-  mark_unused_slots(b);
-  if (!m.devices.empty()) set_up_device(b, c, observers);
-}
-
-// Each value at its alignment (strings and byte areas off it by their misalignment), with
-// a random gap of fenced bytes before the next.
-std::vector<HostValue> place(Bench& b, const Case& c, Gen& g) {
-  std::vector<HostValue> placed;
-  uint32_t at = kArenaBase;
-  for (const Value& v : c.args) {
-    if (v.form == Value::Form::Null) {
-      placed.push_back({0, 0});
-      continue;
-    }
-    const uint32_t align = v.form == Value::Form::Ints ? 8 : 4;
-    at = (at + static_cast<uint32_t>(g.range(8, 40)) + align - 1) / align * align + v.misalign;
-    const auto size = static_cast<uint32_t>(v.bytes.size());
-    if (uint64_t{at} + size > kHeapEnd) throw std::runtime_error("the case's values exceed host RAM");
-    if (size != 0) std::memcpy(b.memory().bytes(at, size).data(), v.bytes.data(), size);
-    placed.push_back({at, size});
-    at += size;
-  }
-  return placed;
 }
 
 Outcome class_of_fault(const bench::Fault& f) {
@@ -185,9 +87,10 @@ CallReport failed(Outcome o, std::string kind, std::string detail = {}) {
 }
 
 // The checks made after a call that returned.
-CallReport check_after(Bench& b, const Model& m, const Case& c, const std::vector<HostValue>& placed,
+CallReport check_after(Bench& b, const Model& m, const Case& c, const bench::CallRecord& call,
                        const std::vector<uint8_t>& host_vars) {
-  for (const auto& s : b.host().calls())
+  const std::vector<HostValue>& placed = call.placed;
+  for (const auto& s : call.host_calls)
     if (auto bad = misuse_of(s); !bad.empty()) return failed(Outcome::ServiceMisuse, "service argument", bad);
   for (size_t i = 0; i < c.args.size(); ++i) {
     if (c.args[i].written || placed[i].size == 0) continue;
@@ -206,16 +109,18 @@ CallReport check_after(Bench& b, const Model& m, const Case& c, const std::vecto
   const uint32_t iec0 = b.memory().read32(sfr::iec(0));
   const uint32_t iec1 = b.memory().read32(sfr::iec(1));
   char text[96];
-  if (((iec0 ^ c.iec0) & ~m.iec0_mask) != 0 || iec1 != c.iec1) {
+  if (((iec0 ^ c.iec0) & ~m.iec0_owned) != 0 || iec1 != c.iec1) {
     std::snprintf(text, sizeof text, "IEC0 0x%08X became 0x%08X", c.iec0, iec0);
     return failed(Outcome::StateBreach, "changed an interrupt enable it does not own", text);
   }
-  if ((iec0 & m.iec0_mask) != m.iec0_end) {
-    std::snprintf(text, sizeof text, "IEC0 0x%08X, owned bits 0x%08X should be 0x%08X", iec0, m.iec0_mask, m.iec0_end);
+  if ((iec0 & m.iec0_owned) != m.iec0_end) {
+    std::snprintf(text, sizeof text, "IEC0 0x%08X, owned bits 0x%08X should be 0x%08X", iec0, m.iec0_owned, m.iec0_end);
     return failed(Outcome::StateBreach, "left an interrupt enable other than described", text);
   }
-  if (m.check_state)
-    if (auto bad = m.check_state(b, c); !bad.empty()) return failed(Outcome::StateBreach, bad);
+  if (m.end_state) {
+    const describe::RegisterReader read = [&b](uint32_t address) { return b.memory().read32(address); };
+    if (auto bad = m.end_state(read, c); !bad.empty()) return failed(Outcome::StateBreach, bad);
+  }
   return {};
 }
 
@@ -223,74 +128,57 @@ CallReport check_after(Bench& b, const Model& m, const Case& c, const std::vecto
 
 uint64_t call_seed(uint64_t campaign_seed, uint64_t index) { return mix(mix(campaign_seed) ^ index); }
 
-Case make_case(const Model& model, uint64_t seed) {
-  Gen g(seed);
-  Case c;
-  c.routine = model.routine;
-  c.pinout = g.chance(0.5) ? bench::Pinout::Pin28 : bench::Pinout::Pin44;
-  // Mostly the part itself, sometimes another part's identifier, any revision; or noise.
-  const std::vector<uint32_t> ids{devid::kMX170F256B, devid::kMX270F256B, devid::kMX170F256D,
-                                  devid::kMX270F256D, devid::kMX470F512H, devid::kMX470F512L};
-  const uint32_t id = g.chance(0.7) ? devid::part_of(c.pinout) : g.pick(ids);
-  c.devid = g.chance(0.9) ? devid::with_revision(id, static_cast<uint32_t>(g.bits() & 0xF))
-                          : static_cast<uint32_t>(g.bits());
-  c.iec0 = static_cast<uint32_t>(g.bits());
-  c.iec1 = static_cast<uint32_t>(g.bits());
-  c.ifs0 = g.chance(0.5) ? 0 : static_cast<uint32_t>(g.bits());
-  c.options.resize(sizeof(option_s));
-  for (auto& byte : c.options) byte = static_cast<uint8_t>(g.bits());
-  c.mem_word = static_cast<uint32_t>(g.bits());
-  model.generate(g, c);
-  for (Value& v : c.args)
-    if (v.form == Value::Form::Counted || v.form == Value::Form::Area)
-      v.misalign = static_cast<uint32_t>(g.range(0, 3));
-  return c;
-}
-
 CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t>& code,
                     uint64_t seed, uint64_t instruction_limit) {
   bench::EmulatedOptions options;
   options.seed = mix(seed);
   options.instruction_limit = instruction_limit;
   options.abi_stress = true;
-  auto owned = std::make_unique<bench::EmulatedEngine>(options);
-  bench::EmulatedEngine& engine = *owned;
-  Bench b(c.pinout, std::move(owned));
-  return run_on(b, engine, model, c, code, seed);
+  Bench b(c.pinout, std::make_unique<bench::EmulatedEngine>(options));
+  return run_on(b, model, c, code, seed);
 }
 
-CallReport run_on(Bench& b, bench::EmulatedEngine& engine, const Model& model, const Case& c,
-                  const std::vector<uint8_t>& code, uint64_t seed) {
-  b.host().calls().clear();
-  Observers observers;
-  set_up(b, model, c, observers);
+CallReport run_on(Bench& b, const Model& model, const Case& c, const std::vector<uint8_t>& code, uint64_t seed) {
+  const bench::SettingHold setting = bench::set_up_case(b, c, !model.devices.empty());
+  mark_unused_slots(b);
   const auto vars = b.memory().bytes(kOptions, kHostVarsEnd - kOptions);
   const std::vector<uint8_t> host_vars(vars.begin(), vars.end());
 
+  bench::CallOptions options;
+  options.placement = bench::CallOptions::Placement::Apart;
+  options.placement_seed = mix(seed + 1);
+  options.code = &code;
+  options.prerequisites = false;  // the case's setting is the host's: SPI1 open or not
   CallReport report;
-  const uint64_t start = b.clock().now();
   try {
-    Gen g(mix(seed + 1));
-    const std::vector<HostValue> placed = place(b, c, g);
-    const bench::RunResult r = engine.run_code(b, c.routine, code, placed);
-    report = check_after(b, model, c, placed, host_vars);
-    report.instructions = r.instructions;
-  } catch (const bench::FaultError& e) {
-    const bench::Fault& f = e.fault();
-    report = failed(class_of_fault(f), f.kind, f.detail);
-    report.address = f.address;
-    const uint32_t base = engine.last_load_address();
-    if (f.pc >= base && f.pc < base + code.size()) report.pc_offset = f.pc - base;
-    if (report.outcome == Outcome::InstructionLimit) {
-      report.instructions = engine.options().instruction_limit;
-      for (Device d : model.documented_waits)
-        if (d == c.device) report.outcome = Outcome::DocumentedWait;
+    const bench::CallRecord call = b.call(c.routine, c.args, options);
+    report.cycles = call.cycles;
+    report.stack_bytes = call.stack_bytes;
+    if (call.fault) {
+      const bench::Fault& f = *call.fault;
+      const uint64_t cycles = report.cycles;
+      report = failed(class_of_fault(f), f.kind, f.detail);
+      report.cycles = cycles;
+      report.stack_bytes = call.stack_bytes;
+      report.address = f.address;
+      const uint32_t base = call.load_address.value_or(0);
+      if (f.pc >= base && f.pc < base + code.size()) report.pc_offset = f.pc - base;
+      if (report.outcome == Outcome::InstructionLimit) {
+        report.instructions = dynamic_cast<bench::EmulatedEngine&>(b.engine()).options().instruction_limit;
+        for (Device d : model.documented_waits)
+          if (d == c.device) report.outcome = Outcome::DocumentedWait;
+      }
+    } else {
+      const uint64_t cycles = report.cycles;
+      const uint32_t stack = report.stack_bytes;
+      report = check_after(b, model, c, call, host_vars);
+      report.instructions = call.instructions;
+      report.cycles = cycles;
+      report.stack_bytes = stack;
     }
   } catch (const std::exception& e) {
     report = failed(Outcome::EngineError, "bench error", e.what());
   }
-  report.cycles = b.clock().now() - start;
-  report.stack_bytes = engine.last_stack_bytes();
   return report;
 }
 

@@ -1,17 +1,18 @@
-// Runs one case on a fresh bench and the emulated engine: the host values placed apart
-// in host RAM so that every byte next to one is fenced, unused host slots pointing at
-// marked unmapped addresses, a hostile host (abi_stress), and then the checks the fence
-// cannot make: the service arguments, the values and host variables the routine only
-// reads, the interrupt enables and the state the routine's model asks for.
+// Runs one case through Bench::call on a fresh bench and the emulated engine: the setting
+// of the case, the host values placed apart in host RAM so that every byte next to one is
+// fenced, unused host slots pointing at marked unmapped addresses, a hostile host
+// (abi_stress), and then the checks the fence cannot make: the service arguments, the
+// values and host variables the routine only reads, the interrupt enables and the state
+// the routine's description asks for.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "mxr/tools/fuzz/fuzz_case.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/tools/fuzz/models.hpp"
+#include "bench/bench.hpp"
+#include "tools/fuzz/fuzz_case.hpp"
+#include "tools/fuzz/models.hpp"
 
 namespace mxr::fuzz {
 
@@ -27,14 +28,15 @@ struct CallReport {
 
 // The seed of call `index` of a campaign.
 uint64_t call_seed(uint64_t campaign_seed, uint64_t index);
-// The case a model makes from a call's seed: the routine's arguments and a random chip
-// and host setting (package, DEVID, interrupt enables and flags, option record).
-Case make_case(const Model& model, uint64_t seed);
+// The case a model makes from a call's seed is describe::make_case(model, seed): the
+// routine's arguments and a random chip and host setting.
+using describe::make_case;
 CallReport run_case(const Model& model, const Case& c, const std::vector<uint8_t>& code,
                     uint64_t seed, uint64_t instruction_limit);
-// The same call on a bench and engine of the caller's, which may have run calls before
-// (the case's pinout is the bench's; its devices are set up afresh on top of earlier ones).
-CallReport run_on(bench::Bench& b, bench::EmulatedEngine& engine, const Model& model, const Case& c,
-                  const std::vector<uint8_t>& code, uint64_t seed);
+// The same call on a bench of the caller's (on the emulated engine), which may have run
+// calls before (the case's pinout is the bench's; its devices are set up afresh on top of
+// earlier ones).
+CallReport run_on(bench::Bench& b, const Model& model, const Case& c, const std::vector<uint8_t>& code,
+                  uint64_t seed);
 
 }  // namespace mxr::fuzz

@@ -1,33 +1,40 @@
 // mxr-gallery FILE: draws every graphics primitive by calling the packaged routines on a
-// bench and writes the display as a PNG image.
+// bench (Bench::call, as the host calls them) and writes the display as a PNG image.
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/engines/factory.hpp"
-#include "mxr/bench/host/png_file.hpp"
+#include "bench/bench.hpp"
+#include "bench/engines/factory.hpp"
+#include "bench/host/png_file.hpp"
 
 namespace {
 
+using mxr::Value;
 using mxr::bench::Bench;
-using mxr::bench::HostValue;
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xE03030, kGreen = 0x30B040, kBlue = 0x3050E0,
                    kYellow = 0xF0C020, kPurple = 0x9040C0, kGrey = 0x808080;
 
+// A call that stops leaves the picture unfinished: it fails the gallery.
+void call(Bench& b, const char* routine, const std::vector<Value>& values) {
+  const auto r = b.call(routine, values);
+  if (r.fault) throw std::runtime_error(r.fault->report());
+}
+
 void call(Bench& b, const char* routine, std::initializer_list<int64_t> ints) {
-  std::vector<HostValue> args;
-  for (int64_t v : ints) args.push_back(b.new_int(v));
-  b.call(routine, args);
+  std::vector<Value> values;
+  for (int64_t v : ints) values.push_back(Value::integer(v));
+  call(b, routine, values);
 }
 
 void fbezier(Bench& b, std::initializer_list<float> points, int64_t colour) {
-  std::vector<HostValue> args;
-  for (float f : points) args.push_back(b.new_float(f));
-  args.push_back(b.new_int(colour));
-  b.call("fbezier", args);
+  std::vector<Value> values;
+  for (float f : points) values.push_back(Value::real(f));
+  values.push_back(Value::integer(colour));
+  call(b, "fbezier", values);
 }
 
 // One image, in panels left to right and top to bottom.
@@ -36,15 +43,10 @@ void draw_gallery(Bench& b) {
   call(b, "triangle", {20, 100, 70, 20, 110, 90, 0, kRed});
   call(b, "triangle", {130, 100, 150, 25, 200, 70, kBlue, kBlue});
   call(b, "triangle", {220, 30, 300, 50, 240, 105, kGreen, -1});
-  const std::vector<HostValue> batch{b.new_int(4),
-                                     b.new_ints({320, 360, 400, 440}),
-                                     b.new_ints({100, 30, 100, 30}),
-                                     b.new_ints({340, 380, 420, 460}),
-                                     b.new_ints({30, 100, 30, 100}),
-                                     b.new_ints({360, 400, 440, 470}),
-                                     b.new_ints({100, 30, 100, 60}),
-                                     b.new_ints({kRed, kGreen, kBlue, kYellow})};
-  b.call("triangles", batch);
+  call(b, "triangles",
+       {Value::integer(4), Value::ints({320, 360, 400, 440}), Value::ints({100, 30, 100, 30}),
+        Value::ints({340, 380, 420, 460}), Value::ints({30, 100, 30, 100}), Value::ints({360, 400, 440, 470}),
+        Value::ints({100, 30, 100, 60}), Value::ints({kRed, kGreen, kBlue, kYellow})});
 
   // Ellipses: outlined, filled with an outline, a filled circle, a flat one.
   call(b, "Ellipse", {60, 170, 45, 28, kPurple, -1});

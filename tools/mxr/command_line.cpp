@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/command_line.hpp"
+#include "tools/mxr/command_line.hpp"
 
 #include <cctype>
 

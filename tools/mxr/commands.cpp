@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/commands.hpp"
+#include "tools/mxr/commands.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include <optional>
 #include <set>
 
-#include "mxr/tools/mxr/cost_cases.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/tools/mxr/disasm.hpp"
-#include "mxr/bench/host/png_file.hpp"
-#include "mxr/tools/mxr/names.hpp"
-#include "mxr/tools/mxr/reference.hpp"
-#include "mxr/tools/mxr/report.hpp"
+#include "routines/description/description.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/host/png_file.hpp"
+#include "tools/mxr/names.hpp"
+#include "tools/mxr/reference.hpp"
+#include "tools/mxr/report.hpp"
 
 namespace mxr::cli {
 
@@ -272,32 +272,26 @@ int cost_table(const std::string& package_dir, const Output& out) {
   json rows = json::array();
   if (!out.json) std::printf("%-18s %6s %12s %8s  %s\n", "routine", "bytes", "instructions", "cycles", "call");
   for (const auto& packaged : package->routines()) {
-    const CostCase* c = nullptr;
-    for (const CostCase& candidate : kCostCases)
-      if (candidate.routine == packaged.name) c = &candidate;
-    if (c == nullptr || packaged.params.size() != c->args.size()) {
+    const describe::Description* d = describe::find(packaged.name);
+    if (d == nullptr || packaged.params.size() != d->example.args.size()) {
       if (out.json)
         rows.push_back({{"name", packaged.name}, {"bytes", packaged.size}, {"call", nullptr}});
       else
         std::printf("%-18s %6u %12s %8s  %s\n", packaged.name.c_str(), packaged.size, "-", "-", "-");
       continue;
     }
+    // The representative call, with the chip and settings its description gives it.
     BenchOptions options;
     options.package_dir = package_dir;
-    options.devices = c->devices;
-    options.pin44 = is_display_routine(packaged.name);  // the display routines' port C
-    // SetRegion and CompleteDisplay take their pins from the option record: the ones
-    // DisplayBitmap's case names (without them the pin services give no register).
-    if (options.pin44) options.host_options = {"LCD_CD=44", "LCD_CS=43"};
-    // The call as `mxr call` reruns it, with the chip and settings the table gave it.
-    std::string call = call_text(packaged.name, c->args);
-    if (options.pin44) call += " --pin44";
-    for (const auto& option : options.host_options) call += " --option " + option;
-    for (const auto& device : c->devices) call += " --device " + device;
+    options.pin44 = d->needs.port_c;
+    options.volts = d->example.volts;
+    options.host_options = d->example.options;
+    options.devices = d->example.devices;
+    const std::string call = describe::example_command(*d).substr(std::string_view("call ").size());
     CallReport report;
     try {
       Session s(options);
-      report = s.run(s.prepare(packaged.name, c->args));
+      report = s.run(s.prepare(packaged.name, d->example.args));
     } catch (const UsageError& e) {
       return bad_input(e.what());
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/mxr/session.hpp"
+#include "tools/mxr/session.hpp"
 
 namespace mxr::cli {
 

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/disasm.hpp"
+#include "tools/mxr/disasm.hpp"
 
 #include <capstone/capstone.h>
 

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/host_value_syntax.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "mxr/routines/platform/contract/memory_map.hpp"
+#include "routines/platform/contract/memory_map.hpp"
 
 namespace mxr::cli {
 
@@ -40,22 +40,22 @@ std::vector<uint8_t> parse_hex(const std::string& hex) {
 }
 
 // One integer, or an integer array written [3,1,2] or 3,1,2.
-ValueSpec parse_ints(const std::string& text) {
-  ValueSpec v{ValueSpec::Form::Ints, {}, 0, {}};
+Value parse_ints(const std::string& text) {
+  std::vector<int64_t> ints;
   std::string body = text;
   if (body.size() >= 2 && body.front() == '[' && body.back() == ']') body = body.substr(1, body.size() - 2);
   size_t start = 0;
   for (;;) {
     const size_t comma = body.find(',', start);
-    v.ints.push_back(parse_integer(body.substr(start, comma - start)));
-    if (comma == std::string::npos) return v;
+    ints.push_back(parse_integer(body.substr(start, comma - start)));
+    if (comma == std::string::npos) return Value::ints(ints);
     start = comma + 1;
   }
 }
 
 // A single-precision value, subnormals included; a finite text beyond the range is refused
 // rather than turned into infinity or zero.
-ValueSpec parse_float(const std::string& text) {
+Value parse_float(const std::string& text) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
     throw SyntaxError("'" + text + "' is not a float");
   errno = 0;
@@ -64,35 +64,35 @@ ValueSpec parse_float(const std::string& text) {
   if (*end != '\0') throw SyntaxError("'" + text + "' is not a float");
   if (errno == ERANGE && (std::isinf(f) || f == 0))
     throw SyntaxError("'" + text + "' lies outside the single-precision range");
-  return ValueSpec{ValueSpec::Form::Float, {}, f, {}};
+  return Value::real(f);
 }
 
 // A byte area larger than the chip's RAM cannot be placed; smaller ones fail when the
 // host's heap has no room left for them.
 constexpr uint64_t kMaxArea = memory_map::kRamSize;
 
-ValueSpec parse_bytes(const std::string& text) {
+Value parse_bytes(const std::string& text) {
   const std::string too_large =
       "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the chip's RAM)";
   const std::string prefix = text.substr(0, 2), body = text.size() > 2 ? text.substr(2) : "";
   if (prefix == "s:") {
     if (body.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");
-    return ValueSpec{ValueSpec::Form::Counted, {}, 0, {body.begin(), body.end()}};
+    return Value::counted(std::vector<uint8_t>(body.begin(), body.end()));
   }
   if (prefix == "x:") {
     auto bytes = parse_hex(body);
     if (bytes.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");
-    return ValueSpec{ValueSpec::Form::Counted, {}, 0, bytes};
+    return Value::counted(bytes);
   }
   if (prefix == "b:") {
     if (body.size() / 2 > kMaxArea) throw SyntaxError(too_large);
-    return ValueSpec{ValueSpec::Form::Area, {}, 0, parse_hex(body)};
+    return Value::area(parse_hex(body));
   }
   if (prefix == "z:") {
     const int64_t n = parse_integer(body);
     if (n < 0) throw SyntaxError("'" + body + "' is no byte count");
     if (static_cast<uint64_t>(n) > kMaxArea) throw SyntaxError(too_large);
-    return ValueSpec{ValueSpec::Form::Area, {}, 0, std::vector<uint8_t>(static_cast<size_t>(n))};
+    return Value::area(std::vector<uint8_t>(static_cast<size_t>(n)));
   }
   throw SyntaxError("'" + text + "' is no byte value (s:TEXT, x:HEX, b:HEX or z:N)");
 }
@@ -123,7 +123,7 @@ int64_t parse_integer(const std::string& text) {
   return static_cast<int64_t>(magnitude);
 }
 
-ValueSpec parse_value(const std::string& text, package::Kind kind) {
+Value parse_value(const std::string& text, package::Kind kind) {
   switch (kind) {
     case package::Kind::Int:
     case package::Kind::Uint:

@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "mxr/package/manifest.hpp"
+#include "routines/description/value.hpp"
+#include "package/manifest.hpp"
 
 namespace mxr::cli {
-
-struct ValueSpec {
-  enum class Form { Ints, Float, Counted, Area } form;
-  std::vector<int64_t> ints;
-  float f = 0;
-  std::vector<uint8_t> bytes;
-};
 
 struct SyntaxError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
@@ -34,7 +28,7 @@ struct SyntaxError : std::invalid_argument {
 int64_t parse_integer(const std::string& text);
 
 // Parses one argument for a parameter of the kind; throws SyntaxError with the reason.
-ValueSpec parse_value(const std::string& text, package::Kind kind);
+Value parse_value(const std::string& text, package::Kind kind);
 
 extern const char* const kValueSyntaxHelp;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "mxr/tools/mxr/command_line.hpp"
-#include "mxr/tools/mxr/commands.hpp"
-#include "mxr/tools/mxr/host_value_syntax.hpp"
-#include "mxr/package/manifest.hpp"
-#include "mxr/package/routine_package.hpp"
+#include "tools/mxr/command_line.hpp"
+#include "tools/mxr/commands.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
+#include "package/manifest.hpp"
+#include "package/routine_package.hpp"
 
 namespace {
 

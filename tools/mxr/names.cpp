@@ -1,17 +1,8 @@
-#include "mxr/tools/mxr/names.hpp"
+#include "tools/mxr/names.hpp"
 
-#include "mxr/routines/platform/contract/host.hpp"
+#include "routines/platform/contract/host.hpp"
 
 namespace mxr::cli {
-
-std::string register_name(const bench::Register& r, uint32_t address) {
-  switch (address - r.address) {
-    case sfr::kClrOffset: return r.name + "CLR";
-    case sfr::kSetOffset: return r.name + "SET";
-    case sfr::kInvOffset: return r.name + "INV";
-    default: return r.name;
-  }
-}
 
 std::optional<std::string> address_name(bench::Bench& b, uint32_t address) {
   if (address >= host::kServiceTable && address < host::kServiceTable + 4 * host::kServiceTableSlots &&
@@ -22,9 +13,9 @@ std::optional<std::string> address_name(bench::Bench& b, uint32_t address) {
   }
   const auto& bus = b.chip().sfr();
   const uint32_t word = address & ~3u;  // a byte or halfword of the register
-  if (const bench::Register* r = bus.find(word)) return register_name(*r, word);
+  if (const bench::Register* r = bus.find(word)) return bench::register_name(*r, word);
   if (const bench::Register* r = bus.find(word & ~0xFu); r != nullptr && r->companions)
-    return register_name(*r, word);
+    return bench::register_name(*r, word);
   return std::nullopt;
 }
 

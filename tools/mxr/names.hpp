@@ -6,12 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "mxr/bench/bench.hpp"
+#include "bench/bench.hpp"
 
 namespace mxr::cli {
-
-// The register as the address reaches it: "AD1CON1", or "AD1CON1SET" for a companion.
-std::string register_name(const bench::Register& r, uint32_t address);
 
 // "slot 11 PrintText", "AD1CON1CLR", or nothing for an address with no name.
 std::optional<std::string> address_name(bench::Bench& b, uint32_t address);

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/reference.hpp"
+#include "tools/mxr/reference.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/report.hpp"
+#include "tools/mxr/report.hpp"
 
 #include <cinttypes>
 #include <cstdio>
@@ -29,8 +29,8 @@ std::string word_text(uint64_t w) {
 
 std::string shown(const ChangedValue& c) {
   char text[64];
-  switch (c.spec->form) {
-    case ValueSpec::Form::Ints: {
+  switch (c.form) {
+    case Value::Form::Ints: {
       std::string s;
       for (size_t i = 0; i < c.ints.size(); ++i) {
         std::snprintf(text, sizeof text, "%s%" PRId64 " (0x%016" PRIX64 ")", i ? ", " : "", c.ints[i],
@@ -39,7 +39,7 @@ std::string shown(const ChangedValue& c) {
       }
       return c.ints.size() > 1 ? "[" + s + "]" : s;
     }
-    case ValueSpec::Form::Float: return c.text + " (" + hex32(c.float_bits) + ")";
+    case Value::Form::Float: return c.text + " (" + hex32(c.float_bits) + ")";
     default: return c.text;
   }
 }
@@ -124,8 +124,8 @@ nlohmann::json report_json(const CallReport& r) {
   json changed = json::array();
   for (const ChangedValue& c : r.changed) {
     json v = {{"param", c.param}, {"value", c.text}};
-    if (c.spec->form == ValueSpec::Form::Ints) v["ints"] = c.ints;
-    if (c.spec->form == ValueSpec::Form::Float) v["bits"] = hex32(c.float_bits);
+    if (c.form == Value::Form::Ints) v["ints"] = c.ints;
+    if (c.form == Value::Form::Float) v["bits"] = hex32(c.float_bits);
     changed.push_back(v);
   }
   j["changed"] = changed;

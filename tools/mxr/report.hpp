@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "mxr/tools/mxr/session.hpp"
+#include "tools/mxr/session.hpp"
 
 namespace mxr::cli {
 

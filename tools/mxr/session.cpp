@@ -1,4 +1,4 @@
-#include "mxr/tools/mxr/session.hpp"
+#include "tools/mxr/session.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <set>
 #include <sstream>
 
-#include "mxr/bench/core/vcd.hpp"
-#include "mxr/routines/catalog.hpp"
-#include "mxr/bench/devices/catalog.hpp"
-#include "mxr/bench/devices/display_kinds.hpp"
-#include "mxr/tools/mxr/disasm.hpp"
-#include "mxr/bench/engines/emulated.hpp"
-#include "mxr/bench/engines/factory.hpp"
-#include "mxr/tools/mxr/names.hpp"
+#include "bench/core/vcd.hpp"
+#include "routines/catalog.hpp"
+#include "bench/setup/device_catalog.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "tools/mxr/disasm.hpp"
+#include "bench/engines/emulated.hpp"
+#include "bench/engines/factory.hpp"
+#include "tools/mxr/names.hpp"
 
 namespace mxr::cli {
 
@@ -108,29 +108,6 @@ void apply_host_option(Bench& b, const std::string& setting) {
   else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
 }
 
-// The routines of the display family run with SPI1 set up by the host, at SCK = PBCLK / 4
-// unless a device has set it up otherwise.
-constexpr uint32_t kHostSpiBrg = 1;
-
-}  // namespace
-
-bool is_display_routine(const std::string& name) {
-  const catalog::Routine* entry = catalog::find(name);
-  return entry != nullptr && entry->family == "display";
-}
-
-namespace {
-
-HostValue place(Bench& b, const ValueSpec& v) {
-  switch (v.form) {
-    case ValueSpec::Form::Ints: return b.new_ints(v.ints);
-    case ValueSpec::Form::Float: return b.new_float(v.f);
-    case ValueSpec::Form::Counted: return b.new_counted(v.bytes);
-    case ValueSpec::Form::Area: return b.new_bytes(v.bytes);
-  }
-  return {};
-}
-
 std::string hex_bytes(std::span<const uint8_t> bytes) {
   std::string s;
   char pair[4];
@@ -142,16 +119,16 @@ std::string hex_bytes(std::span<const uint8_t> bytes) {
 }
 
 // A changed host value as it reads back, in the syntax it was given in.
-ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& spec, std::string param) {
-  ChangedValue c{std::move(param), {}, &spec, {}, 0};
-  switch (spec.form) {
-    case ValueSpec::Form::Ints: {
-      for (uint32_t i = 0; i < spec.ints.size(); ++i) c.ints.push_back(b.int_at(value, i));
+ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, std::string param) {
+  ChangedValue c{std::move(param), {}, form, {}, 0};
+  switch (form) {
+    case Value::Form::Ints: {
+      for (uint32_t i = 0; i < value.size / 8; ++i) c.ints.push_back(b.int_at(value, i));
       for (size_t i = 0; i < c.ints.size(); ++i) c.text += (i ? "," : "") + std::to_string(c.ints[i]);
       if (c.ints.size() > 1) c.text = "[" + c.text + "]";
       break;
     }
-    case ValueSpec::Form::Float: {
+    case Value::Form::Float: {
       const float f = b.float_at(value);
       std::memcpy(&c.float_bits, &f, 4);
       char text[32];
@@ -159,38 +136,12 @@ ChangedValue changed_value(Bench& b, const HostValue& value, const ValueSpec& sp
       c.text = text;
       break;
     }
-    case ValueSpec::Form::Counted: c.text = "x:" + hex_bytes(b.text_of(value)); break;
-    case ValueSpec::Form::Area: c.text = "b:" + hex_bytes(b.bytes_of(value)); break;
+    case Value::Form::Counted: c.text = "x:" + hex_bytes(b.text_of(value)); break;
+    case Value::Form::Area: c.text = "b:" + hex_bytes(b.bytes_of(value)); break;
+    case Value::Form::Null: break;
   }
   return c;
 }
-
-// Records the SFR accesses of a call while it lives, up to kLogLimit entries: a routine
-// polling a register until the instruction limit would otherwise fill this computer's
-// memory.
-constexpr size_t kLogLimit = 1'000'000;
-
-struct SfrLog {
-  std::vector<LogEntry>& log;
-  uint64_t& dropped;
-  bench::SfrBus::Subscription reads, writes;
-  SfrLog(Bench& b, std::vector<LogEntry>& entries, uint64_t& not_logged) : log(entries), dropped(not_logged) {
-    auto& clock = b.clock();
-    reads = b.chip().sfr().subscribe_reads([this, &clock](const bench::Register& r, uint32_t address, uint32_t value) {
-      add({clock.now(), LogEntry::Kind::SfrRead, register_name(r, address), {}, address, value});
-    });
-    writes = b.chip().sfr().subscribe(
-        [this, &clock](const bench::Register& r, uint32_t address, uint32_t written, uint32_t) {
-          add({clock.now(), LogEntry::Kind::SfrWrite, register_name(r, address), {}, address, written});
-        });
-  }
-  void add(LogEntry e) {
-    if (log.size() < kLogLimit)
-      log.push_back(std::move(e));
-    else
-      ++dropped;
-  }
-};
 
 }  // namespace
 
@@ -247,8 +198,7 @@ Session::Session(const BenchOptions& options) : options_(options) {
   }
   for (const auto& device : options.devices) {
     try {
-      devices_.push_back(&bench::attach_device(b, device));
-      if (const bench::Surface* p = bench::panel_of(*devices_.back())) panel_ = p;
+      if (const bench::Surface* p = bench::attach_device(b, device).panel()) panel_ = p;
     } catch (const std::exception& e) {
       // port C and RA7-RA10 exist on the 44-pin chip only
       const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
@@ -290,7 +240,7 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
   Call call{routine, args, {}};
   for (size_t i = 0; i < args.size(); ++i) {
     try {
-      call.specs.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
+      call.values.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
     } catch (const std::exception& e) {
       throw UsageError(routine->params[i].name + ": " + e.what());
     }
@@ -301,97 +251,44 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
 CallReport Session::run(const Call& call) {
   Bench& b = *bench_;
   const package::Signature& routine = *call.routine;
+  bench::CallOptions options;
+  options.log = options_.log;
+  bench::CallRecord record;
+  try {
+    record = b.call(routine.name, call.values, options);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   CallReport report;
   report.routine = routine.name;
   report.args = call.args;
   report.engine = b.engine().name();
+  report.load_address = record.load_address;
   report.result_signed = routine.result_signed;
-  report.specs = call.specs;
-
-  const bench::Host::HeapMark heap = b.host().heap_mark();
-  std::vector<HostValue> values;
-  for (size_t i = 0; i < report.specs.size(); ++i) {
-    try {
-      values.push_back(place(b, report.specs[i]));
-    } catch (const std::exception& e) {
-      throw UsageError(routine.params[i].name + ": " + e.what());
-    }
-  }
-  if (is_display_routine(routine.name) && !b.chip().spi1().on()) b.host().open_spi(kHostSpiBrg);
-  // The host calls once every device is ready for it (a later call in a run at once).
-  uint64_t call_from = b.clock().now();
-  for (const bench::Device* d : devices_) call_from = std::max(call_from, d->call_from());
-  b.clock().advance_to(call_from);
-
-  std::vector<std::vector<uint8_t>> before;
-  for (const auto& v : values) before.push_back(b.bytes_of(v));
-  const size_t console_before = b.host().console().size();
-  const size_t pins_before = b.host().pin_requests().size();
-  const size_t calls_before = b.host().calls().size();
-  const uint64_t start = b.clock().now();
-  const uint64_t ticks_before = b.host().tick().served();
-
-  std::optional<SfrLog> sfr_log;
-  if (options_.log) sfr_log.emplace(b, report.log, report.log_dropped);
-  try {
-    const bench::CallResult r = b.call(routine.name, values);
-    report.result = r.value;
-    report.instructions = r.instructions;
-  } catch (const bench::FaultError& e) {
-    report.fault = e.fault();
-    report.instructions = e.fault().instructions;
-  } catch (const std::exception& e) {  // the engine refused the call before it ran
-    throw UsageError(routine.name + ": " + e.what());
-  }
-  sfr_log.reset();
-  report.cycles = b.clock().now() - start;
-  report.microseconds = b.clock().microseconds(report.cycles);
-  uint64_t settle = 0;  // the line stays as the call left it while a device finishes
-  for (const bench::Device* d : devices_) settle = std::max(settle, d->settle_cycles());
-  b.clock().advance(settle);
-  for (const bench::Device* d : devices_)
-    for (const std::string& line : d->report()) report.device_lines.push_back(line);
-
-  if (auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b.engine()))
-    report.load_address = emulated->last_load_address();
-  for (size_t i = 0; i < values.size(); ++i)
-    if (b.bytes_of(values[i]) != before[i])
-      report.changed.push_back(changed_value(b, values[i], report.specs[i], routine.params[i].name));
-  report.ticks_served = b.host().tick().served() - ticks_before;
-  report.tick_cycles = report.ticks_served * b.host().tick().handler_cycles();
-  report.console = b.host().console().substr(console_before);
-  const auto& pins = b.host().pin_requests();
-  report.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
+  report.result = record.result;
+  for (const bench::ChangedValue& c : record.changed)
+    report.changed.push_back(changed_value(b, record.placed[c.index], c.now.form, routine.params[c.index].name));
+  report.console = record.console;
+  report.pin_requests = record.pin_requests;
   for (int pin = 1; pin <= pinout::pin_count(b.chip().pinout()); ++pin) {
     const auto hz = b.chip().pps().clock_on_pin_hz(pin);
     if (!hz || *hz != 0) report.clocks.push_back({pin, hz});
   }
+  report.device_lines = record.device_lines;
+  report.ticks_served = record.ticks_served;
+  report.tick_cycles = record.tick_cycles;
+  report.instructions = record.instructions;
+  report.cycles = record.cycles;
+  report.microseconds = record.microseconds;
+  report.fault = record.fault;
   if (report.fault && report.fault->pc != 0) {
     if (auto place = code_place(*report.fault, routine.name)) {
       report.fault_offset = place->first;
       report.fault_instruction = place->second;
     }
   }
-  if (options_.log) {
-    const auto& calls = b.host().calls();
-    std::vector<LogEntry> host_calls;
-    for (size_t i = calls_before; i < calls.size(); ++i)
-      host_calls.push_back({calls[i].cycle, LogEntry::Kind::HostCall, calls[i].name, calls[i].args, 0,
-                            calls[i].result});
-    // A host call is stamped when it begins, so it goes before what happened meanwhile.
-    std::vector<LogEntry> merged;
-    std::merge(host_calls.begin(), host_calls.end(), report.log.begin(), report.log.end(),
-               std::back_inserter(merged),
-               [](const LogEntry& a, const LogEntry& b) { return a.cycle < b.cycle; });
-    if (merged.size() > kLogLimit) {
-      report.log_dropped += merged.size() - kLogLimit;
-      merged.resize(kLogLimit);
-    }
-    report.log = std::move(merged);
-  }
-  // The call's host values are read back: their memory goes to the next call, unless the
-  // routine was handed memory of its own above them, which stays the routine's.
-  if (b.host().service_blocks().size() == heap.service_blocks) b.host().release_to(heap);
+  report.log = std::move(record.log);
+  report.log_dropped = record.log_dropped;
   return report;
 }
 
@@ -405,17 +302,16 @@ std::optional<std::string> Session::write_trace() {
 // The offset of the fault's pc in the routine's code and the instruction there.
 std::optional<std::pair<uint32_t, std::string>> Session::code_place(const bench::Fault& fault,
                                                                     const std::string& routine) {
-  auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&bench_->engine());
-  if (emulated == nullptr) return std::nullopt;
+  const std::optional<uint32_t> load = bench_->engine().code_address();
+  if (!load) return std::nullopt;
   try {
     if (!package_) package_ = package::RoutinePackage::load(
         options_.package_dir.empty() ? package::RoutinePackage::default_dir() : options_.package_dir);
     const package::Routine* r = package_->find(routine);
     if (r == nullptr) return std::nullopt;
     const std::vector<uint8_t> code = package_->code(*r);
-    const uint32_t load = emulated->last_load_address();
-    if (fault.pc < load || fault.pc - load >= code.size()) return std::nullopt;
-    const uint32_t offset = fault.pc - load;
+    if (fault.pc < *load || fault.pc - *load >= code.size()) return std::nullopt;
+    const uint32_t offset = fault.pc - *load;
     const auto insn = instruction_at(code, offset, [this](uint32_t a) { return address_name(*bench_, a); });
     if (!insn) return std::nullopt;
     return std::pair{offset, insn->text + (insn->note.empty() ? "" : "  ; " + insn->note)};

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/core/fault.hpp"
-#include "mxr/tools/mxr/host_value_syntax.hpp"
-#include "mxr/package/routine_package.hpp"
+#include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "tools/mxr/host_value_syntax.hpp"
+#include "package/routine_package.hpp"
 
 namespace mxr::cli {
 
@@ -39,20 +39,12 @@ struct BenchOptions {
   bool log = false;                // record what each call did, in time order
 };
 
-// One entry of a call's log: what happened at which chip cycle.
-struct LogEntry {
-  uint64_t cycle;
-  enum class Kind { HostCall, SfrRead, SfrWrite } kind;
-  std::string name;                // the host service, or the SFR as addressed
-  std::vector<uint32_t> args;      // a host call's argument words
-  uint32_t address = 0;            // an SFR access's address
-  uint64_t value = 0;              // the host call's result, the value read or written
-};
+using bench::LogEntry;
 
 struct ChangedValue {
   std::string param;
   std::string text;  // in the syntax the value was given in, usable as an argument again
-  const ValueSpec* spec;
+  Value::Form form;
   std::vector<int64_t> ints;  // integers as they are now
   uint32_t float_bits = 0;
 };
@@ -85,7 +77,6 @@ struct CallReport {
   std::string fault_instruction;
   std::vector<LogEntry> log;
   uint64_t log_dropped = 0;              // entries past the log's limit, counted only
-  std::vector<ValueSpec> specs;
 };
 
 class Session {
@@ -103,12 +94,13 @@ class Session {
   struct Call {
     const package::Signature* routine;
     std::vector<std::string> args;
-    std::vector<ValueSpec> specs;
+    std::vector<Value> values;
   };
   // Throws UsageError naming the routine or the parameter.
   Call prepare(const std::string& routine, const std::vector<std::string>& args);
-  // Runs it; a stopped call is reported, not thrown. Throws UsageError when the engine
-  // refuses the call (a load address without room, a changed routine file).
+  // Runs it through Bench::call; a stopped call is reported, not thrown. Throws UsageError
+  // when the bench refuses the call (a value without room, a load address without room, a
+  // changed routine file).
   CallReport run(const Call& call);
   // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
   // or nothing; throws std::runtime_error when the file cannot be written.
@@ -120,14 +112,9 @@ class Session {
 
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
-  std::vector<const bench::Device*> devices_;
   const bench::Surface* panel_ = nullptr;
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
 };
-
-// Whether the routine is one of the display family, which runs on the 44-pin chip's port C
-// and SPI1 as the host sets them up.
-bool is_display_routine(const std::string& name);
 
 // The value's text, or the text in the file an @FILE argument names.
 std::string argument_text(const std::string& arg);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "mxr/package/manifest.hpp"
+#include "package/manifest.hpp"
 
 namespace {
 

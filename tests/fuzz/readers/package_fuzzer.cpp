@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "mxr/package/routine_package.hpp"
-#include "mxr/package/sha256.hpp"
+#include "package/routine_package.hpp"
+#include "package/sha256.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,15 +1,16 @@
-// Random host values for the fuzz cases: integers with extreme and high-word values,
-// float patterns with NaNs, infinities and subnormals, coordinates near the ends of the
-// 32-bit range, counted strings with or without room for their length byte's count.
+// The generator API of the routine descriptions: random host values with integers at
+// extreme and high-word values, float patterns with NaNs, infinities and subnormals,
+// coordinates near the ends of the 32-bit range, counted strings with or without room for
+// their length byte's count. One seed gives one sequence of draws.
 #pragma once
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "mxr/tools/fuzz/fuzz_case.hpp"
+#include "routines/description/value.hpp"
 
-namespace mxr::fuzz {
+namespace mxr::describe {
 
 class Gen {
  public:
@@ -49,4 +50,4 @@ Value counted(uint8_t length, const std::vector<uint8_t>& room_bytes, bool writt
 Value area(std::vector<uint8_t> bytes, bool written = false);
 Value null_value();
 
-}  // namespace mxr::fuzz
+}  // namespace mxr::describe

@@ -1,20 +1,20 @@
-#include "mxr/bench/devices/catalog.hpp"
+#include "bench/setup/device_catalog.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/routines/platform/contract/registers.hpp"
-#include "mxr/bench/devices/dht11_sensor.hpp"
-#include "mxr/bench/devices/display_kinds.hpp"
-#include "mxr/bench/devices/held_level.hpp"
-#include "mxr/bench/devices/led_chain.hpp"
-#include "mxr/bench/devices/level_pattern.hpp"
-#include "mxr/bench/devices/nec_sender.hpp"
-#include "mxr/bench/devices/ps2_device.hpp"
-#include "mxr/bench/devices/spi_receiver.hpp"
+#include "bench/engines/machine.hpp"
+#include "bench/devices/analog_source.hpp"
+#include "bench/devices/dht11_sensor.hpp"
+#include "bench/setup/display_kinds.hpp"
+#include "bench/devices/held_level.hpp"
+#include "bench/devices/led_chain.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/nec_sender.hpp"
+#include "bench/devices/ps2_device.hpp"
+#include "bench/devices/spi_receiver.hpp"
 
 namespace mxr::bench {
 
@@ -22,15 +22,15 @@ namespace {
 
 [[noreturn]] void bad(const std::string& message) { throw std::invalid_argument(message); }
 
-Device& attach_level(Bench& b, DeviceArgs& a) {
+Device& attach_level(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   const bool high = a.level("level");
   a.finish();
-  b.set_digital(pin.name(), Port::Mode::Input);  // as the host sets up a pin it reads
+  b.host().make_input(pin);  // as the host sets up a pin it reads
   return b.add_device<HeldLevel>(b.clock(), pin, high);
 }
 
-Device& attach_pattern(Bench& b, DeviceArgs& a) {
+Device& attach_pattern(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   std::vector<LevelPattern::Step> steps;
   for (const std::string& item : a.take_items()) {
@@ -40,11 +40,11 @@ Device& attach_pattern(Bench& b, DeviceArgs& a) {
   }
   a.finish();
   if (steps.empty()) bad("a pattern needs at least one step LEVEL@TIME");
-  b.set_digital(pin.name(), Port::Mode::Input);
+  b.host().make_input(pin);
   return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
-Device& attach_analog(Bench& b, DeviceArgs& a) {
+Device& attach_analog(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   const double volts = a.number("volts");
   a.finish();
@@ -82,7 +82,7 @@ std::string choice(DeviceArgs& a, const std::string& key, std::initializer_list<
   bad(key + " is one of " + all + ", not '" + v + "'");
 }
 
-Device& attach_nec(Bench& b, DeviceArgs& a) {
+Device& attach_nec(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   NecSender::Options o;
   if (auto bytes = hex_or_none(a, "bytes"); !bytes.empty()) {
@@ -99,11 +99,11 @@ Device& attach_nec(Bench& b, DeviceArgs& a) {
   o.call_into_us = us_or(a, b.clock(), "into", o.call_into_us);
   a.finish();
   if (o.call_into_us >= 9000) bad("into is a time inside the 9 ms leader mark");
-  b.set_digital(pin.name(), Port::Mode::Input);
+  b.host().make_input(pin);
   return b.add_device<NecSender>(b.clock(), pin, o);
 }
 
-Device& attach_ps2(Bench& b, DeviceArgs& a) {
+Device& attach_ps2(Machine& b, DeviceArgs& a) {
   Pin& clk = a.pin(b, "clk");
   Pin& data = a.pin(b, "data");
   Ps2Device::Options o;
@@ -115,12 +115,12 @@ Device& attach_ps2(Bench& b, DeviceArgs& a) {
   o.start_us = us_or(a, b.clock(), "start", o.start_us);
   o.wrong_parity = choice(a, "parity", {"odd", "wrong"}) == "wrong";
   a.finish();
-  b.set_digital(clk.name(), Port::Mode::Input);
-  b.set_digital(data.name(), Port::Mode::Input);
+  b.host().make_input(clk);
+  b.host().make_input(data);
   return b.add_device<Ps2Device>(b.clock(), clk, data, o);
 }
 
-Device& attach_leds(Bench& b, DeviceArgs& a) {
+Device& attach_leds(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   const unsigned count = whole_or(a, "count", 8, 4096);
   LedChain::Timing t;
@@ -139,11 +139,11 @@ Device& attach_leds(Bench& b, DeviceArgs& a) {
   t.t1l = window("t1l", t.t1l);
   t.latch_us = us_or(a, b.clock(), "latch", t.latch_us);
   a.finish();
-  b.set_digital(pin.name(), Port::Mode::Output);  // its latch is low: the line idles low
+  b.host().make_output(pin);  // its latch is low: the line idles low
   return b.add_device<LedChain>(b.clock(), pin, count, t);
 }
 
-Device& attach_dht11(Bench& b, DeviceArgs& a) {
+Device& attach_dht11(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
   Dht11Sensor::Options o;
   o.humidity = static_cast<uint8_t>(whole_or(a, "humidity", o.humidity, 255));
@@ -155,7 +155,7 @@ Device& attach_dht11(Bench& b, DeviceArgs& a) {
                                : Dht11Sensor::Fault::None;
   o.stop_after_bits = whole_or(a, "stop", o.stop_after_bits, 39);
   a.finish();
-  b.set_digital(pin.name(), Port::Mode::Input);
+  b.host().make_input(pin);
   auto& sensor = b.add_device<Dht11Sensor>(b.clock(), pin, o);
   // The host's start signal: after 1 ms idle the line held low for 18 ms, then let go; the
   // call follows at once.
@@ -168,15 +168,15 @@ Device& attach_dht11(Bench& b, DeviceArgs& a) {
   return sensor;
 }
 
-Device& attach_spi(Bench& b, DeviceArgs& a) {
+Device& attach_spi(Machine& b, DeviceArgs& a) {
   Pin& clk = a.pin(b, "clk");
   Pin& data = a.pin(b, "data");
   SpiReceiver::Options o;
   o.mode = whole_or(a, "mode", 0, 3);
   o.msb_first = choice(a, "order", {"msb", "lsb"}) == "msb";
   a.finish();
-  host_sets_output(b, clk, SpiReceiver::idle_level(o.mode));  // before the receiver listens
-  if (&data != &clk) host_sets_output(b, data, false);
+  b.host().make_output(clk, SpiReceiver::idle_level(o.mode));  // before the receiver listens
+  if (&data != &clk) b.host().make_output(data, false);
   return b.add_device<SpiReceiver>(b.clock(), clk, data, o);
 }
 
@@ -272,7 +272,7 @@ void DeviceArgs::finish() const {
   if (!items_.empty()) bad("unexpected '" + items_.front() + "'");
 }
 
-Pin& DeviceArgs::pin(Bench& bench, const std::string& key) { return parse_pin(bench, take(key)); }
+Pin& DeviceArgs::pin(Machine& machine, const std::string& key) { return parse_pin(machine, take(key)); }
 
 bool DeviceArgs::level(const std::string& key) {
   const std::string v = take(key);
@@ -284,15 +284,15 @@ uint64_t DeviceArgs::time(const Clock& clock, const std::string& key) { return p
 
 double DeviceArgs::number(const std::string& key) { return parse_number(take(key)); }
 
-Pin& parse_pin(Bench& bench, const std::string& text) {
+Pin& parse_pin(Machine& machine, const std::string& text) {
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
-    Pin* pin = bench.chip().ports().at(std::stoi(text));
+    Pin* pin = machine.chip().ports().at(std::stoi(text));
     if (pin == nullptr)
-      bad("physical pin " + text + " of the " + std::string(pinout_name(bench.chip().pinout())) +
+      bad("physical pin " + text + " of the " + std::string(pinout_name(machine.chip().pinout())) +
           " package is no port pin");
     return *pin;
   }
-  return bench.pin(text);
+  return machine.pin(text);
 }
 
 double parse_number(const std::string& text) {
@@ -326,22 +326,15 @@ Drive parse_drive(const std::string& text) {
   bad("a level is 0, 1 or z, not '" + text + "'");
 }
 
-void host_sets_output(Bench& bench, Pin& pin, bool level) {
-  const std::string& name = pin.name();  // R, the port's letter, the bit
-  const uint32_t lat = sfr::port_register(name[1], sfr::PortRegister::LAT);
-  bench.chip().sfr().write32(lat + (level ? sfr::kSetOffset : sfr::kClrOffset), 1u << std::stoi(name.substr(2)));
-  bench.set_digital(name, Port::Mode::Output);
-}
-
 std::span<const DeviceKind> device_kinds() { return kKinds; }
 
-Device& attach_device(Bench& bench, std::string_view text) {
+Device& attach_device(Machine& machine, std::string_view text) {
   const size_t colon = text.find(':');
   const std::string name(text.substr(0, colon));
   for (const DeviceKind& kind : kKinds)
     if (kind.name == name) {
       DeviceArgs args(colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1));
-      return kind.attach(bench, args);
+      return kind.attach(machine, args);
     }
   std::string known;
   for (const DeviceKind& kind : kKinds) known += (known.empty() ? "" : ", ") + std::string(kind.name);

@@ -1,10 +1,10 @@
-#include "mxr/tools/fuzz/gen.hpp"
+#include "routines/description/gen.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-namespace mxr::fuzz {
+namespace mxr::describe {
 
 int64_t Gen::range(int64_t lo, int64_t hi) {
   return std::uniform_int_distribution<int64_t>(lo, hi)(random_);
@@ -88,28 +88,29 @@ int64_t Gen::colour() {
 Value int_value(int64_t v, bool written) { return int_array({v}, written); }
 
 Value int_array(const std::vector<int64_t>& v, bool written) {
-  Value value{Value::Form::Ints, std::vector<uint8_t>(v.size() * 8), written, 0};
-  if (!v.empty()) std::memcpy(value.bytes.data(), v.data(), value.bytes.size());
+  Value value = Value::ints(v);
+  value.written = written;
   return value;
 }
 
 Value float_value(uint32_t bits, bool written) {
-  Value value{Value::Form::Float, std::vector<uint8_t>(4), written, 0};
-  std::memcpy(value.bytes.data(), &bits, 4);
+  Value value = Value::float_bits(bits);
+  value.written = written;
   return value;
 }
 
 Value counted(uint8_t length, const std::vector<uint8_t>& room_bytes, bool written) {
-  Value value{Value::Form::Counted, std::vector<uint8_t>(room_bytes.size() + 1), written, 0};
-  value.bytes[0] = length;
-  std::copy(room_bytes.begin(), room_bytes.end(), value.bytes.begin() + 1);
+  Value value = Value::counted(length, room_bytes);
+  value.written = written;
   return value;
 }
 
 Value area(std::vector<uint8_t> bytes, bool written) {
-  return Value{Value::Form::Area, std::move(bytes), written, 0};
+  Value value = Value::area(std::move(bytes));
+  value.written = written;
+  return value;
 }
 
-Value null_value() { return Value{Value::Form::Null, {}, false, 0}; }
+Value null_value() { return Value::null(); }
 
-}  // namespace mxr::fuzz
+}  // namespace mxr::describe

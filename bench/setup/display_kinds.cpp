@@ -1,16 +1,16 @@
-#include "mxr/bench/devices/display_kinds.hpp"
+#include "bench/setup/display_kinds.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "mxr/bench/bench.hpp"
-#include "mxr/bench/devices/camera.hpp"
-#include "mxr/routines/platform/contract/wiring.hpp"
-#include "mxr/bench/devices/dcs_display.hpp"
-#include "mxr/bench/host/png_file.hpp"
-#include "mxr/bench/devices/word_receiver.hpp"
+#include "bench/engines/machine.hpp"
+#include "bench/devices/camera.hpp"
+#include "routines/platform/contract/wiring.hpp"
+#include "bench/devices/dcs_display.hpp"
+#include "bench/host/png_file.hpp"
+#include "bench/devices/word_receiver.hpp"
 
 namespace mxr::bench {
 
@@ -30,13 +30,13 @@ unsigned whole(DeviceArgs& a, const std::string& key, unsigned fallback, unsigne
 }
 
 // A panel of width x height, the host's resolution unless given.
-std::pair<uint32_t, uint32_t> panel_size(Bench& b, DeviceArgs& a) {
+std::pair<uint32_t, uint32_t> panel_size(Machine& b, DeviceArgs& a) {
   const uint32_t w = whole(a, "width", b.host().hres(), 1, 4096);
   const uint32_t h = whole(a, "height", b.host().vres(), 1, 4096);
   return {w, h};
 }
 
-std::vector<Pin*> bus_pins(Bench& b, char port, unsigned count) {
+std::vector<Pin*> bus_pins(Machine& b, char port, unsigned count) {
   std::vector<Pin*> pins;
   for (unsigned i = 0; i < count; ++i) pins.push_back(&b.pin(port_pin(port, i)));
   return pins;
@@ -60,7 +60,7 @@ uint32_t spi_brg_for(const Clock& clock, double hz) {
   return brg < 0 ? 0 : static_cast<uint32_t>(brg);
 }
 
-Device& attach_dcs_spi(Bench& b, DeviceArgs& a) {
+Device& attach_dcs_spi(Machine& b, DeviceArgs& a) {
   Pin& cs = a.pin(b, "cs");
   Pin& dc = a.pin(b, "dc");
   const auto [w, h] = panel_size(b, a);
@@ -72,32 +72,32 @@ Device& attach_dcs_spi(Bench& b, DeviceArgs& a) {
   Spi& spi = b.chip().spi1();
   if (&cs == &spi.sck() || &cs == spi.sdo() || &dc == &spi.sck() || &dc == spi.sdo())
     bad("cs and dc must not be SPI1's SCK (RB14) or SDO (RB13)");
-  host_sets_output(b, cs, true);  // deselected
-  host_sets_output(b, dc, true);
+  b.host().make_output(cs, true);  // deselected
+  b.host().make_output(dc, true);
   return b.add_device<SpiDcsDisplay>(b.clock(), cs, dc, spi.sck(), *spi.sdo(), w, h);
 }
 
-Device& attach_dcs_bus(Bench& b, DeviceArgs& a) {
+Device& attach_dcs_bus(Machine& b, DeviceArgs& a) {
   namespace bus = wiring::parallel_bus;
   const auto [w, h] = panel_size(b, a);
   a.finish();
   const auto data = bus_pins(b, bus::kPort, bus::kDataBits);
   Pin& dc = b.pin(port_pin(bus::kPort, bus::kDcBit));
   Pin& wr = b.pin(port_pin(bus::kPort, bus::kWrBit));
-  for (Pin* p : data) host_sets_output(b, *p, false);
-  host_sets_output(b, dc, false);
-  host_sets_output(b, wr, true);  // the strobe idles high
+  for (Pin* p : data) b.host().make_output(*p, false);
+  b.host().make_output(dc, false);
+  b.host().make_output(wr, true);  // the strobe idles high
   return b.add_device<BusDcsDisplay>(b.clock(), data, dc, wr, w, h);
 }
 
-Device& attach_word(Bench& b, DeviceArgs& a) {
+Device& attach_word(Machine& b, DeviceArgs& a) {
   a.finish();
-  const auto lines = word_bus_pins(b);
-  for (Pin* p : lines) host_sets_output(b, *p, false);
+  const auto lines = word_bus_pins(b.chip());
+  for (Pin* p : lines) b.host().make_output(*p, false);
   return b.add_device<WordReceiver>(b.clock(), lines);
 }
 
-Device& attach_camera(Bench& b, DeviceArgs& a) {
+Device& attach_camera(Machine& b, DeviceArgs& a) {
   namespace cam = wiring::camera_bus;
   const auto image_path = a.take_optional("image");
   if (image_path && (a.take_optional("width") || a.take_optional("height"))) bad("an image has its own size");
@@ -146,15 +146,9 @@ Device& attach_camera(Bench& b, DeviceArgs& a) {
   Pin& valid = b.pin(port_pin(cam::kBusPort, cam::kLineValidBit));
   Pin& clock = b.pin(port_pin(cam::kBusPort, cam::kPixelClockBit));
   const auto data = bus_pins(b, cam::kBusPort, cam::kDataBits);
-  for (Pin* p : data) b.set_digital(p->name(), Port::Mode::Input);
-  for (Pin* p : {&sync, &valid, &clock}) b.set_digital(p->name(), Port::Mode::Input);
+  for (Pin* p : data) b.host().make_input(*p);
+  for (Pin* p : {&sync, &valid, &clock}) b.host().make_input(*p);
   return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
-}
-
-const Surface* panel_of(const Device& device) {
-  if (auto* d = dynamic_cast<const SpiDcsDisplay*>(&device)) return &d->controller().panel();
-  if (auto* d = dynamic_cast<const BusDcsDisplay*>(&device)) return &d->controller().panel();
-  return nullptr;
 }
 
 }  // namespace mxr::bench

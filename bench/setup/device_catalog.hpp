@@ -10,7 +10,7 @@
 // Every key a kind does not know, a missing key, or a value that does not parse is an
 // std::invalid_argument naming it.
 //
-// A new kind adds one entry to the table in catalog.cpp: its name, syntax, example,
+// A new kind adds one entry to the table in device_catalog.cpp: its name, syntax, example,
 // one line of help and the function that attaches it.
 #pragma once
 
@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "mxr/bench/devices/device.hpp"
+#include "bench/devices/device.hpp"
 
 namespace mxr::bench {
 
-class Bench;
+class Machine;
 
 // The parsed ARGS of one --device, taken key by key by the kind's attach function.
 class DeviceArgs {
@@ -41,7 +41,7 @@ class DeviceArgs {
   // Throws for anything not taken.
   void finish() const;
 
-  Pin& pin(Bench& bench, const std::string& key);
+  Pin& pin(Machine& machine, const std::string& key);
   bool level(const std::string& key);
   uint64_t time(const Clock& clock, const std::string& key);
   double number(const std::string& key);
@@ -52,24 +52,21 @@ class DeviceArgs {
 };
 
 // Value parsers, for kinds with syntax of their own.
-Pin& parse_pin(Bench& bench, const std::string& text);
+Pin& parse_pin(Machine& machine, const std::string& text);
 uint64_t parse_time(const Clock& clock, const std::string& text);
 double parse_number(const std::string& text);
 Drive parse_drive(const std::string& text);  // 0, 1 or z
-
-// The host's setup of an output pin before a call: digital, an output, its latch at `level`.
-void host_sets_output(Bench& bench, Pin& pin, bool level);
 
 struct DeviceKind {
   std::string_view name;
   std::string_view syntax;   // ARGS
   std::string_view example;  // a whole KIND:ARGS
   std::string_view help;
-  Device& (*attach)(Bench& bench, DeviceArgs& args);
+  Device& (*attach)(Machine& machine, DeviceArgs& args);
 };
 
 std::span<const DeviceKind> device_kinds();
 // Attaches the device that "KIND:ARGS" describes; std::invalid_argument on bad input.
-Device& attach_device(Bench& bench, std::string_view text);
+Device& attach_device(Machine& machine, std::string_view text);
 
 }  // namespace mxr::bench
