@@ -9,14 +9,13 @@ namespace {
 inline constexpr uint32_t kLimit = 40000;
 // The leader mark is waited out for at most two limits (16 ms at a 40 MHz PBCLK, 12.8 ms at
 // 50 MHz): longer than any real 9 ms leader wherever in it the call begins.
-inline constexpr int32_t kLeaderWindows = 2;
+inline constexpr uint32_t kLeaderWindows = 2;
 // The leader space and the spaces after the 32 data bits' marks.
 inline constexpr uint32_t kSpaces = 33;
 
 // Waits for the end of the leader mark; false when the line stays low past the bound.
 MXR_INLINE bool leader_mark_ends(InputPin ir) {
-  // Counted at run time: unrolled, the loop would hold the wait twice.
-  for (int32_t w = opaque(kLeaderWindows); w != 0; --w) {
+  for (uint32_t w = 0; w < kLeaderWindows; ++w) {
     timer1_restart();
     if (wait_while(ir, false, kLimit) < kLimit) return true;
   }
