@@ -5,8 +5,8 @@
 
 // Built without induction-variable rewriting and loop-invariant motion: what they derive
 // and hoist would live across every pixel's host call, each value in a saved register or
-// a stack slot (16 bytes of the routine).
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+// a stack slot (24 bytes of the routine).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-loop-im")
 
 using namespace mxr;
 
@@ -32,14 +32,10 @@ MXR_INLINE void ring(int32_t xm, int32_t ym, int32_t a, int32_t b, uint32_t colo
   Term dy = Term{x} * x;
   Term err = dx + dy;
   do {
-    // (xm - x, ym + y), (xm + x, ym + y), (xm + x, ym - y), (xm - x, ym - y): one
-    // offset's sign turns after each pixel, x's and y's in turn.
-    int32_t u = wrap_sub(0, x), v = y;
-    for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
-      PlotPixel(wrap_add(xm, u), wrap_add(ym, v), colour);
-      if (quadrant & 1) v = wrap_sub(0, v);
-      else u = wrap_sub(0, u);
-    }
+    PlotPixel(wrap_sub(xm, x), wrap_add(ym, y), colour);
+    PlotPixel(wrap_add(xm, x), wrap_add(ym, y), colour);
+    PlotPixel(wrap_add(xm, x), wrap_sub(ym, y), colour);
+    PlotPixel(wrap_sub(xm, x), wrap_sub(ym, y), colour);
     const Term e2 = err + err;
     if (e2 >= dx) {
       ++x;
