@@ -383,15 +383,6 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   r.stop(uc, exception_kind(intno), pc, pc);
 }
 
-// Hooks that serve one call only, removed when it ends.
-struct CallHooks {
-  uc_engine* uc;
-  std::vector<uc_hook> hooks;
-  ~CallHooks() {
-    for (uc_hook h : hooks) uc_hook_del(uc, h);
-  }
-};
-
 // An instruction that issues into the multiply/divide unit, before it runs.
 void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
@@ -425,48 +416,142 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
 
 }  // namespace
 
+// One Unicorn instance with the engine's hooks, which find the running call through
+// `run`. Opening one maps a translation buffer of a gigabyte, which costs more than most
+// calls, so a closed engine leaves its emulator to the next engine of its thread (spare()).
+struct EmulatedEngine::Emulator {
+  Emulator() {
+    check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc),
+          "open");
+    check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
+    void* user = &run;
+    check(uc_mmio_map(uc, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+          "map SFRs");
+    uc_hook h;
+    check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
+    // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
+    check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
+                      user, 1, 0),
+          "hook");
+    check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
+          "hook");
+    check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+    check(uc_context_alloc(uc, &opened), "context");
+    check(uc_context_save(uc, opened), "context");
+  }
+  ~Emulator() {
+    uc_context_free(opened);
+    uc_close(uc);
+  }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Flash and RAM as the memory's own buffers, so that what the host writes the routine
+  // sees and the other way round. An emulator that mapped another memory first drops
+  // every translation of it (a flush of the whole translation buffer would touch all of
+  // its gigabyte) and takes back the CPU as it was opened.
+  void map(Memory& memory) {
+    if (mapped) {
+      for (const Region& m : {Memory::kFlash, Memory::kRam}) {
+        uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
+        check(uc_mem_unmap(uc, m.base, m.size), "unmap");
+      }
+      check(uc_context_restore(uc, opened), "context");
+      unhook_placement();
+    }
+    check(uc_mem_map_ptr(uc, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL, memory.flash().data()),
+          "map flash");
+    check(uc_mem_map_ptr(uc, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
+                         memory.ram().data()),
+          "map RAM");
+    mapped = true;
+  }
+  // The code hooks of the placed routine's MDU instructions (a hook on every instruction
+  // would slow every instruction down).
+  void hook_placement(const std::vector<uint32_t>& mdu_addresses) {
+    for (uint32_t pc : mdu_addresses) {
+      uc_hook h;
+      check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run, uint64_t{pc},
+                        uint64_t{pc}),
+            "hook");
+      placement_hooks.push_back(h);
+    }
+    placement_hooked = true;
+  }
+  void unhook_placement() {
+    for (uc_hook h : placement_hooks) uc_hook_del(uc, h);
+    placement_hooks.clear();
+    placement_hooked = false;
+  }
+
+  // The one emulator of this thread that no engine holds, if any.
+  static std::unique_ptr<Emulator>& spare() {
+    thread_local std::unique_ptr<Emulator> emulator;
+    return emulator;
+  }
+
+  uc_engine* uc = nullptr;
+  Run* run = nullptr;
+  bool mapped = false;
+  uint64_t calls = 0;
+  uc_context* opened = nullptr;  // the CPU as uc_open left it
+  std::vector<uc_hook> placement_hooks;
+  bool placement_hooked = false;
+};
+
 EmulatedEngine::EmulatedEngine(EmulatedOptions options)
-    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()) {
+    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()),
+      seeded_(options_.seed) {
   for (const auto& [base, end] : kRamGrantedToEveryCall) ram_grants_->add(base, end);
 }
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 
+// Leaves the emulator to the thread's next engine while it has calls left in it.
 void EmulatedEngine::close() {
-  if (uc_ != nullptr) uc_close(uc_);
-  uc_ = nullptr;
+  if (emulator_ && emulator_->calls < kCallsPerEmulator) Emulator::spare() = std::move(emulator_);
+  emulator_.reset();
   attached_ = nullptr;
+  last_size_ = 0;
 }
 
-// One emulator per machine memory: flash and RAM are the machine's own buffers, so what the
-// host writes the routine sees and the other way round.
+// One emulator per machine memory, the thread's spare one when there is one.
 void EmulatedEngine::attach(Memory& memory) {
-  if (attached_ == &memory) return;
-  close();
-  check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_),
-        "open");
-  check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
-  check(uc_mem_map_ptr(uc_, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL,
-                       memory.flash().data()),
-        "map flash");
-  check(uc_mem_map_ptr(uc_, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
-                       memory.ram().data()),
-        "map RAM");
-  void* user = &run_;
-  check(uc_mmio_map(uc_, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
-        "map SFRs");
-  uc_hook h;
-  check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
-  // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
-  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
-                    user, 1, 0),
-        "hook");
-  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
-        "hook");
-  check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+  if (emulator_ && attached_ == &memory) return;
+  if (!emulator_) emulator_ = std::move(Emulator::spare());
+  if (!emulator_) emulator_ = std::make_unique<Emulator>();
+  emulator_->map(memory);
   attached_ = &memory;
   last_size_ = 0;
-  calls_on_emulator_ = 0;
+}
+
+// The routine's bytes alone in the code area, placed once and kept, with their
+// translations, while they are what the call runs; a new seed or another load address
+// places them anew.
+uint32_t EmulatedEngine::place(Memory& memory, const std::vector<uint8_t>& code) {
+  const auto size = static_cast<uint32_t>(code.size());
+  const bool reseeded = options_.seed != seeded_;
+  if (reseeded) {
+    random_.seed(options_.seed);
+    seeded_ = options_.seed;
+  }
+  const bool moved = options_.load_address && *options_.load_address != last_load_;
+  if (last_size_ == size && !reseeded && !moved &&
+      std::memcmp(memory.bytes(last_load_, size).data(), code.data(), size) == 0)
+    return last_load_;
+  uc_engine* const uc = emulator_->uc;
+  if (last_size_ != 0) {
+    std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
+    uc_ctl_remove_cache(uc, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
+    emulator_->unhook_placement();
+    last_size_ = 0;
+  }
+  const uint32_t base = pick_address(size);
+  std::memcpy(memory.bytes(base, size).data(), code.data(), size);
+  uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+  last_load_ = base;
+  last_size_ = size;
+  return base;
 }
 
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
@@ -520,62 +605,45 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
                                 " arguments, more than a call can pass");
   Memory& memory = machine.memory();
   attach(memory);
-
-  // The routine's bytes alone in the code area: the previous call's bytes go.
-  const auto size = static_cast<uint32_t>(code.size());
-  if (last_size_ != 0) {
-    std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
-    uc_ctl_remove_cache(uc_, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
-  }
-  if (++calls_on_emulator_ > kCallsPerEmulator) {
-    close();
+  if (emulator_->calls++ == kCallsPerEmulator) {  // a fresh one; the bytes stay in place
+    const uint32_t placed = last_size_;
+    emulator_.reset();
     attach(memory);
-    calls_on_emulator_ = 1;
+    emulator_->calls = 1;
+    last_size_ = placed;
   }
-  const uint32_t base = pick_address(size);
-  std::memcpy(memory.bytes(base, size).data(), code.data(), size);
-  uc_ctl_remove_cache(uc_, uint64_t{base}, uint64_t{base} + size);
-  last_load_ = base;
-  last_size_ = size;
+  const uint32_t base = place(memory, code);
+  const auto size = static_cast<uint32_t>(code.size());
+  uc_engine* const uc = emulator_->uc;
 
   Run r(machine, options_, random_, *ram_grants_, name, base, code);
   r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
   for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
   const ValueGrants value_grants(*ram_grants_, args);
+  if (!emulator_->placement_hooked) emulator_->hook_placement(r.timing.mdu_addresses());
 
   // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
   // 16-byte save area the callee may use.
   const auto stack_words = static_cast<uint32_t>(args.size() > 4 ? args.size() - 4 : 0);
   const uint32_t sp = layout::kStackTop - ((16 + 4 * stack_words + 7) & ~7u);
   for (uint32_t i = 0; i < 4; ++i)
-    set_reg(uc_, kArgRegs[i], i < args.size() ? args[i].address : 0);
+    set_reg(uc, kArgRegs[i], i < args.size() ? args[i].address : 0);
   for (uint32_t i = 0; i < stack_words; ++i) memory.write32(sp + 16 + 4 * i, args[4 + i].address);
-  set_reg(uc_, UC_MIPS_REG_SP, sp);
-  set_reg(uc_, UC_MIPS_REG_RA, layout::kReturnSentinel);
-  set_reg(uc_, UC_MIPS_REG_V0, 0);
-  set_reg(uc_, UC_MIPS_REG_V1, 0);
+  set_reg(uc, UC_MIPS_REG_SP, sp);
+  set_reg(uc, UC_MIPS_REG_RA, layout::kReturnSentinel);
+  set_reg(uc, UC_MIPS_REG_V0, 0);
+  set_reg(uc, UC_MIPS_REG_V1, 0);
   uint32_t preserved[std::size(kCalleeSaved)];
   for (size_t i = 0; i < std::size(kCalleeSaved); ++i) {
     if (options_.abi_stress && kCalleeSaved[i].id != UC_MIPS_REG_SP)
-      set_reg(uc_, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
-    preserved[i] = reg(uc_, kCalleeSaved[i].id);
+      set_reg(uc, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
+    preserved[i] = reg(uc, kCalleeSaved[i].id);
   }
 
-  // Only the MDU instructions get a hook of their own: a hook on every instruction
-  // would slow every instruction down.
-  CallHooks mdu_hooks{uc_, {}};
-  for (uint32_t pc : r.timing.mdu_addresses()) {
-    uc_hook h;
-    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run_, uint64_t{pc},
-                      uint64_t{pc}),
-          "hook");
-    mdu_hooks.hooks.push_back(h);
-  }
-
-  run_ = &r;
-  const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
-  run_ = nullptr;
+  emulator_->run = &r;
+  const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
+  emulator_->run = nullptr;
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
@@ -589,27 +657,27 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     }
     std::rethrow_exception(r.error);
   }
-  const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
+  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
-    r.stop(uc_, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
+    r.stop(uc, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
     std::rethrow_exception(r.error);
   }
   if (pc != layout::kReturnSentinel) {
-    r.stop(uc_, "stopped before returning", pc, pc);
+    r.stop(uc, "stopped before returning", pc, pc);
     std::rethrow_exception(r.error);
   }
   for (size_t i = 0; options_.abi_stress && i < std::size(kCalleeSaved); ++i) {
-    const uint32_t now = reg(uc_, kCalleeSaved[i].id);
+    const uint32_t now = reg(uc, kCalleeSaved[i].id);
     if (now == preserved[i]) continue;
     char detail[80];
     std::snprintf(detail, sizeof detail, "%s was 0x%08X at the call, 0x%08X on return",
                   kCalleeSaved[i].name, preserved[i], now);
-    r.stop(uc_, "callee-saved register changed", pc, pc, detail);
+    r.stop(uc, "callee-saved register changed", pc, pc, detail);
     std::rethrow_exception(r.error);
   }
   r.timing.leave_block(layout::kReturnSentinel);
   r.timing.sync();
-  const uint64_t value = reg(uc_, UC_MIPS_REG_V0) | (uint64_t{reg(uc_, UC_MIPS_REG_V1)} << 32);
+  const uint64_t value = reg(uc, UC_MIPS_REG_V0) | (uint64_t{reg(uc, UC_MIPS_REG_V1)} << 32);
   return RunResult{value, r.retired};
 }
 

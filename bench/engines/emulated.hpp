@@ -83,6 +83,7 @@ class EmulatedEngine : public Engine {
   RunResult execute(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
                     uint32_t entry, std::span<const HostValue> args);
   uint32_t pick_address(uint32_t size);
+  uint32_t place(Memory& memory, const std::vector<uint8_t>& code);
   void attach(Memory& memory);
   void close();
   const package::RoutinePackage& routines();  // the package, read at first use
@@ -91,17 +92,17 @@ class EmulatedEngine : public Engine {
   std::mt19937_64 random_;
   std::optional<package::RoutinePackage> package_;
   std::unique_ptr<RamGrants> ram_grants_;
-  uc_struct* uc_ = nullptr;
-  Memory* attached_ = nullptr;
-  Run* run_ = nullptr;
-  uint32_t last_load_ = 0;
-  uint32_t last_size_ = 0;
+  struct Emulator;
+  std::unique_ptr<Emulator> emulator_;
+  Memory* attached_ = nullptr;  // whose flash and RAM the emulator maps
+  uint64_t seeded_;             // the seed random_ started from
+  uint32_t last_load_ = 0;      // where the placed routine's bytes are
+  uint32_t last_size_ = 0;      // and how many: 0 when none are
   uint32_t last_stack_bytes_ = 0;
   // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
   // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
   // every so many calls keeps a long-lived engine clear of it.
   static constexpr uint64_t kCallsPerEmulator = 10000;
-  uint64_t calls_on_emulator_ = 0;
 };
 
 }  // namespace mxr::bench
