@@ -106,10 +106,20 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
   const int32_t height = low_signed(h);
   open_window(csh, dch, x, y, width, height);
   const int32_t num = wrap_mul(2, wrap_mul(width, height));
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(C);
-  for (int32_t a = 0; a < num; a += 2) {
-    spi_send(bytes[a]);
-    spi_send(bytes[a + 1]);
+  // Each byte waits out the one before it (num is even: whole pixels); the next byte is
+  // fetched while one shifts, so that only the read of SPI1BUF and the write of the next
+  // byte follow the end of a byte.
+  if (num > 0) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(C);
+    const unsigned char* const end = p + num;
+    uint32_t next = *p++;
+    for (;;) {
+      spi_write(next);
+      const bool more = p != end;
+      if (more) next = *p++;
+      spi_complete();
+      if (!more) break;
+    }
   }
   drive_high(csh);
   return 0;
