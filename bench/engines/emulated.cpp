@@ -144,7 +144,9 @@ struct EmulatedEngine::Run {
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
-        timing(b.clock(), o.fetch_wait_states, base, code) {}
+        ram_wait(b.chip().timing().ram_wait),
+        flash_wait(b.chip().timing().flash_wait),
+        timing(b.clock(), b.chip().timing(), base, code) {}
 
   Machine& machine;
   const EmulatedOptions& options;
@@ -154,6 +156,7 @@ struct EmulatedEngine::Run {
   uint32_t code_base, code_end;
   std::vector<Grant> grants;  // everything granted, walked when the look-up fails
   size_t service_blocks_before;
+  uint32_t ram_wait, flash_wait;  // the wait states of a data access, by what it reaches
   m4k::CycleModel timing;  // the chip time of the routine's instructions
 
   uint64_t retired = 0;       // instructions through the end of the current block
@@ -337,6 +340,9 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const auto address = static_cast<uint32_t>(address64);
   if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
   const bool write = type == UC_MEM_WRITE;
+  if (r.ram_wait | r.flash_wait)
+    r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
+                      : Memory::kFlash.contains(address) ? r.flash_wait : 0);
   const uint32_t access = r.accesses_in_block++;
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "bench/host/png_file.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/package_copy.hpp"
 
@@ -79,6 +80,27 @@ TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("result: 258 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
+}
+
+// --timing picks the profile the cost is charged by and names it beside the cost; the
+// same instructions cost more under typical and more again under slow.
+TEST(Cli, TimingPicksTheProfileTheCostIsChargedBy) {
+  std::vector<uint64_t> cycles;
+  for (const char* timing : {"fast", "typical", "slow", "slow,flash_wait=0"}) {
+    const CliRun r = mxr(std::string("call intconv x:0102 0 --timing ") + timing);
+    ASSERT_EQ(r.status, 0) << timing << ": " << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("cost: 33 instructions, ([0-9]+) cycles")))
+        << r.out;
+    cycles.push_back(std::stoull(m[1]));
+    if (std::string(timing) == "fast")
+      EXPECT_EQ(r.out.find(", timing"), std::string::npos) << r.out;
+    else
+      EXPECT_NE(r.out.find(std::string(", timing ") + timing), std::string::npos) << r.out;
+  }
+  EXPECT_LT(cycles[0], cycles[1]);
+  EXPECT_LT(cycles[1], cycles[3]);
+  EXPECT_EQ(cycles[2], cycles[3] + 33) << "a flash wait state costs each instruction one cycle";
 }
 
 TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
@@ -504,7 +526,8 @@ TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
                           "--device nec:pin=RB5,bytes=04FB08", "--device nec:pin=RB5,into=9ms",
                           "--device ps2:clk=RB8,data=RB7,khz=20", "--device ps2:clk=RB8,bytes=1C",
                           "--device leds:pin=RB5,t0h=300", "--device dht11:pin=RB5,fault=wet",
-                          "--device spi:clk=RB6,data=RB5,mode=4"}) {
+                          "--device spi:clk=RB6,data=RB5,mode=4", "--timing quick",
+                          "--timing typical,load_use=2", "--timing typical,cache"}) {
     r = mxr(std::string("call npins ") + bad);
     EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
     EXPECT_EQ(r.out.rfind("mxr: ", 0), 0u) << bad << ": " << r.out;
@@ -532,6 +555,32 @@ TEST(Cli, AnLedChainPrintsWhatItLatched) {
   EXPECT_NE(window.out.find("the window starts after the trace ends"), std::string::npos) << window.out;
   std::remove(path.c_str());
   std::remove(diagram.c_str());
+}
+
+// The pixels of a PNG file of the colour 0xRRGGBB, counted left and right of its middle.
+std::pair<size_t, size_t> pixels_of_colour(const std::string& path, uint32_t colour) {
+  const mxr::bench::Surface image = mxr::bench::read_png(path);
+  std::pair<size_t, size_t> n{0, 0};
+  for (uint32_t y = 0; y < image.height(); ++y)
+    for (uint32_t x = 0; x < image.width(); ++x)
+      if ((image.pixel(int32_t(x), int32_t(y)) & 0xFFFFFF) == colour) ++(x < image.width() / 2 ? n.first : n.second);
+  return n;
+}
+
+// With no display attached, --png draws what an LED chain or a camera device holds.
+TEST(Cli, PngDrawsAnLedChainsColoursOrTheCapturedFrameBesideTheCamerasOwn) {
+  const std::string path = testing::TempDir() + "cli_devices_" + std::to_string(getpid()) + ".png";
+  CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_GT(pixels_of_colour(path, 0x008001).first, 100u);  // the first LED, green first on the wire
+  EXPECT_GT(pixels_of_colour(path, 0xFF0000).second, 100u);
+  // A frame of 40 x 2 pixels: the test pattern's red bar at columns 20 to 39 of row 0.
+  r = mxr("call ReadCamera z:160 --pin44 --device camera:width=40,height=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto red = pixels_of_colour(path, 0xFF0000);
+  EXPECT_GT(red.first, 0u);
+  EXPECT_EQ(red.first, red.second);  // the same bar in the capture as in the camera's frame
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -89,8 +89,10 @@ TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
                                   seen = b().clock().now();
                                   return 0x5Au;
                                 }, {}});
+  bench::TimingProfile timing = bench::TimingProfile::fast();
   for (uint32_t wait : {0u, 2u}) {
-    engine().options().fetch_wait_states = wait;
+    timing.flash_wait = wait;
+    b().chip().set_timing(timing);
     const uint64_t start = b().clock().now();
     // read_sfr: lw, move, then the SFR load as the third instruction; five in all. The
     // load makes its access once its own fetch is done.
@@ -102,8 +104,9 @@ TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
   }
 
   // Wait cycles come after the access: the register sees the instruction time only.
-  engine().options().fetch_wait_states = 0;
-  b().chip().set_sfr_wait_cycles(7);
+  timing.flash_wait = 0;
+  timing.sfr_access_pbclk = 7;
+  b().chip().set_timing(timing);
   const uint64_t start = b().clock().now();
   run("read_sfr", {b().new_int(sfr::kSfrBase)});
   EXPECT_EQ(seen - start, 2u);

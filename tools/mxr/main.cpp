@@ -40,6 +40,11 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
                 "voltage; avdd=V: the analog supply (repeatable, once per target)");
   c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
   c->add_option("--pbdiv", b.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
+  c->add_option("--timing", b.timing,
+                "PROFILE[,NAME=V...]: the core and bus costs the chip's documents leave open: fast, "
+                "typical or slow, then parameters changed: load_use, hilo_latency, mul, divide, "
+                "ram_wait, flash_wait, sfr_access_pbclk (docs/bench.md)")
+      ->capture_default_str();
   c->add_option("--device", b.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
   c->add_option("--vcd", b.vcd, "write every pin's level changes during the call(s) as a VCD file");
   c->add_option("--timing-diagram", b.timing_diagram,

@@ -171,6 +171,11 @@ Session::Session(const BenchOptions& options) : options_(options) {
     std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
     throw UsageError(given + std::string(": ") + e.what());
   }
+  try {
+    b.set_timing(bench::TimingProfile::parse(options.timing));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("--timing " + options.timing + ": " + e.what());
+  }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {
     try {
@@ -289,6 +294,7 @@ CallReport Session::run(const Call& call) {
   report.instructions = record.instructions;
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
+  report.timing = b.timing().name;
   report.fault = record.fault;
   if (report.fault && report.fault->pc != 0) {
     if (auto place = code_place(*report.fault, routine.name)) {

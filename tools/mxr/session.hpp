@@ -29,6 +29,7 @@ struct BenchOptions {
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
   double sysclk_mhz = 40;
   unsigned pbdiv = 1;
+  std::string timing = "fast";       // PROFILE[,NAME=V...]: the core and bus timing
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
   std::string timing_diagram;      // where to draw it as a timing diagram (.png or .svg), when set
@@ -75,6 +76,7 @@ struct CallReport {
   uint64_t instructions = 0;             // 0 where the engine counts none
   uint64_t cycles = 0;
   double microseconds = 0;
+  std::string timing;                    // the timing profile the cost was charged by
   std::optional<bench::Fault> fault;
   std::optional<uint32_t> fault_offset;  // the pc within the routine's code
   std::string fault_instruction;
