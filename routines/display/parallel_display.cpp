@@ -31,7 +31,8 @@ MXR_INLINE void bus_write(uint32_t word) {
 MXR_INLINE void open_window(int32_t xstart, int32_t xend, int32_t ystart, int32_t yend) {
   uint32_t parameters = dcs::range_parameters(static_cast<uint32_t>(xstart), static_cast<uint32_t>(xend));
   const uint32_t rows = dcs::range_parameters(static_cast<uint32_t>(ystart), static_cast<uint32_t>(yend));
-  for (uint32_t command = dcs::kColumnAddressSet;; ++command) {
+  // The command counted at run time: peeled, the loop would be written out per command.
+  for (uint32_t command = opaque(dcs::kColumnAddressSet);; ++command) {
     bus_write(kCommandWord | command);
     if (command == dcs::kMemoryWrite) break;
     for (int32_t k = 0; k < 4; ++k) {

@@ -47,7 +47,7 @@ extern "C" long long unsigned int intconv(unsigned char* innumber, unsigned int*
   const uint32_t n = text.length();
   const bool negative = low_unsigned(signednum) != 0 && n > 0 && (text.byte(1) & 0x80) != 0;
   UResult result = negative ? ~UResult{0} : 0;
-  for (const unsigned char *p = text.text(), *end = p + n; p != end; ++p) result = (result << 8) | *p;
+  for (uint32_t i = 1; i <= n; ++i) result = (result << 8) | text.byte(i);
   return result;
 }
 
