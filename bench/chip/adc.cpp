@@ -93,6 +93,7 @@ void Adc::start_sequence() {
   if (CON2::OFFCAL.of(con2_))
     raise_fault("ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
   running_ = true;
+  ++sequences_started_;
   start_ = clock_.now();
   done_ = 0;
   period_ = conversion_cycles();

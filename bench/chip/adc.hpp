@@ -56,6 +56,9 @@ class Adc {
   void set_internal_input(int input, Source source);
   // The voltage at an input (CH0SA / CH0SB code) at a cycle.
   double input_volts(int input, uint64_t cycle) const;
+  // How many times sampling has started since reset (a routine's ON or SAMP): a source
+  // that presents one voltage per sample a routine takes counts them.
+  uint64_t sequences_started() const { return sequences_started_; }
   // The conversion time of one result, (SAMC + 12) TAD, in cycles, at the current settings.
   double conversion_cycles() const;
 
@@ -108,6 +111,7 @@ class Adc {
   double period_ = 0;
   uint64_t generation_ = 0;
   bool running_ = false;
+  uint64_t sequences_started_ = 0;
 };
 
 }  // namespace mxr::bench

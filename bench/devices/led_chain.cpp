@@ -6,7 +6,7 @@ namespace mxr::bench {
 
 std::string LedChain::Violation::what() const {
   char text[96];
-  std::snprintf(text, sizeof text, "bit %zu read as %d: high %.0f ns, low %.0f ns", bit,
+  std::snprintf(text, sizeof text, "bit number %zu of the train (from 0) read as %d, high %.0f ns, low %.0f ns", bit,
                 one ? 1 : 0, high_ns, low_ns);
   return text;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> LedChain::report() const {
   if (lines.empty()) lines.push_back("leds: nothing latched");
   if (!violations_.empty())
     lines.push_back("leds: pulses outside their windows: " + std::to_string(violations_.size()) +
-                    ", the first " + violations_[0].what());
+                    "; the first: " + violations_[0].what());
   return lines;
 }
 

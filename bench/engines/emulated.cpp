@@ -13,6 +13,7 @@
 #include "bench/engines/machine.hpp"
 #include "bench/core/fault.hpp"
 #include "bench/host/layout.hpp"
+#include "bench/engines/debugger.hpp"
 #include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
@@ -420,6 +421,53 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   }
 }
 
+// The processor as a debugger sees it while a call waits in a hook or after it ended.
+class EmulatedCpu : public PausedCpu {
+ public:
+  EmulatedCpu(uc_engine* uc, uint32_t pc, uint32_t bad_vaddr = 0) : uc_(uc), pc_(pc), bad_vaddr_(bad_vaddr) {}
+  uint32_t reg(unsigned n) const override {
+    if (n < 32) return mxr::bench::reg(uc_, UC_MIPS_REG_0 + static_cast<int>(n));
+    switch (n) {
+      case kStatus: return mxr::bench::reg(uc_, UC_MIPS_REG_CP0_STATUS);
+      case kLo: return mxr::bench::reg(uc_, UC_MIPS_REG_LO);
+      case kHi: return mxr::bench::reg(uc_, UC_MIPS_REG_HI);
+      case kBadVaddr: return bad_vaddr_;
+      case kPc: return pc_;
+      default: return 0;
+    }
+  }
+  bool set_reg(unsigned n, uint32_t value) override {
+    if (n == 0 || n > kHi) return n == 0;  // r0 stays 0; pc and coprocessor 0 are read only
+    const int id = n < 32 ? UC_MIPS_REG_0 + static_cast<int>(n) : n == kLo ? UC_MIPS_REG_LO
+                                                                : n == kHi ? UC_MIPS_REG_HI
+                                                                           : UC_MIPS_REG_CP0_STATUS;
+    if (n == kStatus) return false;
+    set_reg_of(id, value);
+    return true;
+  }
+
+ private:
+  void set_reg_of(int id, uint32_t v) { uc_reg_write(uc_, id, &v); }
+  uc_engine* uc_;
+  uint32_t pc_, bad_vaddr_;
+};
+
+struct DebugHook {
+  Debugger* debugger;
+  Run** run;
+};
+
+// Before every instruction of the routine while a debugger watches the call.
+void on_debug_step(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+  auto& hook = *static_cast<DebugHook*>(user);
+  EmulatedCpu cpu(uc, static_cast<uint32_t>(address));
+  try {
+    hook.debugger->before(static_cast<uint32_t>(address), cpu);
+  } catch (...) {
+    (*hook.run)->stop_with_current_exception(uc, static_cast<uint32_t>(address));
+  }
+}
+
 }  // namespace
 
 // One Unicorn instance with the engine's hooks, which find the running call through
@@ -647,9 +695,47 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     preserved[i] = reg(uc, kCalleeSaved[i].id);
   }
 
+  // A debugger pauses the call before each of the routine's instructions: the hook is the
+  // call's own, and the routine's translated code is dropped before and after it so that
+  // every block reaches the hook and no later call keeps it.
+  DebugHook debug{debugger_, &emulator_->run};
+  struct Unhook {
+    uc_engine* uc;
+    uint32_t base, size;
+    uc_hook hook = 0;
+    ~Unhook() {
+      if (hook == 0) return;
+      uc_hook_del(uc, hook);
+      uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    }
+  } debug_hook{uc, base, size};
+  if (debugger_ != nullptr) {
+    uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    check(uc_hook_add(uc, &debug_hook.hook, UC_HOOK_CODE, reinterpret_cast<void*>(on_debug_step), &debug,
+                      uint64_t{base}, uint64_t{base} + size - 1),
+          "hook");
+    debugger_->started({name, base, size, entry});
+  }
+
   emulator_->run = &r;
   const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   emulator_->run = nullptr;
+  // The debugger sees the processor as the call left it, before the end is reported.
+  if (debugger_ != nullptr) {
+    const Fault* fault = nullptr;
+    std::optional<FaultError> stopped;
+    if (r.error) {
+      try {
+        std::rethrow_exception(r.error);
+      } catch (const FaultError& e) {
+        stopped = e;
+        fault = &stopped->fault();
+      } catch (...) {
+      }
+    }
+    EmulatedCpu cpu(uc, fault ? fault->pc : reg(uc, UC_MIPS_REG_PC), fault ? fault->address : 0);
+    debugger_->ended(fault, cpu);
+  }
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),

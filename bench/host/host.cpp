@@ -68,7 +68,8 @@ void Host::install_services() {
   using host::Slot;
   Clock& clock = chip_.clock();
   install(Slot::DelayUs, "DelayUs", {1, 0}, [&clock](const CallArgs& a) {
-    clock.advance(uint64_t{a.word(0)} * clock.cycles_per_us());
+    // count x SYSCLK / 1 MHz to the nearest cycle: a fractional MHz counts too
+    clock.advance((uint64_t{a.word(0)} * clock.sysclk_hz() + 500'000) / 1'000'000);
     return 0;
   });
   install(Slot::ConfigurePin, "ConfigurePin", {3, 0}, [this](const CallArgs& a) {
