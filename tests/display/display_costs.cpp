@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "bench/bench.hpp"
+#include "bench/core/fault.hpp"
+#include "bench/core/timing_profile.hpp"
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "bench/setup/display_kinds.hpp"
@@ -57,9 +59,11 @@ Cost region_call(int bytes) {
   return {r.instructions, r.cycles};
 }
 
-// Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock.
-bool camera_captures(uint64_t half_period, Cost* cost) {
+// Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock, with the
+// core and buses timed by `profile`.
+bool camera_captures(uint64_t half_period, const char* profile, Cost* cost) {
   Bench b(Pinout::Pin44, std::make_unique<EmulatedEngine>());
+  b.set_timing(TimingProfile::named(profile));
   std::vector<Pin*> data;
   for (int i = 0; i < 8; ++i) data.push_back(&b.pin("RC" + std::to_string(i)));
   Camera::Timing t{.half_period_cycles = half_period, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320};
@@ -72,7 +76,12 @@ bool camera_captures(uint64_t half_period, Cost* cost) {
     b.set_digital(p, Port::Mode::Input);
   b.add_device<Camera>(b.clock(), b.pin("RA0"), b.pin("RC8"), b.pin("RC9"), data, t, line);
   const auto area = b.new_zeroed(4 * 320);
-  const auto r = b.call("ReadCamera", {area});
+  CallResult r;
+  try {
+    r = b.call("ReadCamera", {area});
+  } catch (const FaultError&) {
+    return false;  // a clock too fast can run the stores past the area
+  }
   if (cost) *cost = {r.instructions, r.cycles};
   if (r.signed_value() != 4 * 320) return false;
   const auto stored = b.bytes_of(area);
@@ -95,15 +104,17 @@ int main() {
               (c.instructions - a.instructions) / 225.0, (c.cycles - a.cycles) / 225.0);
 
   // The fastest pixel clock (a whole number of SYSCLK cycles per half period) that loses
-  // no byte.
-  for (uint64_t half = 1; half <= 200; ++half) {
-    Cost cost{};
-    if (!camera_captures(half, &cost)) continue;
-    std::printf("%-14s fastest lossless pixel clock %.3f MHz (half period %llu cycles at 40 MHz); "
-                "%.1f instructions per byte at that clock, waits included\n",
-                "ReadCamera", 40.0 / (2 * half), static_cast<unsigned long long>(half),
-                static_cast<double>(cost.instructions) / (4 * 320));
-    break;
+  // no byte, at both ends of the timing the model cannot settle.
+  for (const char* profile : {"fast", "slow"}) {
+    for (uint64_t half = 1; half <= 200; ++half) {
+      Cost cost{};
+      if (!camera_captures(half, profile, &cost)) continue;
+      std::printf("%-14s fastest lossless pixel clock %.3f MHz (half period %llu cycles at 40 MHz, "
+                  "timing %s); %.1f instructions per byte at that clock, waits included\n",
+                  "ReadCamera", 40.0 / (2 * half), static_cast<unsigned long long>(half), profile,
+                  static_cast<double>(cost.instructions) / (4 * 320));
+      break;
+    }
   }
   return 0;
 }
