@@ -68,6 +68,8 @@ void LedChain::end_bit(uint64_t low_end) {
   if (!h.holds(high) || (!before_latch && !l.holds(low)))
     violations_.push_back(Violation{bits_.size(), one, high, low});
   bits_.push_back(one);
+  bit_spans_.emplace_back(rise_, before_latch ? fall_ : low_end);
+  decoded_.push_back({"bits", rise_, bit_spans_.back().second, one ? "1" : "0"});
 }
 
 void LedChain::latch() {
@@ -80,13 +82,18 @@ void LedChain::latch() {
     for (size_t m = 0; m < 24; ++m) v = v << 1 | bits_[24 * led + m];
     colours[led] = v;
     any = true;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", rgb(v));
+    decoded_.push_back({"colours", bit_spans_[24 * led].first, bit_spans_[24 * led + 23].second, text});
   }
   if (any || !bits_.empty()) {
     if (!latched_.empty())  // LEDs without a new value show what they showed
       for (size_t led = bits_.size() / 24; led < leds_; ++led) colours[led] = latched_.back()[led];
     latched_.push_back(colours);
+    decoded_.push_back({"colours", fall_, now(), "latch"});
   }
   bits_.clear();
+  bit_spans_.clear();
 }
 
 }  // namespace mxr::bench

@@ -148,7 +148,9 @@ Device& attach_camera(Machine& b, DeviceArgs& a) {
   const auto data = bus_pins(b, cam::kBusPort, cam::kDataBits);
   for (Pin* p : data) b.host().make_input(*p);
   for (Pin* p : {&sync, &valid, &clock}) b.host().make_input(*p);
-  return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  Camera& camera = b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  camera.set_format(format);
+  return camera;
 }
 
 }  // namespace mxr::bench

@@ -222,6 +222,13 @@ const Observed kObserved[] = {
     {"call npins --vcd /nonexistent-dir/x.vcd", 2, "x.vcd: No such file or directory"},
     {"call dht11conv 1 5 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0 --device dht11:pin=RB5,fault=stuck", 0,
      "dht11: no answer, the line held low"},
+    // A timing diagram is a PNG or an SVG file in a folder that can be written, of a
+    // window that holds time.
+    {"call npins --timing-diagram x.jpg", 2, "a picture is written as FILE.png or FILE.svg"},
+    {"call npins --timing-diagram /nonexistent-dir/x.png", 2, "cannot write /nonexistent-dir/x.png"},
+    {"call npins --timing-window 1:2", 2, "--timing-window applies to --timing-diagram"},
+    {"call npins --timing-diagram x.svg --timing-window 5:1", 2, "the window's start lies at or after its end"},
+    {"call npins --timing-diagram /dev/null.svg --timing-window 5:x", 2, "the window's end 'x' is no number"},
     // An image needs a name.
     {"call Ellipse 20 20 10 5 1 2 --png ''", 2, "mxr: --png needs a file name"},
     // The instruction limit can be set, and its stop says how.
@@ -509,11 +516,22 @@ TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
 // chain prints the colours it latched after Pulses, and the trace holds the train.
 TEST(Cli, AnLedChainPrintsWhatItLatched) {
   const std::string path = testing::TempDir() + "cli_leds_" + std::to_string(getpid()) + ".vcd";
-  const CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --vcd " + path);
+  const std::string diagram = path + ".svg";
+  const CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --vcd " + path +
+                       " --timing-diagram " + diagram);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\nleds: latched 800001 00FF00\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("vcd: " + path + " (96 level changes)"), std::string::npos) << r.out;
+  // 48 bits, two colours and the latch, over the trace's whole length.
+  EXPECT_NE(r.out.find("timing diagram: " + diagram + " (1 pins, 51 decoded items, 0.00 to "), std::string::npos)
+      << r.out;
+  EXPECT_GT(std::filesystem::file_size(diagram), 0u);
+  const CliRun window = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 "
+                            "--timing-diagram " + diagram + " --timing-window 500:");
+  EXPECT_EQ(window.status, 2);
+  EXPECT_NE(window.out.find("the window starts after the trace ends"), std::string::npos) << window.out;
   std::remove(path.c_str());
+  std::remove(diagram.c_str());
 }
 
 }  // namespace

@@ -114,7 +114,17 @@ TEST_P(CameraCapture, StalledCameraEndsTheCallWithTheBytesSoFar) {
   camera({.lines = 2, .bytes_per_line = 4, .stall_after = 6}, pqrs());
   std::vector<uint8_t> stored;
   EXPECT_EQ(capture(8, &stored), kTimedOut);
-  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 4), (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30}));
+  // The first line's two pairs and the one pair of the second that came whole; nothing
+  // is written after the stall.
+  EXPECT_EQ(stored, (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30, 0x20, 0x10, 0xEE, 0xEE}));
+}
+
+// A slow camera's frame blank, the frame sync high for 20 ms, is waited out.
+TEST_P(CameraCapture, ALongFrameBlankIsWaitedOut) {
+  camera({.vblank = 20'000, .lines = 2, .bytes_per_line = 4}, pqrs());
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(8, &stored), 8);
+  EXPECT_EQ(stored[1], 0x10) << "frame 0";
 }
 
 // The frame sync falls and stays low, and line valid never rises: the wait for a line

@@ -70,7 +70,8 @@ TEST_P(Triangles, FillAndOutlineFollowTheTwoColours) {
 
 TEST_P(Triangles, TheFillIsTheSameForEveryVertexOrderAndTheOutlineFollowsTheGivenOne) {
   for (Vertices v :
-       {kGeneral, Vertices{{{0, 0}, {6, 0}, {3, 3}}}, Vertices{{{0, 4}, {4, 4}, {0, 0}}}}) {
+       {kGeneral, Vertices{{{0, 0}, {6, 0}, {3, 3}}}, Vertices{{{0, 4}, {4, 4}, {0, 0}}},
+        Vertices{{{5, 2}, {1, 2}, {9, 2}}}}) {
     std::sort(v.begin(), v.end());
     const std::vector<DrawCall> reference = draw(v, 1, 1);
     do {

@@ -103,6 +103,10 @@ TEST_P(Ps2, LinesOnAnyPortsAndThePinsLowFiveBits) {
     attach(packet({0x5A}), l);
     EXPECT_EQ(call(10, 40, l).result, 1) << l.data << " " << l.clk;
   }
+  // Data pin 16 + 7 is bit 23, which no port has: every sample reads 0.
+  use_pinout(bench::Pinout::Pin28);
+  attach(packet({0x5A}));
+  EXPECT_EQ(call(10, 40, {"RB7", "RB8", 1, 16 + 7, 1, 8}).d, (std::vector<uint8_t>{1, 0x00, 0xEE, 0xEE}));
   use_pinout(bench::Pinout::Pin44);
   const Lines port_c{"RC4", "RC5", 2, 4, 2, 5};
   attach(packet({0x5A}), port_c);

@@ -43,11 +43,15 @@ TEST_P(Sspi, EveryModeReceivesTheBytesInEitherOrder) {
       start_trace();
       EXPECT_EQ(send(order, text), 24);
       EXPECT_EQ(receiver->bytes(), text) << "mode " << mode << " order " << order;
-      // One pulse away from the idle level per bit, the clock back at idle.
+      // One pulse away from the idle level per bit, each at least a tick of Timer 1 at
+      // 1:8 long, the clock back at idle.
       const auto clock = b().trace()->of("RB6");
       ASSERT_EQ(clock.size(), 48u);
       EXPECT_NE(clock.front().level, SpiReceiver::idle_level(mode));
       EXPECT_EQ(pin("RB6").level(), SpiReceiver::idle_level(mode));
+      const uint64_t tick = 8 * b().clock().pbdiv();
+      for (size_t e = 0; e < clock.size(); e += 2)
+        ASSERT_GE(clock[e + 1].cycle - clock[e].cycle, tick) << "pulse " << e / 2;
     }
 }
 
@@ -75,6 +79,11 @@ TEST_P(Sspi, LinesOnOnePortOrTwoAndThePinsLowFiveBits) {
     EXPECT_EQ(send(1, {0xC3, 0x5A}, l), 16);
     EXPECT_EQ(receiver->bytes(), (std::vector<uint8_t>{0xC3, 0x5A})) << l.data << " " << l.clk;
   }
+  // Pin 16 + 5 is bit 21, which no port has: RB5 is never driven.
+  use_pinout(bench::Pinout::Pin28);
+  attach(1, true);
+  EXPECT_EQ(send(1, {0xC3}, {"RB5", "RB6", 1, 16 + 5, 1, 6}), 8);
+  EXPECT_EQ(receiver->bytes(), (std::vector<uint8_t>{0x00}));
   use_pinout(bench::Pinout::Pin44);
   const Lines port_c{"RC1", "RC2", 2, 1, 2, 2};
   attach(3, false, port_c);

@@ -8,9 +8,7 @@
 #include "bench/core/fault.hpp"
 #include "bench/engines/emulated.hpp"
 #include "bench/host/layout.hpp"
-#include "routines/platform/contract/devid.hpp"
 #include "routines/platform/contract/host.hpp"
-#include "routines/platform/option_s.hpp"
 
 namespace mxr::fuzz {
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include "bench/devices/camera.hpp"
+#include "bench/devices/led_chain.hpp"
 #include "routines/description/description.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "tools/mxr/disasm.hpp"
@@ -19,6 +21,7 @@
 #include "tools/mxr/names.hpp"
 #include "tools/mxr/reference.hpp"
 #include "tools/mxr/report.hpp"
+#include "bench/pictures/device_pictures.hpp"
 
 namespace mxr::cli {
 
@@ -55,19 +58,27 @@ std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   }
 }
 
-// Whether the image can be written there, found out without touching an existing file.
-std::optional<std::string> unwritable_png(const Output& out) {
-  if (!out.png_given) return std::nullopt;
-  if (out.png.empty()) return "--png needs a file name";
-  const std::filesystem::path path(out.png);
+// Whether a picture can be written at the path an option names, found out without
+// touching an existing file.
+std::optional<std::string> unwritable(const std::string& option, const std::string& file) {
+  if (file.empty()) return option + " needs a file name";
+  const std::filesystem::path path(file);
   struct stat st {};
-  if (stat(out.png.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "cannot write " + out.png + ": a folder";
-    if (access(out.png.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  if (stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "cannot write " + file + ": a folder";
+    if (access(file.c_str(), W_OK) != 0) return "cannot write " + file + ": " + std::strerror(errno);
     return std::nullopt;
   }
   const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + file + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+// Whether the pictures asked for can be written.
+std::optional<std::string> unwritable_pictures(const BenchOptions& options, const Output& out) {
+  if (out.png_given)
+    if (auto why = unwritable("--png", out.png)) return why;
+  if (!options.timing_diagram.empty()) return unwritable("--timing-diagram", options.timing_diagram);
   return std::nullopt;
 }
 
@@ -87,10 +98,47 @@ bool save_trace(Session& s, const Output& out) {
   return true;
 }
 
-int save_png(Session& s, const Output& out) {
+// The timing diagram of the calls, drawn however they ended: kExitDone, or the status
+// after saying why it could not be (a window past the trace is bad input).
+int save_timing_diagram(Session& s, const Output& out) {
+  try {
+    if (auto line = s.write_timing_diagram()) std::fprintf(out.json ? stderr : stdout, "%s%s\n", out.json ? "mxr: " : "", line->c_str());
+  } catch (const std::invalid_argument& e) {
+    return bad_input("--timing-window '" + s.options().timing_window + "': " + e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return kExitOutputFailed;
+  }
+  return kExitDone;
+}
+
+// What --png draws of a device, when no display controller's panel is attached: an LED
+// chain's latched colours, or the frame ReadCamera captured beside the camera's own.
+std::optional<pictures::Picture> device_picture(const Session& s, const CallReport* report) {
+  if (s.image_is_panel()) return std::nullopt;
+  for (const bench::Device* d : s.devices())
+    if (const auto* chain = dynamic_cast<const bench::LedChain*>(d)) return pictures::draw_led_strip(*chain);
+  if (report == nullptr || report->routine != "ReadCamera" || report->args.empty()) return std::nullopt;
+  for (const bench::Device* d : s.devices()) {
+    const auto* camera = dynamic_cast<const bench::Camera*>(d);
+    if (camera == nullptr || !camera->format()) continue;
+    // the area as the call left it: its changed value, or the value it was given
+    const std::string text = report->changed.empty() ? argument_text(report->args[0]) : report->changed[0].text;
+    std::vector<uint8_t> area = parse_value(text, package::Kind::Bytes).bytes;
+    const int64_t stored = report->result ? static_cast<int64_t>(*report->result) : 0;
+    if (stored >= 0 && static_cast<size_t>(stored) < area.size()) area.resize(static_cast<size_t>(stored));
+    return pictures::draw_camera_capture(*camera, pictures::camera_order(area));
+  }
+  return std::nullopt;
+}
+
+int save_png(Session& s, const Output& out, const CallReport* last = nullptr) {
   if (!out.png_given) return kExitDone;
   try {
-    bench::write_png(s.image(), out.png);
+    if (const auto picture = device_picture(s, last))
+      pictures::write_picture(*picture, out.png);
+    else
+      bench::write_png(s.image(), out.png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mxr: %s\n", e.what());
     return kExitOutputFailed;
@@ -174,18 +222,20 @@ int call_routine(const BenchOptions& options, const std::string& routine,
   try {
     Session s(options);
     const Session::Call call = s.prepare(routine, args);
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_pictures(options, out)) return bad_input(*why);
     const CallReport report = s.run(call);
     if (out.json)
       print_json(report_json(report));
     else
       print_report(report);
     const bool traced = save_trace(s, out);  // what the pins did, up to a stop too
+    const int drawn = save_timing_diagram(s, out);
     if (report.fault) {
       if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
       return kExitStopped;  // the image stays as it was: the call did not finish
     }
-    const int png = save_png(s, out);
+    if (drawn != kExitDone) return drawn;
+    const int png = save_png(s, out, &report);
     return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());
@@ -217,10 +267,11 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
       }
     }
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_pictures(options, out)) return bad_input(*why);
 
     json reports = json::array();
     int status = kExitDone;
+    CallReport last;  // for the picture of what its device captured
     for (const Line& line : lines) {
       CallReport report;
       try {
@@ -246,11 +297,14 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         status = kExitStopped;
         break;
       }
+      last = std::move(report);
     }
     if (out.json) print_json({{"calls", reports}});
     const bool traced = save_trace(s, out);
+    const int drawn = save_timing_diagram(s, out);
     if (status != kExitDone) return status;
-    const int png = save_png(s, out);
+    if (drawn != kExitDone) return drawn;
+    const int png = save_png(s, out, last.routine.empty() ? nullptr : &last);
     return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());

@@ -42,6 +42,12 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--pbdiv", b.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
   c->add_option("--device", b.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
   c->add_option("--vcd", b.vcd, "write every pin's level changes during the call(s) as a VCD file");
+  c->add_option("--timing-diagram", b.timing_diagram,
+                "draw the pins' levels during the call(s) and what the devices decoded as a timing "
+                "diagram, FILE.png or FILE.svg");
+  c->add_option("--timing-window", b.timing_window,
+                "START:END: the diagram's stretch in microseconds from the trace's start (either "
+                "may be left out)");
   c->add_option("--limit", b.limit, "instructions a call may retire before it counts as hung "
                                     "(emulated; default 100000000)");
   c->add_option("--seed", b.seed, "seed of the load address each call picks (emulated; default 1)");
@@ -53,8 +59,9 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
                 "WxH: the host's horizontal and vertical display resolution (default 320x240)");
   c->add_option("--background", b.background, "the display's colour before the first call, 0xRRGGBB "
                                               "(default 0, black)");
-  c->add_option("--png", out.png, "save the display after the call(s) as a PNG image; left alone "
-                                  "when a call stops");
+  c->add_option("--png", out.png, "save the display after the call(s) as a PNG image (an LED "
+                                  "chain's colours, or ReadCamera's frame beside the camera's, when "
+                                  "such a device and no display is attached); left alone when a call stops");
   c->add_flag("--json", out.json, "print the report as JSON (docs/cli.md gives its fields)");
   c->add_flag("--log", b.log, "add each call's host service calls and SFR reads and writes, in time "
                               "order with cycle stamps");

@@ -1,6 +1,5 @@
 #include "tools/mxr/session.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -8,9 +7,7 @@
 #include <sstream>
 
 #include "bench/core/vcd.hpp"
-#include "routines/catalog.hpp"
 #include "bench/setup/device_catalog.hpp"
-#include "bench/setup/display_kinds.hpp"
 #include "tools/mxr/disasm.hpp"
 #include "bench/engines/emulated.hpp"
 #include "bench/engines/factory.hpp"
@@ -198,7 +195,8 @@ Session::Session(const BenchOptions& options) : options_(options) {
   }
   for (const auto& device : options.devices) {
     try {
-      if (const bench::Surface* p = bench::attach_device(b, device).panel()) panel_ = p;
+      devices_.push_back(&bench::attach_device(b, device));
+      if (const bench::Surface* p = devices_.back()->panel()) panel_ = p;
     } catch (const std::exception& e) {
       // port C and RA7-RA10 exist on the 44-pin chip only
       const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
@@ -212,8 +210,19 @@ Session::Session(const BenchOptions& options) : options_(options) {
     } catch (const std::exception& e) {
       throw UsageError(e.what());
     }
-    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   }
+  if (!options.timing_diagram.empty()) {
+    try {
+      pictures::check_picture_name(options.timing_diagram);
+      if (!options.timing_window.empty()) timing_window_ = pictures::parse_time_window(options.timing_window);
+    } catch (const std::exception& e) {
+      throw UsageError("--timing-diagram " + options.timing_diagram + ": " + e.what());
+    }
+  } else if (!options.timing_window.empty()) {
+    throw UsageError("--timing-window applies to --timing-diagram");
+  }
+  if (!options.vcd.empty() || !options.timing_diagram.empty())
+    b.start_trace();  // from the devices' first moves: a sensor's start signal, a frame under way
   if (!options.background.empty()) {
     uint64_t colour = 0;
     try {
@@ -297,6 +306,20 @@ std::optional<std::string> Session::write_trace() {
   Bench& b = *bench_;
   bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
   return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
+}
+
+std::optional<std::string> Session::write_timing_diagram() {
+  if (options_.timing_diagram.empty()) return std::nullopt;
+  Bench& b = *bench_;
+  const auto diagram = pictures::lay_out_timing(*b.trace(), devices_, b.clock().now(), b.clock().sysclk_hz(),
+                                                timing_window_);
+  pictures::write_picture(pictures::draw_timing_diagram(diagram), options_.timing_diagram);
+  size_t items = 0;
+  for (const auto& lane : diagram.lanes) items += lane.items.size();
+  char window[64];
+  std::snprintf(window, sizeof window, "%.2f to %.2f us", diagram.us(diagram.begin), diagram.us(diagram.end));
+  return "timing diagram: " + options_.timing_diagram + " (" + std::to_string(diagram.rows.size()) + " pins, " +
+         std::to_string(items) + " decoded items, " + window + ")";
 }
 
 // The offset of the fault's pc in the routine's code and the instruction there.

@@ -13,6 +13,7 @@
 #include "bench/core/fault.hpp"
 #include "tools/mxr/host_value_syntax.hpp"
 #include "package/routine_package.hpp"
+#include "bench/pictures/timing_diagram.hpp"
 
 namespace mxr::cli {
 
@@ -30,6 +31,8 @@ struct BenchOptions {
   unsigned pbdiv = 1;
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
+  std::string timing_diagram;      // where to draw it as a timing diagram (.png or .svg), when set
+  std::string timing_window;       // START:END in microseconds of the trace, for the diagram
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
@@ -88,7 +91,9 @@ class Session {
   // What --png saves: a display controller's panel when a device has one, else the
   // host's drawing surface.
   const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
+  bool image_is_panel() const { return panel_ != nullptr; }
   const BenchOptions& options() const { return options_; }
+  const std::vector<const bench::Device*>& devices() const { return devices_; }
 
   // A call checked before anything runs: the routine exists and each argument parses.
   struct Call {
@@ -105,6 +110,9 @@ class Session {
   // Writes the trace of the calls so far when a VCD was asked for: its line for the report,
   // or nothing; throws std::runtime_error when the file cannot be written.
   std::optional<std::string> write_trace();
+  // Draws the trace of the calls so far when a timing diagram was asked for: its line for
+  // the report, or nothing; throws std::runtime_error when the file cannot be written.
+  std::optional<std::string> write_timing_diagram();
 
  private:
   std::optional<std::pair<uint32_t, std::string>> code_place(const bench::Fault& fault,
@@ -113,7 +121,9 @@ class Session {
   BenchOptions options_;
   std::unique_ptr<bench::Bench> bench_;
   const bench::Surface* panel_ = nullptr;
+  std::vector<const bench::Device*> devices_;  // in the order attached
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
+  pictures::TimeWindow timing_window_;
 };
 
 // The value's text, or the text in the file an @FILE argument names.
