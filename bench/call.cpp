@@ -43,11 +43,13 @@ std::vector<HostValue> place_apart(Memory& memory, const std::vector<Value>& val
 struct SfrLog {
   CallRecord& record;
   SfrBus::Subscription reads, writes;
-  SfrLog(Chip& chip, CallRecord& r) : record(r) {
+  SfrLog(Chip& chip, CallRecord& r, bool with_reads) : record(r) {
     Clock& clock = chip.clock();
-    reads = chip.sfr().subscribe_reads([this, &clock](const Register& reg, uint32_t address, uint32_t value) {
-      add({clock.now(), LogEntry::Kind::SfrRead, register_name(reg, address), {}, address, value});
-    });
+    if (with_reads) {
+      reads = chip.sfr().subscribe_reads([this, &clock](const Register& reg, uint32_t address, uint32_t value) {
+        add({clock.now(), LogEntry::Kind::SfrRead, register_name(reg, address), {}, address, value});
+      });
+    }
     writes = chip.sfr().subscribe([this, &clock](const Register& reg, uint32_t address, uint32_t written, uint32_t) {
       add({clock.now(), LogEntry::Kind::SfrWrite, register_name(reg, address), {}, address, written});
     });
@@ -130,7 +132,7 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   // 5. the call
   {
     std::optional<SfrLog> sfr_log;
-    if (options.log) sfr_log.emplace(chip(), r);
+    if (options.log) sfr_log.emplace(chip(), r, options.log_reads);
     try {
       const RunResult run = options.code ? emulated->run_code(*this, name, *options.code, r.placed)
                                          : engine_->run(*this, name, r.placed);
