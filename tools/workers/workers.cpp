@@ -76,15 +76,11 @@ void Workers::stop(Process& p) {
 }
 
 void Workers::run(const Handlers& h) {
-  bool more = true;
   for (;;) {
     for (Process& p : processes_) {
-      if (p.busy || !more) continue;
-      const std::optional<Chunk> c = h.next();
-      if (!c) {
-        more = false;
-        break;
-      }
+      if (p.busy) continue;
+      const std::optional<Chunk> c = h.next();  // asked again later: a death may bring more
+      if (!c) break;
       if (c->begin >= c->end) continue;
       const std::string command = std::to_string(c->begin) + " " + std::to_string(c->end) + "\n";
       if (write(p.commands, command.data(), command.size()) != static_cast<ssize_t>(command.size()))

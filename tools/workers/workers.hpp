@@ -25,7 +25,8 @@ class Workers {
   using Item = std::function<std::string(uint64_t index)>;
 
   struct Handlers {
-    // The next chunk to hand out; none when there is no more work.
+    // The next chunk to hand out; none when there is no more work for now (asked again
+    // while workers are busy, since `died` may bring more).
     std::function<std::optional<Chunk>()> next;
     // An item's line, as it arrives (lines of different workers interleave).
     std::function<void(uint64_t index, const std::string& line)> line;
