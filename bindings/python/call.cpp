@@ -44,6 +44,8 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
   r.microseconds = c.microseconds;
   r.settle_cycles = c.settle_cycles;
   r.ticks_served = c.ticks_served;
+  r.tick_cycles = c.tick_cycles;
+  r.stack_bytes = c.stack_bytes;
   for (const auto& line : c.device_lines) r.device_lines.append(line);
   r.load_address = c.load_address;
   return r;

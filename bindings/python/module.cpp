@@ -331,6 +331,8 @@ PYBIND11_MODULE(mxr, m) {
       .def_readonly("microseconds", &Record::microseconds)
       .def_readonly("settle_cycles", &Record::settle_cycles, "how long the bench ran on after the call for the devices to finish")
       .def_readonly("ticks_served", &Record::ticks_served, "host tick interrupts the call let through")
+      .def_readonly("tick_cycles", &Record::tick_cycles, "the cycles the tick's handler took from the call")
+      .def_readonly("stack_bytes", &Record::stack_bytes, "the stack the routine reached below sp (emulated engine)")
       .def_readonly("device_lines", &Record::device_lines, "what each device did or saw, as mxr call prints it")
       .def_readonly("load_address", &Record::load_address, "where the emulated engine placed the code")
       .def("__repr__", [](const Record& r) {

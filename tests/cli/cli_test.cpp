@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "bench/host/png_file.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/package_copy.hpp"
 
@@ -554,6 +555,32 @@ TEST(Cli, AnLedChainPrintsWhatItLatched) {
   EXPECT_NE(window.out.find("the window starts after the trace ends"), std::string::npos) << window.out;
   std::remove(path.c_str());
   std::remove(diagram.c_str());
+}
+
+// The pixels of a PNG file of the colour 0xRRGGBB, counted left and right of its middle.
+std::pair<size_t, size_t> pixels_of_colour(const std::string& path, uint32_t colour) {
+  const mxr::bench::Surface image = mxr::bench::read_png(path);
+  std::pair<size_t, size_t> n{0, 0};
+  for (uint32_t y = 0; y < image.height(); ++y)
+    for (uint32_t x = 0; x < image.width(); ++x)
+      if ((image.pixel(int32_t(x), int32_t(y)) & 0xFFFFFF) == colour) ++(x < image.width() / 2 ? n.first : n.second);
+  return n;
+}
+
+// With no display attached, --png draws what an LED chain or a camera device holds.
+TEST(Cli, PngDrawsAnLedChainsColoursOrTheCapturedFrameBesideTheCamerasOwn) {
+  const std::string path = testing::TempDir() + "cli_devices_" + std::to_string(getpid()) + ".png";
+  CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_GT(pixels_of_colour(path, 0x008001).first, 100u);  // the first LED, green first on the wire
+  EXPECT_GT(pixels_of_colour(path, 0xFF0000).second, 100u);
+  // A frame of 40 x 2 pixels: the test pattern's red bar at columns 20 to 39 of row 0.
+  r = mxr("call ReadCamera z:160 --pin44 --device camera:width=40,height=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto red = pixels_of_colour(path, 0xFF0000);
+  EXPECT_GT(red.first, 0u);
+  EXPECT_EQ(red.first, red.second);  // the same bar in the capture as in the camera's frame
+  std::remove(path.c_str());
 }
 
 }  // namespace
