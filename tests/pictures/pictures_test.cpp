@@ -10,6 +10,7 @@
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "bench/devices/dcs_display.hpp"
+#include "bench/devices/dht11_sensor.hpp"
 #include "bench/devices/led_chain.hpp"
 #include "bench/devices/nec_sender.hpp"
 #include "bench/devices/ps2_device.hpp"
@@ -177,6 +178,27 @@ TEST_P(Pictures, Ps2DiagramShowsEachFrameSentAndAWrongParity) {
       EXPECT_EQ(frames[i].end, sent.last_cycle);
     }
   }
+}
+
+TEST_P(Pictures, Dht11DiagramShowsTheStartSignalAndTheAnswersBytes) {
+  auto& sensor = attach<bench::Dht11Sensor>("dht11:pin=RB5,humidity=45,temperature=23");
+  b().start_trace();
+  run("dht11conv", {Value::integer(1), Value::integer(5), Value::ints(std::vector<int64_t>(41, 0))});
+  const TimingDiagram d = diagram();
+  std::vector<std::string> bytes;
+  for (uint8_t v : sensor.bytes()) bytes.push_back(hex(v, 2));
+  EXPECT_EQ(texts(lane(d, "dht11 bytes")), bytes);
+  EXPECT_EQ(texts(lane(d, "dht11 frames")), (std::vector<std::string>{"start", "response"}));
+  // The host's start signal runs from the line's first fall to its release; each bit
+  // begins with the sensor pulling the line low.
+  const auto falls = edges_to(row(d, "RB5 sda"), false), rises = edges_to(row(d, "RB5 sda"), true);
+  const auto& frames = lane(d, "dht11 frames").items;
+  EXPECT_EQ(frames[0].begin, falls[0]);
+  EXPECT_EQ(frames[0].end, rises[0]);
+  const auto& bits = lane(d, "dht11 bits").items;
+  ASSERT_EQ(bits.size(), 40u);
+  ASSERT_GE(falls.size(), 42u);  // the start signal, the response, 40 bits
+  for (size_t i = 0; i < bits.size(); ++i) EXPECT_EQ(bits[i].begin, falls[i + 2]) << i;
 }
 
 TEST_P(Pictures, AWindowShowsTheLevelsAndItemsInsideIt) {
