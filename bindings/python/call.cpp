@@ -65,16 +65,7 @@ Record call_routine(bench::Bench& b, const package::Signature& routine, const st
     throw ArgumentError("", e.what());
   }
   Record r = record_of(c, routine, args);
-  if (c.fault) {
-    py::dict details;
-    details["kind"] = c.fault->what;
-    details["address"] = c.fault->address;
-    details["pc"] = c.fault->pc;
-    details["routine"] = c.fault->routine;
-    details["detail"] = c.fault->detail;
-    details["record"] = py::cast(std::move(r));
-    raise_fault(c.fault->report(), details);
-  }
+  if (c.fault) raise_fault(*c.fault, py::cast(std::move(r)));
   return r;
 }
 
