@@ -68,6 +68,11 @@ class EmulatedEngine : public Engine {
   RunResult run_code(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
                      std::span<const HostValue> args);
 
+  bool set_debugger(Debugger* debugger) override {
+    debugger_ = debugger;
+    return true;
+  }
+
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
   std::optional<uint32_t> code_address() const override {
@@ -98,6 +103,7 @@ class EmulatedEngine : public Engine {
   uint64_t seeded_;             // the seed random_ started from
   uint32_t last_load_ = 0;      // where the placed routine's bytes are
   uint32_t last_size_ = 0;      // and how many: 0 when none are
+  Debugger* debugger_ = nullptr;  // the calls run under it, when set
   uint32_t last_stack_bytes_ = 0;
   // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
   // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
