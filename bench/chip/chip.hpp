@@ -69,6 +69,12 @@ class Chip {
   RefClock& refclock() { return refclock_; }
   Pps& pps() { return pps_; }
 
+  // Every peripheral model, in the order they were built.
+  std::vector<Peripheral*> peripherals();
+  // A chip reset: every peripheral back to its reset state. Time, the pins' wiring and
+  // the bench's settings stay.
+  void reset();
+
  private:
   Pinout pinout_;
   TimingProfile timing_ = TimingProfile::fast();

@@ -43,14 +43,14 @@ void LedChain::on_change(const Pin&, bool level, uint64_t cycle) {
     if (in_bit_) end_bit(cycle);
     in_bit_ = true;
     rise_ = cycle;
-    ++latch_generation_;  // a rising edge ends any low that was counting towards a latch
+    latch_.cancel();  // a rising edge ends any low that was counting towards a latch
     return;
   }
   fall_ = cycle;
-  const uint64_t generation = ++latch_generation_;
+  latch_.cancel();
   const uint64_t latch_at = cycle + clock().cycles_in_us(timing_.latch_us) + 1;
-  at(latch_at, [this, generation](uint64_t) -> std::optional<uint64_t> {
-    if (generation == latch_generation_) latch();
+  latch_ = at(latch_at, [this](uint64_t) -> std::optional<uint64_t> {
+    latch();
     return std::nullopt;
   });
 }

@@ -123,18 +123,25 @@ class ValueGrants {
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
 constexpr uint32_t kAddressErrorLoad = 12;
 constexpr uint32_t kAddressErrorStore = 13;
-std::string exception_kind(uint32_t intno) {
+FaultKind exception_kind(uint32_t intno) {
   switch (intno) {
-    case kAddressErrorLoad: return "address error on load";  // an unaligned address
-    case kAddressErrorStore: return "address error on store";
-    case 17: return "syscall";
-    case 18: return "break";
-    case 19: return "coprocessor unusable";
-    case 20: return "invalid instruction";
-    case 21: return "integer overflow";
-    case 22: return "trap";
-    default: return "cpu exception " + std::to_string(intno);
+    case kAddressErrorLoad: return FaultKind::AddressErrorOnLoad;  // an unaligned address
+    case kAddressErrorStore: return FaultKind::AddressErrorOnStore;
+    case 17: return FaultKind::Syscall;
+    case 18: return FaultKind::Break;
+    case 19: return FaultKind::CoprocessorUnusable;
+    case 20: return FaultKind::InvalidInstruction;
+    case 21: return FaultKind::IntegerOverflow;
+    case 22: return FaultKind::Trap;
+    default: return FaultKind::CpuException;
   }
+}
+
+// The words of an exception's fault: its kind's, or its code's for another exception.
+std::string exception_words(uint32_t intno) {
+  const FaultKind kind = exception_kind(intno);
+  return kind == FaultKind::CpuException ? "cpu exception " + std::to_string(intno)
+                                         : std::string(fault_kind_name(kind));
 }
 
 }  // namespace
@@ -189,14 +196,12 @@ struct EmulatedEngine::Run {
   }
 
   // Records the fault (the first one wins) and asks the emulator to stop.
-  void stop(uc_engine* uc, std::string kind, uint32_t address, uint32_t pc, std::string detail = {}) {
+  void stop(uc_engine* uc, FaultKind kind, uint32_t address, uint32_t pc, std::string detail = {},
+            std::string what = {}) {
     if (!error) {
-      Fault f;
-      f.kind = std::move(kind);
-      f.address = address;
+      Fault f = make_fault(kind, address, detail.empty() ? where() : detail + "; " + where(), std::move(what));
       f.pc = pc;
       f.routine = routine;
-      f.detail = detail.empty() ? where() : detail + "; " + where();
       f.instructions = retired_before(pc);
       stop_pc = pc;
       error = std::make_exception_ptr(FaultError(std::move(f)));
@@ -308,7 +313,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, "hang", address, address,
+    r.stop(uc, FaultKind::Hang, address, address,
            "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
     return;
   }
@@ -322,7 +327,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     r.stop_with_current_exception(uc, address);
     return;
   }
-  r.stop(uc, "fetch outside routine", address, from);
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
 }
 
 // The machine memory an access really reaches. The emulator maps every segment onto the
@@ -353,7 +358,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
-  r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
+  r.stop(uc, write ? FaultKind::WriteOutsideFence : FaultKind::ReadOutsideFence, address, pc,
          std::to_string(size) + "-byte access");
 }
 
@@ -363,15 +368,15 @@ bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
-      r.stop(uc, "fetch outside routine", a, r.jump_pc());
+      r.stop(uc, FaultKind::FetchOutsideRoutine, a, r.jump_pc());
       break;
     case UC_MEM_WRITE_UNMAPPED:
     case UC_MEM_WRITE_PROT:
-      r.stop(uc, "write outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::WriteOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
       break;
     default:
-      r.stop(uc, "read outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::ReadOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
   }
   return false;
@@ -383,11 +388,12 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
   if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
     const uint32_t pc = r.access_pc();
-    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc);
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc, {},
+           exception_words(intno));
     return;
   }
   const uint32_t pc = r.block_end - 4;
-  r.stop(uc, exception_kind(intno), pc, pc);
+  r.stop(uc, exception_kind(intno), pc, pc, {}, exception_words(intno));
 }
 
 // An instruction that issues into the multiply/divide unit, before it runs.
@@ -751,11 +757,11 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   }
   const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
-    r.stop(uc, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
+    r.stop(uc, FaultKind::EmulatorError, pc, pc, {}, std::string("emulator stopped: ") + uc_strerror(err));
     std::rethrow_exception(r.error);
   }
   if (pc != layout::kReturnSentinel) {
-    r.stop(uc, "stopped before returning", pc, pc);
+    r.stop(uc, FaultKind::StoppedBeforeReturning, pc, pc);
     std::rethrow_exception(r.error);
   }
   for (size_t i = 0; options_.abi_stress && i < std::size(kCalleeSaved); ++i) {
@@ -764,7 +770,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     char detail[80];
     std::snprintf(detail, sizeof detail, "%s was 0x%08X at the call, 0x%08X on return",
                   kCalleeSaved[i].name, preserved[i], now);
-    r.stop(uc, "callee-saved register changed", pc, pc, detail);
+    r.stop(uc, FaultKind::CalleeSavedChanged, pc, pc, detail);
     std::rethrow_exception(r.error);
   }
   r.timing.leave_block(layout::kReturnSentinel);

@@ -67,7 +67,7 @@ Record call_routine(bench::Bench& b, const package::Signature& routine, const st
   Record r = record_of(c, routine, args);
   if (c.fault) {
     py::dict details;
-    details["kind"] = c.fault->kind;
+    details["kind"] = c.fault->what;
     details["address"] = c.fault->address;
     details["pc"] = c.fault->pc;
     details["routine"] = c.fault->routine;

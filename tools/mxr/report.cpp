@@ -63,7 +63,7 @@ std::string log_line(const LogEntry& e) {
 
 std::string fault_line(const CallReport& r) {
   const bench::Fault& f = *r.fault;
-  std::string line = (f.routine.empty() ? r.routine : f.routine) + ": " + f.kind + " at address " +
+  std::string line = (f.routine.empty() ? r.routine : f.routine) + ": " + f.what + " at address " +
                      hex32(f.address);
   if (f.pc != 0) line += ", pc " + hex32(f.pc);
   if (r.fault_offset) {
@@ -72,7 +72,7 @@ std::string fault_line(const CallReport& r) {
     line += offset + r.fault_instruction;
   }
   std::string detail = f.detail;
-  if (f.kind == "hang" && r.engine == "emulated") detail += "; raise it with --limit";
+  if (f.kind == bench::FaultKind::Hang && r.engine == "emulated") detail += "; raise it with --limit";
   if (!detail.empty()) line += " (" + detail + ")";
   return line;
 }
@@ -149,7 +149,7 @@ nlohmann::json report_json(const CallReport& r) {
                {"timing", r.timing}};
   if (r.fault) {
     const bench::Fault& f = *r.fault;
-    j["stopped"] = {{"kind", f.kind},
+    j["stopped"] = {{"kind", f.what},
                     {"address", hex32(f.address)},
                     {"pc", f.pc ? json(hex32(f.pc)) : json(nullptr)},
                     {"offset", r.fault_offset ? json(*r.fault_offset) : json(nullptr)},

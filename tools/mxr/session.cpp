@@ -27,6 +27,9 @@ namespace {
 using bench::Bench;
 using bench::HostValue;
 
+// How many periods of a reference clock left running the VCD shows past the last call.
+constexpr double kClockPeriodsShown = 16;
+
 // A whole number option within [low, high].
 uint64_t option_number(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {
   int64_t v = 0;
@@ -143,7 +146,9 @@ ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, s
 // A register the 28-pin chip lacks because it has no port C: the fault says so by name.
 void explain_missing_port(bench::Fault& fault, bench::Pinout pinout) {
   using sfr::PortRegister;
-  if (pinout != bench::Pinout::Pin28 || fault.kind.rfind("unmodelled SFR", 0) != 0) return;
+  const bool unmodelled =
+      fault.kind == bench::FaultKind::UnmodelledSfrRead || fault.kind == bench::FaultKind::UnmodelledSfrWrite;
+  if (pinout != bench::Pinout::Pin28 || !unmodelled) return;
   static constexpr std::pair<PortRegister, const char*> kRegisters[] = {
       {PortRegister::ANSEL, "ANSEL"}, {PortRegister::TRIS, "TRIS"},   {PortRegister::PORT, "PORT"},
       {PortRegister::LAT, "LAT"},     {PortRegister::ODC, "ODC"},     {PortRegister::CNPU, "CNPU"},
@@ -359,7 +364,15 @@ CallReport Session::run(const Call& call) {
 std::optional<std::string> Session::write_trace() {
   if (options_.vcd.empty()) return std::nullopt;
   Bench& b = *bench_;
-  bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  bench::VcdOptions vcd{b.clock().sysclk_hz(), b.clock().now()};
+  // A reference clock left running is written as edges, and the file runs on for
+  // kClockPeriodsShown of its periods so that it shows.
+  if (const auto clock = b.chip().pps().clock_output()) {
+    vcd.clocks.push_back({&b.pin(clock->pin), clock->hz, clock->since});
+    const auto periods = static_cast<uint64_t>(kClockPeriodsShown * b.clock().sysclk_hz() / clock->hz);
+    vcd.end_cycle = std::max(vcd.end_cycle, clock->since + periods);
+  }
+  bench::write_vcd_file(options_.vcd, *b.trace(), vcd);
   return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
 }
 
