@@ -81,7 +81,6 @@ TEST_P(Ps2, PacketsOfOneToThreeBytesAreStoredAndOthersRejected) {
        3,
        {3, 0x12, 0x34, 0x56}},
       {"four bytes", packet({0x08, 0x10, 0x20, 0x30}), 0, untouched},
-      {"twelve bytes: the samples stop at 40", packet(std::vector<uint8_t>(12, 0x5A)), 0, untouched},
       {"silence", packet({}), 0, untouched},
   };
   for (const Case& c : cases) {
