@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "routines/platform/contract/registers.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/pinout.hpp"
 #include "bench/chip/refclock.hpp"
 #include "bench/chip/sfr_bus.hpp"
@@ -15,9 +16,11 @@
 
 namespace mxr::bench {
 
-class Pps {
+class Pps : public Peripheral {
  public:
   Pps(SfrBus& bus, const SystemConfig& system, const RefClock& refclock, Pinout pinout);
+  std::string_view name() const override { return "PPS"; }
+  void reset() override { rpb6r_ = sfr::RPB6R::kReset; }
 
   uint32_t rpb6r() const { return rpb6r_; }
   // The clock a peripheral output puts on a physical pin: 0 when none, nothing when the
@@ -28,7 +31,7 @@ class Pps {
   const SystemConfig& system_;
   const RefClock& refclock_;
   int rb6_pin_;
-  uint32_t rpb6r_ = 0;  // reset value
+  uint32_t rpb6r_;
 };
 
 }  // namespace mxr::bench

@@ -17,6 +17,7 @@ Camera::Camera(Clock& clock, Pin& sync, Pin& line_valid, Pin& pixel_clock, const
   wire("pclk", pixel_clock);
   for (size_t i = 0; i < data_.size(); ++i) wire("d" + std::to_string(i), *data_[i]);
   if (timing_.start_in_frame) period_ = uint64_t{timing_.vblank} + timing_.hblank + timing_.bytes_per_line / 2;
+  frame_began_ = now();
   drive(pixel_clock_, Drive::High);
   // The lines as they stood before the first falling edge.
   drive(sync_, timing_.start_in_frame ? Drive::Low : Drive::High);
@@ -42,17 +43,23 @@ std::optional<uint64_t> Camera::half_period(uint64_t now) {
 
 void Camera::falling_edge() {
   if (period_ == frame_periods_) {
+    decoded_.push_back({"frames", frame_began_, now(), "frame " + std::to_string(frame_)});
+    last_shown_ = frame_;
     period_ = 0;
     ++frame_;
   }
   const uint64_t p = period_++;
   const uint64_t first_line = uint64_t{timing_.vblank} + timing_.hblank;
   drive(sync_, p < timing_.vblank ? Drive::High : Drive::Low);
+  if (p == timing_.vblank) frame_began_ = now();
   bool valid = false;
   if (p >= first_line) {
     const uint64_t stride = uint64_t{timing_.bytes_per_line} + timing_.hblank;
     const unsigned line = static_cast<unsigned>((p - first_line) / stride);
     const unsigned k = static_cast<unsigned>((p - first_line) % stride);
+    if (k == 0) line_began_ = now();
+    if (k + 1 == timing_.bytes_per_line)  // to the end of the last byte's period
+      decoded_.push_back({"lines", line_began_, now() + 2 * timing_.half_period_cycles, "line " + std::to_string(line)});
     if (k < timing_.bytes_per_line) {
       valid = true;
       if (line != line_index_ || k == 0) {
@@ -110,6 +117,41 @@ std::vector<uint8_t> Camera::line_of(const Surface& image, unsigned row, Format 
     bytes.push_back(format == Format::Rgb565 ? low : high);
   }
   return bytes;
+}
+
+Surface Camera::image_of(std::span<const uint8_t> bytes, unsigned width, Format format) {
+  const size_t pixels = bytes.size() / 2;
+  const unsigned rows = static_cast<unsigned>((pixels + width - 1) / width);
+  Surface image(width, std::max(rows, 1u));
+  const auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t colour = 0;
+    if (format == Format::Yuv422) {  // Y0 U Y1 V: the pair's own Y, their shared U and V
+      const size_t pair = i / 2 * 4;
+      if (pair + 3 >= bytes.size()) break;
+      const int y = bytes[pair + (i % 2) * 2] - 16, u = bytes[pair + 1] - 128, v = bytes[pair + 3] - 128;
+      colour = clamp((298 * y + 409 * v + 128) >> 8) << 16 | clamp((298 * y - 100 * u - 208 * v + 128) >> 8) << 8 |
+               clamp((298 * y + 516 * u + 128) >> 8);
+    } else {
+      const uint8_t first = bytes[2 * i], second = bytes[2 * i + 1];
+      const uint32_t v = format == Format::Rgb565 ? uint32_t{first} << 8 | second : uint32_t{second} << 8 | first;
+      const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+      colour = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    image.set_pixel(static_cast<int32_t>(i % width), static_cast<int32_t>(i / width), colour);
+  }
+  return image;
+}
+
+std::optional<Surface> Camera::frame_image(uint64_t frame) const {
+  if (!format_) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (unsigned line = 0; line < timing_.lines; ++line) {
+    std::vector<uint8_t> l = source_(frame, line);
+    l.resize(timing_.bytes_per_line);
+    bytes.insert(bytes.end(), l.begin(), l.end());
+  }
+  return image_of(bytes, std::max(timing_.bytes_per_line / 2, 1u), *format_);
 }
 
 uint32_t Camera::pattern_colour(unsigned x, unsigned y, uint64_t frame) {

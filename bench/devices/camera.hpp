@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,19 @@ class Camera : public Device {
   static std::vector<uint8_t> line_of(const Surface& image, unsigned row, Format format);
   // The built-in test pattern: colour bars across, shaded down, changing with the frame.
   static uint32_t pattern_colour(unsigned x, unsigned y, uint64_t frame);
+  // Bytes in a format as the image they hold, `width` pixels (two bytes each) a row; a
+  // last row cut short is black where its bytes are missing.
+  static Surface image_of(std::span<const uint8_t> bytes, unsigned width, Format format);
+
+  // The format its lines are in, when it was told (a camera of the device catalog is).
+  void set_format(Format format) { format_ = format; }
+  std::optional<Format> format() const { return format_; }
+  // The image a frame shows, from its lines' bytes; nothing without a format.
+  std::optional<Surface> frame_image(uint64_t frame) const;
+  // The last frame whose sync-low part has ended, if one has.
+  std::optional<uint64_t> last_frame_shown() const { return last_shown_; }
+  // Each frame's sync-low part and each line's valid time.
+  std::vector<DecodedItem> decoded() const override { return decoded_; }
 
  private:
   std::optional<uint64_t> half_period(uint64_t now);
@@ -80,6 +94,10 @@ class Camera : public Device {
   bool stalled_ = false;
   std::vector<uint8_t> line_;
   unsigned line_index_ = ~0u;
+  std::optional<Format> format_;
+  std::optional<uint64_t> last_shown_;
+  uint64_t frame_began_ = 0, line_began_ = 0;
+  std::vector<DecodedItem> decoded_;
 };
 
 }  // namespace mxr::bench

@@ -16,9 +16,17 @@ uint32_t widen(uint32_t v, unsigned bits) { return (v << (8 - bits)) | (v >> (2 
 DcsController::DcsController(uint32_t width, uint32_t height, PixelFormat format)
     : panel_(width, height), format_(format) {}
 
-void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
-  bytes_.push_back(Byte{command, value, cycle});
+void DcsController::take(bool command, uint8_t value, uint64_t begin, uint64_t cycle) {
+  bytes_.push_back(Byte{command, value, cycle, begin});
   if (command) {
+    char text[16];
+    std::snprintf(text, sizeof text, "command %02X", value);
+    commands_.push_back({"commands", begin, cycle,
+                         value == dcs::kColumnAddressSet ? "columns"
+                         : value == dcs::kPageAddressSet ? "pages"
+                         : value == dcs::kMemoryWrite    ? "write"
+                                                         : text});
+    command_pixels_ = 0;
     param_ = 0;
     pixel_byte_ = 0;
     if (value == dcs::kColumnAddressSet) {
@@ -34,6 +42,7 @@ void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
     }
     return;
   }
+  if (!commands_.empty()) commands_.back().end = cycle;
   switch (state_) {
     case State::Idle: return;
     case State::Columns:
@@ -44,6 +53,8 @@ void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
         uint32_t* range = state_ == State::Columns ? columns_ : pages_;
         range[0] = uint32_t{params_[0]} << 8 | params_[1];
         range[1] = uint32_t{params_[2]} << 8 | params_[3];
+        commands_.back().text = (state_ == State::Columns ? "columns " : "pages ") + std::to_string(range[0]) +
+                                "-" + std::to_string(range[1]);
       }
       return;
     }
@@ -61,16 +72,28 @@ void DcsController::take(bool command, uint8_t value, uint64_t cycle) {
   }
 }
 
+std::vector<DecodedItem> DcsController::decoded() const {
+  std::vector<DecodedItem> items;
+  char text[8];
+  for (const Byte& b : bytes_) {
+    std::snprintf(text, sizeof text, "%s%02X", b.command ? "C" : "", b.value);
+    items.push_back({"bytes", b.begin, b.cycle, text});
+  }
+  items.insert(items.end(), commands_.begin(), commands_.end());
+  return items;
+}
+
 std::string DcsController::summary() const {
   char text[160];
-  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
+  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixel%s written",
                 bytes_.size(), columns_[0], columns_[1], pages_[0], pages_[1],
-                static_cast<unsigned long long>(pixels_));
+                static_cast<unsigned long long>(pixels_), pixels_ == 1 ? "" : "s");
   return text;
 }
 
 void DcsController::pixel(uint32_t colour) {
   pixel_byte_ = 0;
+  commands_.back().text = "write " + std::to_string(++command_pixels_) + " px";
   if (column_ < panel_.width() && page_ < panel_.height()) {
     panel_.set_pixel(static_cast<int32_t>(column_), static_cast<int32_t>(page_), colour);
     ++pixels_;
@@ -103,8 +126,9 @@ void SpiDcsDisplay::on_change(const Pin& pin, bool level, uint64_t cycle) {
   }
   if (&pin != &sck_ || !level || cs_.level()) return;
   shift_ = (shift_ << 1) | (sdo_.level() ? 1u : 0u);
+  if (bits_ == 0) byte_begin_ = cycle;
   if (++bits_ == 8) {
-    controller_.take(!dc_.level(), static_cast<uint8_t>(shift_), cycle);
+    controller_.take(!dc_.level(), static_cast<uint8_t>(shift_), byte_begin_, cycle);
     bits_ = 0;
     shift_ = 0;
   }
@@ -120,11 +144,15 @@ BusDcsDisplay::BusDcsDisplay(Clock& clock, const std::vector<Pin*>& data, Pin& d
 }
 
 void BusDcsDisplay::on_change(const Pin& pin, bool level, uint64_t cycle) {
-  if (&pin != &wr_ || !level) return;
+  if (&pin != &wr_) return;
+  if (!level) {
+    strobe_fell_ = cycle;
+    return;
+  }
   uint32_t byte = 0;
   for (size_t i = 0; i < data_.size(); ++i)
     if (data_[i]->level()) byte |= 1u << i;
-  controller_.take(!dc_.level(), static_cast<uint8_t>(byte), cycle);
+  controller_.take(!dc_.level(), static_cast<uint8_t>(byte), strobe_fell_, cycle);
 }
 
 }  // namespace mxr::bench

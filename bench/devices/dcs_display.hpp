@@ -36,11 +36,12 @@ class DcsController {
     bool command;  // D/C low
     uint8_t value;
     uint64_t cycle;  // when its last bit (SPI) or its strobe edge (bus) came
+    uint64_t begin;  // when its first bit (SPI) or its strobe's falling edge (bus) came
   };
 
   DcsController(uint32_t width, uint32_t height, PixelFormat format);
 
-  void take(bool command, uint8_t value, uint64_t cycle);
+  void take(bool command, uint8_t value, uint64_t begin, uint64_t cycle);
 
   // Every byte taken, in order.
   const std::vector<Byte>& bytes() const { return bytes_; }
@@ -56,6 +57,8 @@ class DcsController {
   uint64_t pixels_dropped() const { return dropped_; }
   // The bytes taken, the window and the pixels written, in one line.
   std::string summary() const;
+  // Each byte (C2A for a command, 0A for data) and each command with what it set or wrote.
+  std::vector<DecodedItem> decoded() const;
 
  private:
   enum class State { Idle, Columns, Pages, Pixels };
@@ -73,6 +76,8 @@ class DcsController {
   uint8_t pixel_bytes_[3] = {};
   unsigned pixel_byte_ = 0;
   uint64_t pixels_ = 0, dropped_ = 0;
+  std::vector<DecodedItem> commands_;  // the last one grows with its parameters
+  uint64_t command_pixels_ = 0;
 };
 
 // The controller behind a 4-wire SPI link on four pins.
@@ -81,6 +86,7 @@ class SpiDcsDisplay : public Device {
   SpiDcsDisplay(Clock& clock, Pin& cs, Pin& dc, Pin& sck, Pin& sdo, uint32_t width, uint32_t height);
   std::string_view kind() const override { return "dcs-spi"; }
   std::vector<std::string> report() const override { return {"dcs-spi: " + controller_.summary()}; }
+  std::vector<DecodedItem> decoded() const override { return controller_.decoded(); }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
   const Surface* panel() const override { return &controller_.panel(); }
@@ -95,6 +101,7 @@ class SpiDcsDisplay : public Device {
   DcsController controller_;
   uint32_t shift_ = 0;
   unsigned bits_ = 0;
+  uint64_t byte_begin_ = 0;
 };
 
 // The controller on the 8-bit parallel bus of port C (RC0 to RC9).
@@ -104,6 +111,7 @@ class BusDcsDisplay : public Device {
   BusDcsDisplay(Clock& clock, const std::vector<Pin*>& data, Pin& dc, Pin& wr, uint32_t width, uint32_t height);
   std::string_view kind() const override { return "dcs-bus"; }
   std::vector<std::string> report() const override { return {"dcs-bus: " + controller_.summary()}; }
+  std::vector<DecodedItem> decoded() const override { return controller_.decoded(); }
   DcsController& controller() { return controller_; }
   const DcsController& controller() const { return controller_; }
   const Surface* panel() const override { return &controller_.panel(); }
@@ -115,6 +123,7 @@ class BusDcsDisplay : public Device {
   Pin& dc_;
   Pin& wr_;
   DcsController controller_;
+  uint64_t strobe_fell_ = 0;
 };
 
 }  // namespace mxr::bench

@@ -24,6 +24,16 @@
 
 namespace mxr::bench {
 
+// One thing a device made of its pins' levels, over the cycles it took: a bit, a byte, a
+// command, a colour. Items of one layer ("bits", "bytes", ...) do not overlap; a timing
+// diagram draws each layer as a row of labelled spans under the pins.
+struct DecodedItem {
+  std::string layer;
+  uint64_t begin, end;  // cycles
+  std::string text;
+  bool operator==(const DecodedItem&) const = default;
+};
+
 class Surface;
 
 class Device {
@@ -51,6 +61,9 @@ class Device {
   virtual uint64_t settle_cycles() const { return 0; }
   // What the device did or saw, one line each, for `mxr call` to print after the call.
   virtual std::vector<std::string> report() const { return {}; }
+  // What it decoded so far, in time order within each layer; none for a device that
+  // decodes nothing.
+  virtual std::vector<DecodedItem> decoded() const { return {}; }
   // What a display device shows on its panel; nullptr for a device without one.
   virtual const Surface* panel() const { return nullptr; }
 
@@ -62,7 +75,8 @@ class Device {
   // Drives one of its wired pins: high, low or let go.
   void drive(Pin& pin, Drive how);
   // Runs `work` at a cycle (now at the earliest); work that returns a cycle runs again then.
-  void at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
+  // Work still pending when the device goes is cancelled.
+  Clock::Handle at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
 
   Clock& clock() { return clock_; }
   uint64_t now() const { return clock_.now(); }
@@ -78,7 +92,7 @@ class Device {
   Clock& clock_;
   std::vector<Wire> wires_;
   std::vector<Wiring> wirings_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // seen by scheduled work
+  std::vector<Clock::Handle> scheduled_;  // its work that may still be pending
 };
 
 }  // namespace mxr::bench

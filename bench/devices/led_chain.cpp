@@ -6,7 +6,7 @@ namespace mxr::bench {
 
 std::string LedChain::Violation::what() const {
   char text[96];
-  std::snprintf(text, sizeof text, "bit %zu read as %d: high %.0f ns, low %.0f ns", bit,
+  std::snprintf(text, sizeof text, "bit number %zu of the train (from 0) read as %d, high %.0f ns, low %.0f ns", bit,
                 one ? 1 : 0, high_ns, low_ns);
   return text;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> LedChain::report() const {
   if (lines.empty()) lines.push_back("leds: nothing latched");
   if (!violations_.empty())
     lines.push_back("leds: pulses outside their windows: " + std::to_string(violations_.size()) +
-                    ", the first " + violations_[0].what());
+                    "; the first: " + violations_[0].what());
   return lines;
 }
 
@@ -43,14 +43,14 @@ void LedChain::on_change(const Pin&, bool level, uint64_t cycle) {
     if (in_bit_) end_bit(cycle);
     in_bit_ = true;
     rise_ = cycle;
-    ++latch_generation_;  // a rising edge ends any low that was counting towards a latch
+    latch_.cancel();  // a rising edge ends any low that was counting towards a latch
     return;
   }
   fall_ = cycle;
-  const uint64_t generation = ++latch_generation_;
+  latch_.cancel();
   const uint64_t latch_at = cycle + clock().cycles_in_us(timing_.latch_us) + 1;
-  at(latch_at, [this, generation](uint64_t) -> std::optional<uint64_t> {
-    if (generation == latch_generation_) latch();
+  latch_ = at(latch_at, [this](uint64_t) -> std::optional<uint64_t> {
+    latch();
     return std::nullopt;
   });
 }
@@ -68,6 +68,8 @@ void LedChain::end_bit(uint64_t low_end) {
   if (!h.holds(high) || (!before_latch && !l.holds(low)))
     violations_.push_back(Violation{bits_.size(), one, high, low});
   bits_.push_back(one);
+  bit_spans_.emplace_back(rise_, before_latch ? fall_ : low_end);
+  decoded_.push_back({"bits", rise_, bit_spans_.back().second, one ? "1" : "0"});
 }
 
 void LedChain::latch() {
@@ -80,13 +82,18 @@ void LedChain::latch() {
     for (size_t m = 0; m < 24; ++m) v = v << 1 | bits_[24 * led + m];
     colours[led] = v;
     any = true;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", rgb(v));
+    decoded_.push_back({"colours", bit_spans_[24 * led].first, bit_spans_[24 * led + 23].second, text});
   }
   if (any || !bits_.empty()) {
     if (!latched_.empty())  // LEDs without a new value show what they showed
       for (size_t led = bits_.size() / 24; led < leds_; ++led) colours[led] = latched_.back()[led];
     latched_.push_back(colours);
+    decoded_.push_back({"colours", fall_, now(), "latch"});
   }
   bits_.clear();
+  bit_spans_.clear();
 }
 
 }  // namespace mxr::bench

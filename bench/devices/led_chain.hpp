@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/devices/device.hpp"
@@ -50,6 +51,13 @@ class LedChain : public Device {
   double latch_us() const { return timing_.latch_us; }
   uint64_t settle_cycles() const override;
   std::vector<std::string> report() const override;
+  // Each bit, each LED's colour as it latched (#RRGGBB) and each latch, with their times.
+  std::vector<DecodedItem> decoded() const override { return decoded_; }
+  // A latched 24-bit value as the colour the LED shows, 0xRRGGBB: the chain takes its
+  // bits green first, then red, then blue, each channel most significant bit first.
+  static uint32_t rgb(uint32_t value) {
+    return (value & 0x00FF00) << 8 | (value & 0xFF0000) >> 8 | (value & 0xFF);
+  }
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;
@@ -62,11 +70,13 @@ class LedChain : public Device {
   Timing timing_;
   double clock_hz_;
   std::vector<bool> bits_;
+  std::vector<std::pair<uint64_t, uint64_t>> bit_spans_;  // of bits_: rise to the bit's end
+  std::vector<DecodedItem> decoded_;
   std::vector<std::vector<uint32_t>> latched_;
   std::vector<Violation> violations_;
   bool in_bit_ = false;  // a pulse has risen and its bit is not finished
   uint64_t rise_ = 0, fall_ = 0;
-  uint64_t latch_generation_ = 0;
+  Clock::Handle latch_;  // the latch a low that lasts long enough makes
 };
 
 }  // namespace mxr::bench

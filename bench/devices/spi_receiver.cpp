@@ -13,11 +13,23 @@ SpiReceiver::SpiReceiver(Clock& clock, Pin& clk, Pin& data, Options options)
   wire("data", data_);
 }
 
-void SpiReceiver::on_change(const Pin& pin, bool level, uint64_t) {
+void SpiReceiver::on_change(const Pin& pin, bool level, uint64_t cycle) {
   if (&pin != &clk_) return;
   // Modes 0 and 3 sample on the rising edge, 1 and 2 on the falling edge.
   const bool samples_on_rising = options_.mode == 0 || options_.mode == 3;
-  if (level == samples_on_rising) bits_.push_back(data_.level());
+  if (level == samples_on_rising) {
+    bits_.push_back(data_.level());
+    sampled_at_ = cycle;
+    if (bits_.size() % 8 == 1) byte_begin_ = cycle;
+    return;
+  }
+  if (!sampled_at_) return;
+  decoded_.push_back({"bits", *sampled_at_, cycle, bits_.back() ? "1" : "0"});
+  sampled_at_.reset();
+  if (bits_.size() % 8 == 0) {
+    const uint8_t byte = byte_at(bits_.size() - 8);
+    decoded_.push_back({"bytes", byte_begin_, cycle, hex_bytes(&byte, 1)});
+  }
 }
 
 std::vector<std::string> SpiReceiver::report() const {
@@ -28,13 +40,15 @@ std::vector<std::string> SpiReceiver::report() const {
 
 std::vector<uint8_t> SpiReceiver::bytes() const {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 8 <= bits_.size(); i += 8) {
-    uint8_t b = 0;
-    for (size_t j = 0; j < 8; ++j)
-      if (bits_[i + j]) b |= options_.msb_first ? 0x80 >> j : 1 << j;
-    out.push_back(b);
-  }
+  for (size_t i = 0; i + 8 <= bits_.size(); i += 8) out.push_back(byte_at(i));
   return out;
+}
+
+uint8_t SpiReceiver::byte_at(size_t first_bit) const {
+  uint8_t b = 0;
+  for (size_t j = 0; j < 8; ++j)
+    if (bits_[first_bit + j]) b |= options_.msb_first ? 0x80 >> j : 1 << j;
+  return b;
 }
 
 }  // namespace mxr::bench

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bench/devices/device.hpp"
@@ -31,14 +32,20 @@ class SpiReceiver : public Device {
   // Complete bytes only.
   std::vector<uint8_t> bytes() const;
   std::vector<std::string> report() const override;
+  // Each bit, from its sampling edge to the clock's next edge, and each byte.
+  std::vector<DecodedItem> decoded() const override { return decoded_; }
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;
+  uint8_t byte_at(size_t first_bit) const;  // the byte of the eight bits from there
 
   Pin& clk_;
   Pin& data_;
   Options options_;
   std::vector<bool> bits_;
+  std::optional<uint64_t> sampled_at_;  // of the last bit, until the clock's next edge
+  uint64_t byte_begin_ = 0;
+  std::vector<DecodedItem> decoded_;
 };
 
 }  // namespace mxr::bench

@@ -13,6 +13,7 @@
 #include "bench/engines/machine.hpp"
 #include "bench/core/fault.hpp"
 #include "bench/host/layout.hpp"
+#include "bench/engines/debugger.hpp"
 #include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
@@ -122,18 +123,25 @@ class ValueGrants {
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
 constexpr uint32_t kAddressErrorLoad = 12;
 constexpr uint32_t kAddressErrorStore = 13;
-std::string exception_kind(uint32_t intno) {
+FaultKind exception_kind(uint32_t intno) {
   switch (intno) {
-    case kAddressErrorLoad: return "address error on load";  // an unaligned address
-    case kAddressErrorStore: return "address error on store";
-    case 17: return "syscall";
-    case 18: return "break";
-    case 19: return "coprocessor unusable";
-    case 20: return "invalid instruction";
-    case 21: return "integer overflow";
-    case 22: return "trap";
-    default: return "cpu exception " + std::to_string(intno);
+    case kAddressErrorLoad: return FaultKind::AddressErrorOnLoad;  // an unaligned address
+    case kAddressErrorStore: return FaultKind::AddressErrorOnStore;
+    case 17: return FaultKind::Syscall;
+    case 18: return FaultKind::Break;
+    case 19: return FaultKind::CoprocessorUnusable;
+    case 20: return FaultKind::InvalidInstruction;
+    case 21: return FaultKind::IntegerOverflow;
+    case 22: return FaultKind::Trap;
+    default: return FaultKind::CpuException;
   }
+}
+
+// The words of an exception's fault: its kind's, or its code's for another exception.
+std::string exception_words(uint32_t intno) {
+  const FaultKind kind = exception_kind(intno);
+  return kind == FaultKind::CpuException ? "cpu exception " + std::to_string(intno)
+                                         : std::string(fault_kind_name(kind));
 }
 
 }  // namespace
@@ -144,7 +152,9 @@ struct EmulatedEngine::Run {
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
-        timing(b.clock(), o.fetch_wait_states, base, code) {}
+        ram_wait(b.chip().timing().ram_wait),
+        flash_wait(b.chip().timing().flash_wait),
+        timing(b.clock(), b.chip().timing(), base, code) {}
 
   Machine& machine;
   const EmulatedOptions& options;
@@ -154,6 +164,7 @@ struct EmulatedEngine::Run {
   uint32_t code_base, code_end;
   std::vector<Grant> grants;  // everything granted, walked when the look-up fails
   size_t service_blocks_before;
+  uint32_t ram_wait, flash_wait;  // the wait states of a data access, by what it reaches
   m4k::CycleModel timing;  // the chip time of the routine's instructions
 
   uint64_t retired = 0;       // instructions through the end of the current block
@@ -185,14 +196,12 @@ struct EmulatedEngine::Run {
   }
 
   // Records the fault (the first one wins) and asks the emulator to stop.
-  void stop(uc_engine* uc, std::string kind, uint32_t address, uint32_t pc, std::string detail = {}) {
+  void stop(uc_engine* uc, FaultKind kind, uint32_t address, uint32_t pc, std::string detail = {},
+            std::string what = {}) {
     if (!error) {
-      Fault f;
-      f.kind = std::move(kind);
-      f.address = address;
+      Fault f = make_fault(kind, address, detail.empty() ? where() : detail + "; " + where(), std::move(what));
       f.pc = pc;
       f.routine = routine;
-      f.detail = detail.empty() ? where() : detail + "; " + where();
       f.instructions = retired_before(pc);
       stop_pc = pc;
       error = std::make_exception_ptr(FaultError(std::move(f)));
@@ -304,7 +313,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, "hang", address, address,
+    r.stop(uc, FaultKind::Hang, address, address,
            "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
     return;
   }
@@ -318,7 +327,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     r.stop_with_current_exception(uc, address);
     return;
   }
-  r.stop(uc, "fetch outside routine", address, from);
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
 }
 
 // The machine memory an access really reaches. The emulator maps every segment onto the
@@ -337,6 +346,9 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const auto address = static_cast<uint32_t>(address64);
   if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
   const bool write = type == UC_MEM_WRITE;
+  if (r.ram_wait | r.flash_wait)
+    r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
+                      : Memory::kFlash.contains(address) ? r.flash_wait : 0);
   const uint32_t access = r.accesses_in_block++;
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
@@ -346,7 +358,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
-  r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
+  r.stop(uc, write ? FaultKind::WriteOutsideFence : FaultKind::ReadOutsideFence, address, pc,
          std::to_string(size) + "-byte access");
 }
 
@@ -356,15 +368,15 @@ bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
-      r.stop(uc, "fetch outside routine", a, r.jump_pc());
+      r.stop(uc, FaultKind::FetchOutsideRoutine, a, r.jump_pc());
       break;
     case UC_MEM_WRITE_UNMAPPED:
     case UC_MEM_WRITE_PROT:
-      r.stop(uc, "write outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::WriteOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
       break;
     default:
-      r.stop(uc, "read outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::ReadOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
   }
   return false;
@@ -376,21 +388,13 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
   if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
     const uint32_t pc = r.access_pc();
-    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc);
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc, {},
+           exception_words(intno));
     return;
   }
   const uint32_t pc = r.block_end - 4;
-  r.stop(uc, exception_kind(intno), pc, pc);
+  r.stop(uc, exception_kind(intno), pc, pc, {}, exception_words(intno));
 }
-
-// Hooks that serve one call only, removed when it ends.
-struct CallHooks {
-  uc_engine* uc;
-  std::vector<uc_hook> hooks;
-  ~CallHooks() {
-    for (uc_hook h : hooks) uc_hook_del(uc, h);
-  }
-};
 
 // An instruction that issues into the multiply/divide unit, before it runs.
 void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
@@ -423,50 +427,191 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
   }
 }
 
+// The processor as a debugger sees it while a call waits in a hook or after it ended.
+class EmulatedCpu : public PausedCpu {
+ public:
+  EmulatedCpu(uc_engine* uc, uint32_t pc, uint32_t bad_vaddr = 0) : uc_(uc), pc_(pc), bad_vaddr_(bad_vaddr) {}
+  uint32_t reg(unsigned n) const override {
+    if (n < 32) return mxr::bench::reg(uc_, UC_MIPS_REG_0 + static_cast<int>(n));
+    switch (n) {
+      case kStatus: return mxr::bench::reg(uc_, UC_MIPS_REG_CP0_STATUS);
+      case kLo: return mxr::bench::reg(uc_, UC_MIPS_REG_LO);
+      case kHi: return mxr::bench::reg(uc_, UC_MIPS_REG_HI);
+      case kBadVaddr: return bad_vaddr_;
+      case kPc: return pc_;
+      default: return 0;
+    }
+  }
+  bool set_reg(unsigned n, uint32_t value) override {
+    if (n == 0 || n > kHi) return n == 0;  // r0 stays 0; pc and coprocessor 0 are read only
+    const int id = n < 32 ? UC_MIPS_REG_0 + static_cast<int>(n) : n == kLo ? UC_MIPS_REG_LO
+                                                                : n == kHi ? UC_MIPS_REG_HI
+                                                                           : UC_MIPS_REG_CP0_STATUS;
+    if (n == kStatus) return false;
+    set_reg_of(id, value);
+    return true;
+  }
+
+ private:
+  void set_reg_of(int id, uint32_t v) { uc_reg_write(uc_, id, &v); }
+  uc_engine* uc_;
+  uint32_t pc_, bad_vaddr_;
+};
+
+struct DebugHook {
+  Debugger* debugger;
+  Run** run;
+};
+
+// Before every instruction of the routine while a debugger watches the call.
+void on_debug_step(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+  auto& hook = *static_cast<DebugHook*>(user);
+  EmulatedCpu cpu(uc, static_cast<uint32_t>(address));
+  try {
+    hook.debugger->before(static_cast<uint32_t>(address), cpu);
+  } catch (...) {
+    (*hook.run)->stop_with_current_exception(uc, static_cast<uint32_t>(address));
+  }
+}
+
 }  // namespace
 
+// One Unicorn instance with the engine's hooks, which find the running call through
+// `run`. Opening one maps a translation buffer of a gigabyte, which costs more than most
+// calls, so a closed engine leaves its emulator to the next engine of its thread (spare()).
+struct EmulatedEngine::Emulator {
+  Emulator() {
+    check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc),
+          "open");
+    check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
+    void* user = &run;
+    check(uc_mmio_map(uc, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+          "map SFRs");
+    uc_hook h;
+    check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
+    // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
+    check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
+                      user, 1, 0),
+          "hook");
+    check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
+          "hook");
+    check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+    check(uc_context_alloc(uc, &opened), "context");
+    check(uc_context_save(uc, opened), "context");
+  }
+  ~Emulator() {
+    uc_context_free(opened);
+    uc_close(uc);
+  }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Flash and RAM as the memory's own buffers, so that what the host writes the routine
+  // sees and the other way round. An emulator that mapped another memory first drops
+  // every translation of it (a flush of the whole translation buffer would touch all of
+  // its gigabyte) and takes back the CPU as it was opened.
+  void map(Memory& memory) {
+    if (mapped) {
+      for (const Region& m : {Memory::kFlash, Memory::kRam}) {
+        uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
+        check(uc_mem_unmap(uc, m.base, m.size), "unmap");
+      }
+      check(uc_context_restore(uc, opened), "context");
+      unhook_placement();
+    }
+    check(uc_mem_map_ptr(uc, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL, memory.flash().data()),
+          "map flash");
+    check(uc_mem_map_ptr(uc, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
+                         memory.ram().data()),
+          "map RAM");
+    mapped = true;
+  }
+  // The code hooks of the placed routine's MDU instructions (a hook on every instruction
+  // would slow every instruction down).
+  void hook_placement(const std::vector<uint32_t>& mdu_addresses) {
+    for (uint32_t pc : mdu_addresses) {
+      uc_hook h;
+      check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run, uint64_t{pc},
+                        uint64_t{pc}),
+            "hook");
+      placement_hooks.push_back(h);
+    }
+    placement_hooked = true;
+  }
+  void unhook_placement() {
+    for (uc_hook h : placement_hooks) uc_hook_del(uc, h);
+    placement_hooks.clear();
+    placement_hooked = false;
+  }
+
+  // The one emulator of this thread that no engine holds, if any.
+  static std::unique_ptr<Emulator>& spare() {
+    thread_local std::unique_ptr<Emulator> emulator;
+    return emulator;
+  }
+
+  uc_engine* uc = nullptr;
+  Run* run = nullptr;
+  bool mapped = false;
+  uint64_t calls = 0;
+  uc_context* opened = nullptr;  // the CPU as uc_open left it
+  std::vector<uc_hook> placement_hooks;
+  bool placement_hooked = false;
+};
+
 EmulatedEngine::EmulatedEngine(EmulatedOptions options)
-    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()) {
+    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()),
+      seeded_(options_.seed) {
   for (const auto& [base, end] : kRamGrantedToEveryCall) ram_grants_->add(base, end);
 }
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 
+// Leaves the emulator to the thread's next engine while it has calls left in it.
 void EmulatedEngine::close() {
-  if (uc_ != nullptr) uc_close(uc_);
-  uc_ = nullptr;
+  if (emulator_ && emulator_->calls < kCallsPerEmulator) Emulator::spare() = std::move(emulator_);
+  emulator_.reset();
   attached_ = nullptr;
+  last_size_ = 0;
 }
 
-// One emulator per machine memory: flash and RAM are the machine's own buffers, so what the
-// host writes the routine sees and the other way round.
+// One emulator per machine memory, the thread's spare one when there is one.
 void EmulatedEngine::attach(Memory& memory) {
-  if (attached_ == &memory) return;
-  close();
-  check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_),
-        "open");
-  check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
-  check(uc_mem_map_ptr(uc_, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL,
-                       memory.flash().data()),
-        "map flash");
-  check(uc_mem_map_ptr(uc_, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
-                       memory.ram().data()),
-        "map RAM");
-  void* user = &run_;
-  check(uc_mmio_map(uc_, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
-        "map SFRs");
-  uc_hook h;
-  check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
-  // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
-  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
-                    user, 1, 0),
-        "hook");
-  check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
-        "hook");
-  check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+  if (emulator_ && attached_ == &memory) return;
+  if (!emulator_) emulator_ = std::move(Emulator::spare());
+  if (!emulator_) emulator_ = std::make_unique<Emulator>();
+  emulator_->map(memory);
   attached_ = &memory;
   last_size_ = 0;
-  calls_on_emulator_ = 0;
+}
+
+// The routine's bytes alone in the code area, placed once and kept, with their
+// translations, while they are what the call runs; a new seed or another load address
+// places them anew.
+uint32_t EmulatedEngine::place(Memory& memory, const std::vector<uint8_t>& code) {
+  const auto size = static_cast<uint32_t>(code.size());
+  const bool reseeded = options_.seed != seeded_;
+  if (reseeded) {
+    random_.seed(options_.seed);
+    seeded_ = options_.seed;
+  }
+  const bool moved = options_.load_address && *options_.load_address != last_load_;
+  if (last_size_ == size && !reseeded && !moved &&
+      std::memcmp(memory.bytes(last_load_, size).data(), code.data(), size) == 0)
+    return last_load_;
+  uc_engine* const uc = emulator_->uc;
+  if (last_size_ != 0) {
+    std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
+    uc_ctl_remove_cache(uc, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
+    emulator_->unhook_placement();
+    last_size_ = 0;
+  }
+  const uint32_t base = pick_address(size);
+  std::memcpy(memory.bytes(base, size).data(), code.data(), size);
+  uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+  last_load_ = base;
+  last_size_ = size;
+  return base;
 }
 
 uint32_t EmulatedEngine::pick_address(uint32_t size) {
@@ -520,62 +665,83 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
                                 " arguments, more than a call can pass");
   Memory& memory = machine.memory();
   attach(memory);
-
-  // The routine's bytes alone in the code area: the previous call's bytes go.
-  const auto size = static_cast<uint32_t>(code.size());
-  if (last_size_ != 0) {
-    std::memset(memory.bytes(last_load_, last_size_).data(), 0, last_size_);
-    uc_ctl_remove_cache(uc_, uint64_t{last_load_}, uint64_t{last_load_} + last_size_);
-  }
-  if (++calls_on_emulator_ > kCallsPerEmulator) {
-    close();
+  if (emulator_->calls++ == kCallsPerEmulator) {  // a fresh one; the bytes stay in place
+    const uint32_t placed = last_size_;
+    emulator_.reset();
     attach(memory);
-    calls_on_emulator_ = 1;
+    emulator_->calls = 1;
+    last_size_ = placed;
   }
-  const uint32_t base = pick_address(size);
-  std::memcpy(memory.bytes(base, size).data(), code.data(), size);
-  uc_ctl_remove_cache(uc_, uint64_t{base}, uint64_t{base} + size);
-  last_load_ = base;
-  last_size_ = size;
+  const uint32_t base = place(memory, code);
+  const auto size = static_cast<uint32_t>(code.size());
+  uc_engine* const uc = emulator_->uc;
 
   Run r(machine, options_, random_, *ram_grants_, name, base, code);
   r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
   for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
   const ValueGrants value_grants(*ram_grants_, args);
+  if (!emulator_->placement_hooked) emulator_->hook_placement(r.timing.mdu_addresses());
 
   // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
   // 16-byte save area the callee may use.
   const auto stack_words = static_cast<uint32_t>(args.size() > 4 ? args.size() - 4 : 0);
   const uint32_t sp = layout::kStackTop - ((16 + 4 * stack_words + 7) & ~7u);
   for (uint32_t i = 0; i < 4; ++i)
-    set_reg(uc_, kArgRegs[i], i < args.size() ? args[i].address : 0);
+    set_reg(uc, kArgRegs[i], i < args.size() ? args[i].address : 0);
   for (uint32_t i = 0; i < stack_words; ++i) memory.write32(sp + 16 + 4 * i, args[4 + i].address);
-  set_reg(uc_, UC_MIPS_REG_SP, sp);
-  set_reg(uc_, UC_MIPS_REG_RA, layout::kReturnSentinel);
-  set_reg(uc_, UC_MIPS_REG_V0, 0);
-  set_reg(uc_, UC_MIPS_REG_V1, 0);
+  set_reg(uc, UC_MIPS_REG_SP, sp);
+  set_reg(uc, UC_MIPS_REG_RA, layout::kReturnSentinel);
+  set_reg(uc, UC_MIPS_REG_V0, 0);
+  set_reg(uc, UC_MIPS_REG_V1, 0);
   uint32_t preserved[std::size(kCalleeSaved)];
   for (size_t i = 0; i < std::size(kCalleeSaved); ++i) {
     if (options_.abi_stress && kCalleeSaved[i].id != UC_MIPS_REG_SP)
-      set_reg(uc_, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
-    preserved[i] = reg(uc_, kCalleeSaved[i].id);
+      set_reg(uc, kCalleeSaved[i].id, static_cast<uint32_t>(random_()));
+    preserved[i] = reg(uc, kCalleeSaved[i].id);
   }
 
-  // Only the MDU instructions get a hook of their own: a hook on every instruction
-  // would slow every instruction down.
-  CallHooks mdu_hooks{uc_, {}};
-  for (uint32_t pc : r.timing.mdu_addresses()) {
-    uc_hook h;
-    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_mdu), &run_, uint64_t{pc},
-                      uint64_t{pc}),
+  // A debugger pauses the call before each of the routine's instructions: the hook is the
+  // call's own, and the routine's translated code is dropped before and after it so that
+  // every block reaches the hook and no later call keeps it.
+  DebugHook debug{debugger_, &emulator_->run};
+  struct Unhook {
+    uc_engine* uc;
+    uint32_t base, size;
+    uc_hook hook = 0;
+    ~Unhook() {
+      if (hook == 0) return;
+      uc_hook_del(uc, hook);
+      uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    }
+  } debug_hook{uc, base, size};
+  if (debugger_ != nullptr) {
+    uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    check(uc_hook_add(uc, &debug_hook.hook, UC_HOOK_CODE, reinterpret_cast<void*>(on_debug_step), &debug,
+                      uint64_t{base}, uint64_t{base} + size - 1),
           "hook");
-    mdu_hooks.hooks.push_back(h);
+    debugger_->started({name, base, size, entry});
   }
 
-  run_ = &r;
-  const uc_err err = uc_emu_start(uc_, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
-  run_ = nullptr;
+  emulator_->run = &r;
+  const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
+  emulator_->run = nullptr;
+  // The debugger sees the processor as the call left it, before the end is reported.
+  if (debugger_ != nullptr) {
+    const Fault* fault = nullptr;
+    std::optional<FaultError> stopped;
+    if (r.error) {
+      try {
+        std::rethrow_exception(r.error);
+      } catch (const FaultError& e) {
+        stopped = e;
+        fault = &stopped->fault();
+      } catch (...) {
+      }
+    }
+    EmulatedCpu cpu(uc, fault ? fault->pc : reg(uc, UC_MIPS_REG_PC), fault ? fault->address : 0);
+    debugger_->ended(fault, cpu);
+  }
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
@@ -589,27 +755,27 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     }
     std::rethrow_exception(r.error);
   }
-  const uint32_t pc = reg(uc_, UC_MIPS_REG_PC);
+  const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
-    r.stop(uc_, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
+    r.stop(uc, FaultKind::EmulatorError, pc, pc, {}, std::string("emulator stopped: ") + uc_strerror(err));
     std::rethrow_exception(r.error);
   }
   if (pc != layout::kReturnSentinel) {
-    r.stop(uc_, "stopped before returning", pc, pc);
+    r.stop(uc, FaultKind::StoppedBeforeReturning, pc, pc);
     std::rethrow_exception(r.error);
   }
   for (size_t i = 0; options_.abi_stress && i < std::size(kCalleeSaved); ++i) {
-    const uint32_t now = reg(uc_, kCalleeSaved[i].id);
+    const uint32_t now = reg(uc, kCalleeSaved[i].id);
     if (now == preserved[i]) continue;
     char detail[80];
     std::snprintf(detail, sizeof detail, "%s was 0x%08X at the call, 0x%08X on return",
                   kCalleeSaved[i].name, preserved[i], now);
-    r.stop(uc_, "callee-saved register changed", pc, pc, detail);
+    r.stop(uc, FaultKind::CalleeSavedChanged, pc, pc, detail);
     std::rethrow_exception(r.error);
   }
   r.timing.leave_block(layout::kReturnSentinel);
   r.timing.sync();
-  const uint64_t value = reg(uc_, UC_MIPS_REG_V0) | (uint64_t{reg(uc_, UC_MIPS_REG_V1)} << 32);
+  const uint64_t value = reg(uc, UC_MIPS_REG_V0) | (uint64_t{reg(uc, UC_MIPS_REG_V1)} << 32);
   return RunResult{value, r.retired};
 }
 

@@ -56,7 +56,12 @@ double parse_frequency(const std::string& text) {
 
 uint32_t spi_brg_for(const Clock& clock, double hz) {
   const double brg = std::ceil(clock.pbclk_hz() / (2 * hz)) - 1;
-  if (brg > 0x1FFF) bad("SCK cannot be as slow as " + std::to_string(hz) + " Hz");
+  if (brg > 0x1FFF) {
+    char text[128];
+    std::snprintf(text, sizeof text, "SCK cannot be as slow as %g Hz: the slowest at PBCLK %g MHz is %g Hz", hz,
+                  clock.pbclk_hz() / 1e6, clock.pbclk_hz() / (2.0 * 0x2000));
+    bad(text);
+  }
   return brg < 0 ? 0 : static_cast<uint32_t>(brg);
 }
 
@@ -148,7 +153,9 @@ Device& attach_camera(Machine& b, DeviceArgs& a) {
   const auto data = bus_pins(b, cam::kBusPort, cam::kDataBits);
   for (Pin* p : data) b.host().make_input(*p);
   for (Pin* p : {&sync, &valid, &clock}) b.host().make_input(*p);
-  return b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  Camera& camera = b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  camera.set_format(format);
+  return camera;
 }
 
 }  // namespace mxr::bench

@@ -35,10 +35,56 @@ uint64_t Case::size() const {
   return n;
 }
 
+namespace {
+
+std::string hex(const std::vector<uint8_t>& bytes, size_t from) {
+  constexpr size_t kShown = 48;
+  std::string text;
+  char pair[4];
+  for (size_t i = from; i < bytes.size() && i < from + kShown; ++i) {
+    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+    text += pair;
+  }
+  if (bytes.size() > from + kShown) text += "...(" + std::to_string(bytes.size() - from) + " bytes)";
+  return text;
+}
+
+// A value in the command line's syntax where it has one, cut short when long; a float
+// with its bit pattern (NaN payloads and the sign of zero show), a counted string whose
+// room differs from its length in words.
+std::string shown(const Value& v) {
+  char text[64];
+  switch (v.form) {
+    case Value::Form::Null: return "null";
+    case Value::Form::Float:
+      std::snprintf(text, sizeof text, "%.9g(0x%08X)", static_cast<double>(v.real_value()), v.bits());
+      return text;
+    case Value::Form::Ints: {
+      const auto ints = v.int_values();
+      std::string s = ints.size() == 1 ? "" : "[";
+      for (size_t i = 0; i < ints.size(); ++i) {
+        if (i >= 16) {
+          s += "...";
+          break;
+        }
+        s += (i ? "," : "") + std::to_string(ints[i]);
+      }
+      return ints.size() == 1 ? s : s + "]";
+    }
+    case Value::Form::Counted:
+      if (v.bytes[0] + 1u == v.bytes.size()) return "x:" + hex(v.bytes, 1);
+      return "counted(length " + std::to_string(v.bytes[0]) + ", room " + std::to_string(v.bytes.size() - 1) +
+             ": " + hex(v.bytes, 1) + ")";
+    case Value::Form::Area: return "b:" + hex(v.bytes, 0);
+  }
+  return "?";
+}
+
+}  // namespace
+
 std::string Case::describe() const {
-  constexpr size_t kShown = 48;  // bytes of a value shown
   std::string text = routine;
-  for (const Value& v : args) text += " " + value_text(v, kShown);
+  for (const Value& v : args) text += " " + shown(v);
   char setting[160];
   std::snprintf(setting, sizeof setting, " [%s, DEVID 0x%08X, IEC0 0x%08X, IFS0 0x%08X, device %s",
                 pinout == pinout::Pinout::Pin28 ? "28-pin" : "44-pin", devid, iec0, ifs0,

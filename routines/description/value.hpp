@@ -3,9 +3,8 @@
 // and Bench::call places it, reads it back and reports it in the same form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <string>
 #include <vector>
 
 namespace mxr {
@@ -44,10 +43,5 @@ struct Value {
   float real_value() const;
   std::vector<uint8_t> text() const;
 };
-
-// The value in the command line's syntax (42, [1,2], 1.5, x:HEX, b:HEX), which parses back
-// to the same value; a counted string whose room differs from its length, and null, are
-// shown in words. Past `max_bytes` bytes (or 16 integers) the text is cut with "...".
-std::string value_text(const Value& v, size_t max_bytes = std::numeric_limits<size_t>::max());
 
 }  // namespace mxr

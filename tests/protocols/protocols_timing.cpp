@@ -27,10 +27,12 @@ using namespace mxr::bench;
 
 std::unique_ptr<Bench> emulated_bench(uint32_t sysclk_hz = 40'000'000,
                                       uint32_t fetch_wait_states = 0) {
-  EmulatedOptions options;
-  options.fetch_wait_states = fetch_wait_states;
-  auto b = std::make_unique<Bench>(Pinout::Pin28, std::make_unique<EmulatedEngine>(options));
+  auto b = std::make_unique<Bench>(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   b->set_clocks(sysclk_hz, 1);
+  TimingProfile timing = TimingProfile::fast();
+  timing.divide = TimingProfile::DivideTable::M4k;
+  timing.flash_wait = fetch_wait_states;
+  b->chip().set_timing(timing);
   return b;
 }
 

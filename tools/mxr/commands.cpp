@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <set>
 
+#include "bench/devices/camera.hpp"
+#include "bench/devices/led_chain.hpp"
 #include "routines/description/description.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "tools/mxr/disasm.hpp"
@@ -19,6 +22,7 @@
 #include "tools/mxr/names.hpp"
 #include "tools/mxr/reference.hpp"
 #include "tools/mxr/report.hpp"
+#include "bench/pictures/device_pictures.hpp"
 
 namespace mxr::cli {
 
@@ -35,7 +39,10 @@ namespace {
 
 using nlohmann::json;
 
-int bad_input(const std::string& message) {
+int bad_input(std::string message) {
+  // One line, whatever a quoted value held.
+  for (size_t at; (at = message.find_first_of("\r\n")) != std::string::npos;)
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
   std::fprintf(stderr, "mxr: %s\n", message.c_str());
   return kExitBadInput;
 }
@@ -55,19 +62,41 @@ std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   }
 }
 
-// Whether the image can be written there, found out without touching an existing file.
-std::optional<std::string> unwritable_png(const Output& out) {
-  if (!out.png_given) return std::nullopt;
-  if (out.png.empty()) return "--png needs a file name";
-  const std::filesystem::path path(out.png);
+// Why a file cannot be written at the path an option names, found out without touching
+// an existing file.
+std::optional<std::string> unwritable(const std::string& option, const std::string& file) {
+  if (file.empty()) return option + " needs a file name";
+  const std::filesystem::path path(file);
   struct stat st {};
-  if (stat(out.png.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "cannot write " + out.png + ": a folder";
-    if (access(out.png.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  if (stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "cannot write " + file + ": a folder";
+    if (access(file.c_str(), W_OK) != 0) return "cannot write " + file + ": " + std::strerror(errno);
     return std::nullopt;
   }
   const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + out.png + ": " + std::strerror(errno);
+  if (access(dir.c_str(), W_OK) != 0) return "cannot write " + file + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+// Why the files asked for (the image, the trace, the timing diagram) cannot be written,
+// found out before any call runs; no two may share a file. A write that fails later (a
+// full disk) fails the command with status 3.
+std::optional<std::string> unwritable_outputs(const BenchOptions& options, const Output& out) {
+  std::vector<std::pair<std::string, std::string>> files;  // option, file
+  if (out.png_given) files.emplace_back("--png", out.png);
+  if (options.vcd_given) files.emplace_back("--vcd", options.vcd);
+  if (!options.timing_diagram.empty()) files.emplace_back("--timing-diagram", options.timing_diagram);
+  for (const auto& [option, file] : files)
+    if (auto why = unwritable(option, file)) return why;
+  auto where = [](const std::string& p) {
+    std::error_code e;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+  };
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (where(files[i].second) == where(files[j].second))
+        return files[i].first + " and " + files[j].first + " name the same file, " + files[i].second +
+               ": give each its own";
   return std::nullopt;
 }
 
@@ -87,10 +116,47 @@ bool save_trace(Session& s, const Output& out) {
   return true;
 }
 
-int save_png(Session& s, const Output& out) {
+// The timing diagram of the calls, drawn however they ended: kExitDone, or the status
+// after saying why it could not be (a window past the trace is bad input).
+int save_timing_diagram(Session& s, const Output& out) {
+  try {
+    if (auto line = s.write_timing_diagram()) std::fprintf(out.json ? stderr : stdout, "%s%s\n", out.json ? "mxr: " : "", line->c_str());
+  } catch (const std::invalid_argument& e) {
+    return bad_input("--timing-window '" + s.options().timing_window + "': " + e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return kExitOutputFailed;
+  }
+  return kExitDone;
+}
+
+// What --png draws of a device, when no display controller's panel is attached: an LED
+// chain's latched colours, or the frame ReadCamera captured beside the camera's own.
+std::optional<pictures::Picture> device_picture(const Session& s, const CallReport* report) {
+  if (s.image_is_panel()) return std::nullopt;
+  for (const bench::Device* d : s.devices())
+    if (const auto* chain = dynamic_cast<const bench::LedChain*>(d)) return pictures::draw_led_strip(*chain);
+  if (report == nullptr || report->routine != "ReadCamera" || report->args.empty()) return std::nullopt;
+  for (const bench::Device* d : s.devices()) {
+    const auto* camera = dynamic_cast<const bench::Camera*>(d);
+    if (camera == nullptr || !camera->format()) continue;
+    // the area as the call left it: its changed value, or the value it was given
+    const std::string text = report->changed.empty() ? argument_text(report->args[0], package::Kind::Bytes) : report->changed[0].text;
+    std::vector<uint8_t> area = parse_value(text, package::Kind::Bytes).bytes;
+    const int64_t stored = report->result ? static_cast<int64_t>(*report->result) : 0;
+    if (stored >= 0 && static_cast<size_t>(stored) < area.size()) area.resize(static_cast<size_t>(stored));
+    return pictures::draw_camera_capture(*camera, pictures::camera_order(area));
+  }
+  return std::nullopt;
+}
+
+int save_png(Session& s, const Output& out, const CallReport* last = nullptr) {
   if (!out.png_given) return kExitDone;
   try {
-    bench::write_png(s.image(), out.png);
+    if (const auto picture = device_picture(s, last))
+      pictures::write_picture(*picture, out.png);
+    else
+      bench::write_png(s.image(), out.png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mxr: %s\n", e.what());
     return kExitOutputFailed;
@@ -133,9 +199,25 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// A word as a run file's line takes it back: quoted when it holds a blank, a quote or a
+// backslash, starts a comment or is empty.
+std::string line_word(const std::string& word) {
+  const bool plain = !word.empty() && word[0] != '#' &&
+                     std::none_of(word.begin(), word.end(), [](char c) {
+                       return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\\';
+                     });
+  if (plain) return word;
+  std::string q = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
 std::string call_text(const std::string& routine, const std::vector<std::string>& args) {
   std::string text = routine;
-  for (const auto& a : args) text += " " + a;
+  for (const auto& a : args) text += " " + line_word(a);
   return text;
 }
 
@@ -174,18 +256,20 @@ int call_routine(const BenchOptions& options, const std::string& routine,
   try {
     Session s(options);
     const Session::Call call = s.prepare(routine, args);
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
     const CallReport report = s.run(call);
     if (out.json)
       print_json(report_json(report));
     else
       print_report(report);
     const bool traced = save_trace(s, out);  // what the pins did, up to a stop too
+    const int drawn = save_timing_diagram(s, out);
     if (report.fault) {
       if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
       return kExitStopped;  // the image stays as it was: the call did not finish
     }
-    const int png = save_png(s, out);
+    if (drawn != kExitDone) return drawn;
+    const int png = save_png(s, out, &report);
     return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());
@@ -195,6 +279,7 @@ int call_routine(const BenchOptions& options, const std::string& routine,
 int run_calls(const BenchOptions& options, const std::string& file, const Output& out) {
   std::ifstream opened;
   if (file != "-") {
+    if (std::filesystem::is_directory(file)) return bad_input("cannot read " + file + ": a folder");
     opened.open(file);
     if (!opened) return bad_input("cannot read " + file + ": " + std::strerror(errno));
   }
@@ -217,10 +302,11 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
       }
     }
-    if (auto why = unwritable_png(out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
 
     json reports = json::array();
     int status = kExitDone;
+    CallReport last;  // for the picture of what its device captured
     for (const Line& line : lines) {
       CallReport report;
       try {
@@ -246,11 +332,14 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         status = kExitStopped;
         break;
       }
+      last = std::move(report);
     }
     if (out.json) print_json({{"calls", reports}});
     const bool traced = save_trace(s, out);
+    const int drawn = save_timing_diagram(s, out);
     if (status != kExitDone) return status;
-    const int png = save_png(s, out);
+    if (drawn != kExitDone) return drawn;
+    const int png = save_png(s, out, last.routine.empty() ? nullptr : &last);
     return traced ? png : kExitOutputFailed;
   } catch (const UsageError& e) {
     return bad_input(e.what());
@@ -321,7 +410,7 @@ int disassemble_routine(const std::string& package_dir, const std::string& name,
   const auto package = open_package(package_dir);
   if (!package) return kExitBadInput;
   const package::Routine* r = package->find(name);
-  if (r == nullptr) return bad_input("unknown routine '" + name + "' (see mxr list)");
+  if (r == nullptr) return bad_input("unknown routine '" + name + "'" + routine_suggestion(name) + " (see mxr list)");
   std::vector<uint8_t> code;
   try {
     code = package->code(*r);
@@ -378,7 +467,9 @@ std::string device_help() {
 
 int show_routine(const std::string& routine) {
   const auto section = reference_section(routine);
-  if (!section) return bad_input("no routine '" + routine + "' in the routine reference (see mxr list)");
+  if (!section)
+    return bad_input("no routine '" + routine + "' in the routine reference" + routine_suggestion(routine) +
+                     " (see mxr list)");
   std::printf("%s", section->c_str());
   return kExitDone;
 }
