@@ -25,6 +25,7 @@ std::string_view fault_kind_name(FaultKind kind) {
     case FaultKind::WriteOutsideFence: return "write outside fence";
     case FaultKind::AccessOutsideFence: return "access outside fence";
     case FaultKind::StoppedBeforeReturning: return "stopped before returning";
+    case FaultKind::StoppedByDebugger: return "stopped by the debugger";
     case FaultKind::CalleeSavedChanged: return "callee-saved register changed";
     case FaultKind::AddressErrorOnLoad: return "address error on load";
     case FaultKind::AddressErrorOnStore: return "address error on store";

@@ -33,6 +33,7 @@ enum class FaultKind {
   AccessOutsideFence,
   StoppedBeforeReturning,
   CalleeSavedChanged,
+  StoppedByDebugger,
   // CPU exceptions.
   AddressErrorOnLoad,
   AddressErrorOnStore,

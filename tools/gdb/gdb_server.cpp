@@ -82,22 +82,34 @@ constexpr int kLastWordMs = 2000;
 
 std::string console(const std::string& text) { return "O" + to_hex(text); }
 
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 int signal_for(const bench::Fault& fault) {
-  const std::string& k = fault.kind;
-  if (k == "hang") return kSigXcpu;
-  if (has(k, "address error")) return kSigBus;
-  if (has(k, "outside") || has(k, "unmapped") || has(k, "unmodelled") || has(k, "read-only") ||
-      has(k, "no host service"))
-    return kSigSegv;
-  if (k == "invalid instruction" || k == "coprocessor unusable") return kSigIll;
-  if (k == "break") return kSigTrap;
-  if (k == "trap" || k == "integer overflow") return kSigFpe;
-  if (k == "syscall") return kSigSys;
-  return kSigAbrt;
+  using bench::FaultKind;
+  switch (fault.kind) {
+    case FaultKind::Hang: return kSigXcpu;
+    case FaultKind::AddressErrorOnLoad:
+    case FaultKind::AddressErrorOnStore: return kSigBus;
+    case FaultKind::UnmappedRead:
+    case FaultKind::UnmappedWrite:
+    case FaultKind::AccessOutsideMemory:
+    case FaultKind::UnmodelledSfrRead:
+    case FaultKind::UnmodelledSfrWrite:
+    case FaultKind::ReadOnlySfrWrite:
+    case FaultKind::NoHostService:
+    case FaultKind::FetchOutsideRoutine:
+    case FaultKind::ReadOutsideFence:
+    case FaultKind::WriteOutsideFence:
+    case FaultKind::AccessOutsideFence: return kSigSegv;
+    case FaultKind::InvalidInstruction:
+    case FaultKind::CoprocessorUnusable: return kSigIll;
+    case FaultKind::Break: return kSigTrap;
+    case FaultKind::Trap:
+    case FaultKind::IntegerOverflow: return kSigFpe;
+    case FaultKind::Syscall: return kSigSys;
+    default: return kSigAbrt;
+  }
 }
 
 GdbServer::GdbServer(bench::Bench& bench, uint16_t port, std::string elf, std::ostream& say)
@@ -149,7 +161,7 @@ void GdbServer::before(uint32_t pc, PausedCpu& cpu) {
     case Resume::Detach: free_run(); break;
     case Resume::Kill:
       free_run();
-      bench::raise_fault("stopped by the debugger", pc);
+      bench::raise_fault(bench::FaultKind::StoppedByDebugger, pc);
   }
 }
 

@@ -143,7 +143,9 @@ ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, s
 // A register the 28-pin chip lacks because it has no port C: the fault says so by name.
 void explain_missing_port(bench::Fault& fault, bench::Pinout pinout) {
   using sfr::PortRegister;
-  if (pinout != bench::Pinout::Pin28 || fault.kind.rfind("unmodelled SFR", 0) != 0) return;
+  const bool unmodelled =
+      fault.kind == bench::FaultKind::UnmodelledSfrRead || fault.kind == bench::FaultKind::UnmodelledSfrWrite;
+  if (pinout != bench::Pinout::Pin28 || !unmodelled) return;
   static constexpr std::pair<PortRegister, const char*> kRegisters[] = {
       {PortRegister::ANSEL, "ANSEL"}, {PortRegister::TRIS, "TRIS"},   {PortRegister::PORT, "PORT"},
       {PortRegister::LAT, "LAT"},     {PortRegister::ODC, "ODC"},     {PortRegister::CNPU, "CNPU"},
