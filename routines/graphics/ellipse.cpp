@@ -3,6 +3,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across every pixel's host call, each value in a saved register or
+// a stack slot (24 bytes of the routine).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-loop-im")
+
 using namespace mxr;
 
 namespace {
@@ -64,7 +69,7 @@ extern "C" long long int Ellipse(long long int* xml, long long int* yml, long lo
     const int32_t b = low_signed(bl);
     if (!within_exact_terms(b)) break;
     const bool outer = static_cast<long long int>(i) == *al;
-    ring(low_signed(xml), low_signed(yml), i, b, outer ? low_unsigned(c) : low_unsigned(fc));
+    ring(low_signed(xml), low_signed(yml), opaque(i), b, outer ? low_unsigned(c) : low_unsigned(fc));
   }
   return 0;
 }
