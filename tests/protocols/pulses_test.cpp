@@ -313,6 +313,25 @@ TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   EXPECT_NEAR(*one_low.begin(), 13 * tick + low_overhead, tick / 2);
 }
 
+// The tick window allows a bit 128 PBCLK cycles; under every timing profile, at 40 and
+// 48 MHz, no bit of an all-white train (the longest bits) takes more.
+TEST_P(Pulses, NoBitTakesMoreThanTheTickWindowAllows) {
+  for (const std::string& profile : bench::TimingProfile::names())
+    for (uint32_t sysclk : {40'000'000u, 48'000'000u}) {
+      fresh_bench(sysclk);
+      b().set_timing(bench::TimingProfile::named(profile));
+      attach(4);
+      start_trace();
+      send(std::vector<int64_t>(4, 0xFFFFFF), 4);
+      const auto edges = b().trace()->of("RB5");
+      uint64_t longest = 0;
+      for (size_t i = 2; i < edges.size(); i += 2)
+        longest = std::max(longest, edges[i].cycle - edges[i - 2].cycle);
+      EXPECT_LE(longest, 128u) << profile << " at " << sysclk;
+      EXPECT_GT(longest, 38u) << "the counts alone take 38";
+    }
+}
+
 // sigrok's rgb_led_ws281x decoder reads the train as the colours the chain latched (it
 // shows a 24-bit value G, R, B as #rrggbb).
 TEST_P(Pulses, SigrokReadsTheColoursTheChainLatched) {
