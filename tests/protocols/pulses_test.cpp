@@ -277,9 +277,9 @@ TEST_P(Pulses, TheTickNeverLandsInATrainAtAnyPhase) {
 // Each phase lasts its count of Timer 1 ticks (1: high 25, low 13; 0: high 5, low 20)
 // plus the routine's own instructions between phases, which are the same for a 1 and a
 // 0. So a 1's high phase is 20 ticks longer than a 0's and its low phase 7 ticks
-// shorter. At PBCLK = SYSCLK / 8 a tick is 8 cycles, longer than a poll of TMR1, so every
-// tick shows in the phases' lengths; they are exact up to that poll, well within half a
-// tick.
+// shorter. At PBCLK = SYSCLK / 8 a tick is 8 cycles, on the fast profile longer than a
+// poll of TMR1, so every tick shows in the phases' lengths; they are exact up to that
+// poll, well within half a tick.
 TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   constexpr uint32_t kPbdiv = 8;
   b().set_clocks(40'000'000, kPbdiv);
