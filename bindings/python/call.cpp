@@ -42,6 +42,8 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
   r.instructions = c.instructions;
   r.cycles = c.cycles;
   r.microseconds = c.microseconds;
+  r.timing = c.timing;
+  r.spi_sck_hz = c.spi_sck_hz;
   r.settle_cycles = c.settle_cycles;
   r.ticks_served = c.ticks_served;
   r.tick_cycles = c.tick_cycles;
@@ -53,11 +55,10 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
 
 }  // namespace
 
-Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args, bool log) {
+Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args,
+                    const bench::CallOptions& options) {
   std::vector<Value> values;
   for (const Arg& a : args) values.push_back(a.value);
-  bench::CallOptions options;
-  options.log = log;
   bench::CallRecord c;
   try {
     c = b.call(routine.name, values, options);

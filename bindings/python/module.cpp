@@ -65,6 +65,16 @@ double number_setting(const char* name, const py::handle& v) {
   }
 }
 
+// A timing profile from its text, as --timing takes it: "slow", "typical,ram_wait=1".
+bench::TimingProfile timing_profile(const py::handle& v) {
+  const std::string text = text_setting("timing", v);
+  try {
+    return bench::TimingProfile::parse(text);
+  } catch (const std::invalid_argument& e) {
+    throw ArgumentError("timing", e.what());
+  }
+}
+
 // An image as a numpy array of rows of (red, green, blue) bytes.
 py::array_t<uint8_t> image_array(const bench::Surface& s) {
   py::array_t<uint8_t> a({static_cast<py::ssize_t>(s.height()), static_cast<py::ssize_t>(s.width()), py::ssize_t{3}});
@@ -158,15 +168,7 @@ class PyBench {
     }
     if (!background.is_none())
       bench_->host().surface().clear(static_cast<uint32_t>(setting("background", background, 0, 0xFFFFFF)));
-    if (!timing.is_none()) {
-      try {
-        bench_->set_timing(bench::TimingProfile::parse(text_setting("timing", timing)));
-      } catch (const ArgumentError&) {
-        throw;
-      } catch (const std::invalid_argument& e) {
-        throw ArgumentError("timing", e.what());
-      }
-    }
+    if (!timing.is_none()) bench_->set_timing(timing_profile(timing));
     if (trace) bench_->start_trace();
   }
 
@@ -206,9 +208,13 @@ class PyBench {
     }
   }
 
-  // call(routine, *values, log=False)
+  // call(routine, *values, log=False, timing=None)
   Record call(const py::args& given, const py::kwargs& keywords) {
-    const bool log = flag_setting("log", bind_arguments("call", {{"log", py::bool_(false), true}}, py::args(), keywords)[0]);
+    const auto settings =
+        bind_arguments("call", {{"log", py::bool_(false), true}, {"timing", py::none(), true}}, py::args(), keywords);
+    bench::CallOptions options;
+    options.log = flag_setting("log", settings[0]);
+    if (!settings[1].is_none()) options.timing = timing_profile(settings[1]);
     if (given.empty()) throw ArgumentError("routine", "call() needs the routine's name");
     const std::string routine = text_setting("routine", given[0]);
     const package::Signature& s = signature(routine);
@@ -218,7 +224,7 @@ class PyBench {
                                         std::to_string(count) + " given");
     std::vector<Arg> args;
     for (size_t i = 0; i < s.params.size(); ++i) args.push_back(to_arg(given[i + 1], s.params[i]));
-    return call_routine(*bench_, s, args, log);
+    return call_routine(*bench_, s, args, options);
   }
 
   py::object edges(const py::object& pin_setting) {
@@ -370,7 +376,7 @@ PYBIND11_MODULE(mxr, m) {
   py::class_<Record>(m, "Record",
                      "What a call did: its result, the values it changed, what it printed and asked of\n"
                      "the host, and its cost. bench.call() returns one; Fault.record holds one up to the stop.")
-      .def(py::init(made_by<Record>("Record", "bench.call()")))
+      .def(py::init(made_by<Record>("Record", "bench.call()")), "Made by bench.call(), not by hand.")
       .def_readonly("routine", &Record::routine, "the routine called")
       .def_readonly("result", &Record::result, "the 64-bit result as an int (signed or not as the routine's is); None when it stopped")
       .def_readonly("changed", &Record::changed, "each value the call changed, by parameter name, in the form it was given")
@@ -385,6 +391,8 @@ PYBIND11_MODULE(mxr, m) {
       .def_readonly("instructions", &Record::instructions, "instructions retired (0 on the native engine)")
       .def_readonly("cycles", &Record::cycles, "SYSCLK cycles from the call to its return")
       .def_readonly("microseconds", &Record::microseconds, "the cycles as time at the bench's SYSCLK")
+      .def_readonly("timing", &Record::timing, "the timing profile the cycles were charged by: 'fast', 'typical,ram_wait=1', ...")
+      .def_readonly("spi_sck_hz", &Record::spi_sck_hz, "for a routine that streams on SPI1 (the display routines), the SCK it ran at; else None")
       .def_readonly("settle_cycles", &Record::settle_cycles, "how long the bench ran on after the call for the devices to finish")
       .def_readonly("ticks_served", &Record::ticks_served, "host tick interrupts the call let through")
       .def_readonly("tick_cycles", &Record::tick_cycles, "the cycles the tick's handler took from the call")
@@ -397,7 +405,7 @@ PYBIND11_MODULE(mxr, m) {
       });
 
   py::class_<bench::Device>(m, "Device", "A device wired to the chip's pins, as bench.attach() returns it.")
-      .def(py::init(made_by<bench::Device>("Device", "bench.attach()")))
+      .def(py::init(made_by<bench::Device>("Device", "bench.attach()")), "Made by bench.attach(), not by hand.")
       .def_property_readonly("kind", [](const bench::Device& d) { return std::string(d.kind()); }, "its kind, as attach() takes it")
       .def_property_readonly("wires", [](const bench::Device& d) {
         py::list l;
@@ -414,7 +422,7 @@ PYBIND11_MODULE(mxr, m) {
       }, "panel($self, /)\n--\n\nA display's panel as a numpy array of (height, width, 3) bytes; None for another device.");
 
   py::class_<bench::LedChain, bench::Device>(m, "LedChain", "A chain of addressable LEDs (kind leds).")
-      .def(py::init(made_by<bench::LedChain>("LedChain", "bench.attach()")))
+      .def(py::init(made_by<bench::LedChain>("LedChain", "bench.attach()")), "Made by bench.attach(), not by hand.")
       .def_property_readonly("latched", &bench::LedChain::latched, "the 24-bit values of each latch, as received (green first)")
       .def_property_readonly("colours", [](const bench::LedChain& c) {
         py::list latches;
@@ -437,12 +445,12 @@ PYBIND11_MODULE(mxr, m) {
          "The latched colours as a strip of LEDs: PNG bytes, or written to a .png or .svg file.");
 
   py::class_<bench::SpiReceiver, bench::Device>(m, "SpiReceiver", "A receive-only SPI device (kind spi).")
-      .def(py::init(made_by<bench::SpiReceiver>("SpiReceiver", "bench.attach()")))
+      .def(py::init(made_by<bench::SpiReceiver>("SpiReceiver", "bench.attach()")), "Made by bench.attach(), not by hand.")
       .def_property_readonly("bits", &bench::SpiReceiver::bits, "the bits received, in order")
       .def_property_readonly("bytes", [](const bench::SpiReceiver& r) { return bytes_of(r.bytes()); }, "the whole bytes received");
 
   py::class_<bench::Camera, bench::Device>(m, "Camera", "A parallel camera (kind camera).")
-      .def(py::init(made_by<bench::Camera>("Camera", "bench.attach()")))
+      .def(py::init(made_by<bench::Camera>("Camera", "bench.attach()")), "Made by bench.attach(), not by hand.")
       .def("frame_image", [](const bench::Camera& c, Args a, Kwargs k) -> py::object {
         const auto frame = setting("frame", bind_arguments("frame_image", {{"frame", std::nullopt}}, a, k)[0], 0, UINT64_MAX);
         const auto image = c.frame_image(frame);
@@ -497,14 +505,15 @@ PYBIND11_MODULE(mxr, m) {
            "count=2), or the command line's text, bench.attach('leds:pin=RB5,count=2'). Kinds and\n"
            "settings as `mxr call --device` takes them (docs/cli.md); a bad one raises ArgumentError.")
       .def("call", &PyBench::call,
-           "call($self, routine, /, *values, log=False)\n--\n\n"
+           "call($self, routine, /, *values, log=False, timing=None)\n--\n\n"
            "Calls the routine and returns its Record. One Python value per parameter:\n"
            "  int            a host integer, -2**63 to 2**64 - 1\n"
            "  list of ints   an integer array (element 0 is passed)\n"
            "  float          a single-precision float\n"
            "  str, Counted   a counted string of at most 255 bytes (a str's UTF-8 text)\n"
            "  bytes          a byte area\n"
-           "log=True records host calls and SFR accesses in Record.log.\n\n"
+           "log=True records host calls and SFR accesses in Record.log; timing charges this call\n"
+           "by another timing profile than the bench's ('slow', 'typical,ram_wait=1').\n\n"
            "A value of the wrong type or one that does not fit raises ArgumentError naming the\n"
            "parameter; a call that stops raises Fault with the record so far.")
       .def("edges", [](PyBench& b, Args a, Kwargs k) { return b.edges(bind_arguments("edges", {{"pin", py::none()}}, a, k)[0]); },

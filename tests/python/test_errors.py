@@ -113,6 +113,8 @@ def camera():  # the camera takes port C, on the 44-pin chip
     (lambda b: b.call("powerof2", 1, log=1), "log", "expected True or False, not int"),
     (lambda b: b.call("powerof2", 1, log="yes"), "log", "expected True or False, not str"),
     (lambda b: b.call("powerof2", 1, lg=True), "lg", "call() has no parameter 'lg'"),
+    (lambda b: b.call("powerof2", 1, timing="medium"), "timing", "no timing profile medium"),
+    (lambda b: b.call("powerof2", 1, timing=2), "timing", "expected a str, not int"),
     (lambda b: b.call(), "routine", "needs the routine's name"),
     (lambda b: b.call(b"powerof2", 1), "routine", "expected a str, not bytes"),
     (lambda b: b.call("\udc80"), "routine", "cannot be read as UTF-8"),

@@ -63,7 +63,7 @@ def test_random_values_raise_only_the_modules_errors():
                   for i in range(max(count, 0))]
         keywords = {}
         if rng.random() < 0.1:
-            keywords[rng.choice(["log", "log", "limit", ""])] = rng.choice([True, False, random_value(rng)])
+            keywords[rng.choice(["log", "timing", "limit", ""])] = rng.choice([True, False, "slow", random_value(rng)])
         try:
             bench.call(routine, *values, **keywords)
             outcomes["returned"] += 1
