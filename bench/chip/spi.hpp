@@ -8,7 +8,9 @@
 //     with the edges on the pins: SCK idles at CKP; with CKE = 1 a bit goes out on the
 //     edge back to idle (the first one as the word starts) and is sampled on the edge
 //     away from idle; with CKE = 0 the other way round. SDI is sampled on the sampling
-//     edge whatever SMP says.
+//     edge (SMP = 0, the middle of the bit's output time) or at the end of the output time
+//     (SMP = 1: on the edge the next bit goes out on, the last bit's on the word's last
+//     edge).
 //   - Enhanced buffer mode (ENHBUF = 1, set while ON = 0): transmit and receive FIFOs of
 //     16, 8 or 4 words; TXBUFELM and RXBUFELM count them; SPITBE, SPITBF, SPIRBE, SPIRBF,
 //     SRMT (the shift register is empty) and SPIBUSY follow.
@@ -32,16 +34,20 @@
 
 #include "bench/core/clock.hpp"
 #include "bench/core/pin.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Spi {
+class Spi : public Peripheral {
  public:
   // SCK1 is a fixed pin of the chip (RB14).
   Spi(SfrBus& bus, Clock& clock, Pin& sck);
   Spi(const Spi&) = delete;
   Spi& operator=(const Spi&) = delete;
+  std::string_view name() const override { return "SPI1"; }
+  // Off, its buffers empty; the data routing is the host's setting and stays.
+  void reset() override;
 
   // The pins of SDO1 and SDI1 (either may be null: that line goes nowhere). They reach
   // pins through the peripheral pin select, which the host programs; the bench takes the
@@ -89,7 +95,7 @@ class Spi {
   uint32_t in_word_ = 0;
   unsigned bits_ = 8;
   unsigned phase_ = 0;        // half periods done
-  uint64_t generation_ = 0;   // a stopped transfer's edges are dropped
+  Clock::Handle edges_;      // the word's clock edges, cancelled when SPI1 stops
 
   Pin* sck_;
   Pin* sdo_ = nullptr;

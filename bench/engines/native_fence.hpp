@@ -3,7 +3,8 @@
 // each value a call is handed is copied into a mapping of its own whose last byte lies
 // against an inaccessible page (and whose first page follows one). A read or write past
 // the value faults in the processor; the engine turns that fault into a stopped call, as
-// the emulated engine's fence does. Host services keep working on
+// the emulated engine's fence does. The windows are kept for the thread's next calls.
+// Host services keep working on
 // chip memory: the copies go there before each host call and come back after it, and
 // once more when the call ends, however it ends.
 #pragma once
@@ -45,6 +46,8 @@ class HostValueFence {
     size_t mapping_size = 0;
     uint8_t* data = nullptr;     // the copy, ending where the last guard page starts
   };
+  void release();  // the windows back to the thread's pool
+
   Memory& memory_;
   std::vector<Fenced> fenced_;
 };

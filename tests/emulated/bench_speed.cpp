@@ -7,7 +7,7 @@
 //
 // The machine is shared and noisy, so every benchmark runs several times in random
 // interleaving and the closing table gives the engine's medians as ratios to bare
-// Unicorn's medians from the same run: the compute case (combsort) against bare Unicorn
+// Unicorn's medians from the same run (CPU time): the compute case (combsort) against bare Unicorn
 // without hooks, with the block hook the engine needs to count instructions, and with a
 // block hook and an empty memory hook; the small call (powerof2) against a bare
 // `uc_emu_start` of bytes already placed, and against rewriting the bytes at a new
@@ -27,6 +27,7 @@
 #include "bench/devices/device.hpp"
 #include "bench/devices/nec_sender.hpp"
 #include "bench/engines/emulated.hpp"
+#include "bench/engines/native.hpp"
 #include "bench/host/layout.hpp"
 #include "package/routine_package.hpp"
 #include "tests/emulated/test_code.hpp"
@@ -257,6 +258,13 @@ void SmallCallEngineMoving(benchmark::State& state) {
     benchmark::DoNotOptimize(b.call("powerof2", p));
   }
 }
+// The same call on the native engine: its cost is the fence's windows and the chip's
+// models, there being no code to emulate.
+void SmallCallNative(benchmark::State& state) {
+  Bench b(Pinout::Pin28, std::make_unique<NativeEngine>());
+  const std::vector<HostValue> p{b.new_int(40)};
+  for (auto _ : state) benchmark::DoNotOptimize(b.call("powerof2", p));
+}
 void SmallCallBareStart(benchmark::State& state) {
   BareCore core(BareCore::Hooks::Block);
   core.place(routine_code("powerof2"), mxr::bench::layout::kCodeBase + 0x1000);
@@ -316,10 +324,11 @@ BENCHMARK(CombsortBareBlockHook)->Unit(benchmark::kMillisecond);
 BENCHMARK(CombsortBareBlockAndMemoryHook)->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallCallEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallEngineMoving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallCallNative)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallBareStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallBareRewriteAndStart)->Unit(benchmark::kMicrosecond);
 
-// Keeps the console's output and each benchmark's median real time per iteration.
+// Keeps the console's output and each benchmark's median CPU time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -350,6 +359,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"powerof2: engine call / bare emu_start", "SmallCallEngine", "SmallCallBareStart"},
         {"powerof2: engine call, moving / bare rewrite + start", "SmallCallEngineMoving",
          "SmallCallBareRewriteAndStart"},
+        {"powerof2: native engine call / bare emu_start", "SmallCallNative", "SmallCallBareStart"},
     };
     std::printf("\nratios of medians, this run:\n");
     for (const Ratio& r : ratios)
@@ -363,8 +373,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // CPU time: on a machine shared with other work, real time also counts the waits for a
+  // core, and the rates above are per CPU second too.
   static double seconds(const Run& run) {
-    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
   bool has(const std::string& name) const { return medians_.count(name) != 0; }
   std::map<std::string, double> medians_;

@@ -8,6 +8,7 @@
 #include "bench/core/fault.hpp"
 #include "bench/engines/emulated.hpp"
 #include "bench/host/layout.hpp"
+#include "package/sha256.hpp"
 
 namespace mxr::diff {
 
@@ -33,7 +34,7 @@ std::string argument(uint32_t word) {
 // longest bounded waits of the device protocols.
 constexpr uint64_t kInstructionLimit = 20'000'000;
 
-Observation observe(const std::string& package_dir, const Case& c) {
+Observation observe(const std::string& package_dir, const Case& c, int calls) {
   const describe::Description* d = describe::find(c.routine);
   bench::EmulatedOptions options;
   options.package_dir = package_dir;
@@ -47,14 +48,15 @@ Observation observe(const std::string& package_dir, const Case& c) {
   Observation o;
   bench::CallRecord r;
   try {
-    r = b.call(c.routine, c.args, call);
+    for (int i = 0; i < calls; ++i) r = b.call(c.routine, c.args, call);
   } catch (const std::invalid_argument& e) {  // the values do not fit the host's heap
     o.fault = std::string("refused: ") + e.what();
     return o;
   }
   o.result = r.result;
   o.instructions = r.instructions;
-  if (r.fault) o.fault = r.fault->kind + " at " + hex(r.fault->address);
+  o.cycles = r.cycles;
+  if (r.fault) o.fault = r.fault->what + " at " + hex(r.fault->address);
   for (const bench::LogEntry& e : r.log) {
     if (e.kind == bench::LogEntry::Kind::SfrWrite) {
       o.calls.push_back("SFR " + hex(e.address) + " = " + hex(e.value));
@@ -70,6 +72,16 @@ Observation observe(const std::string& package_dir, const Case& c) {
                                     bench::layout::kStackBase - bench::Memory::kRam.base);
   o.host_memory.assign(ram.begin(), ram.end());
   return o;
+}
+
+std::string digest(const Observation& o) {
+  std::string text = (o.result ? hex(*o.result) : "-") + '\n' + o.fault + '\n' +
+                     std::to_string(o.instructions) + ' ' + std::to_string(o.cycles) + '\n';
+  for (const std::string& call : o.calls) text += call + '\n';
+  text += o.console + '\n';
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.insert(bytes.end(), o.host_memory.begin(), o.host_memory.end());
+  return package::sha256_hex(bytes);
 }
 
 std::string first_difference(const Observation& before, const Observation& after) {

@@ -21,9 +21,16 @@ struct Observation {
   std::string console;
   std::vector<uint8_t> host_memory;  // host variables and heap: RAM below the stack
   uint64_t instructions = 0;
+  uint64_t cycles = 0;
 };
 
-Observation observe(const std::string& package_dir, const Case& c);
+// The case's call on a fresh bench; with calls > 1 the same call again on that bench
+// (the engine keeping the routine where the first call placed it), observing the last.
+Observation observe(const std::string& package_dir, const Case& c, int calls = 1);
+
+// Everything observed, instructions and cycles too, as one SHA-256: two builds of the
+// bench that print the same digests for the same cases run the package alike.
+std::string digest(const Observation& o);
 
 // The first difference between two observations, empty when they agree. Instruction
 // counts are not compared: they are what a change of code may change.
