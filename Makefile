@@ -44,6 +44,7 @@ report: build
 	@$(BUILD)/tests/display_costs
 	@$(BUILD)/tests/protocols_timing
 	@$(BUILD)/tools/mxr/mxr cost
+	@$(BUILD)/tools/mxr/mxr list | awk '$$2 ~ /^[0-9]+$$/ { n++; b += $$2 } END { printf "all %d routines: %d bytes\n", n, b }'
 	@$(BUILD)/tests/emulated/bench_speed
 
 fuzz: build fuzz-readers

@@ -1,5 +1,6 @@
 #include "bench/bench.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,9 +30,23 @@ AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform)
 void Bench::set_clocks(uint32_t sysclk_hz, uint32_t pbdiv) {
   Clock{}.set_sysclk_hz(sysclk_hz);  // both checked before either changes
   Clock{}.set_pbdiv(pbdiv);
+  const uint32_t was_sysclk = clock().sysclk_hz(), was_pbdiv = clock().pbdiv();
   clock().set_sysclk_hz(sysclk_hz);
   clock().set_pbdiv(pbdiv);
   host().tick().start();
+  // A tick that comes again before its handler is done would take all the time there is:
+  // no instruction would retire, so not even the instruction limit could end a call.
+  const uint64_t period = host().tick().period_cycles(), handler = host().tick().handler_cycles();
+  if (period > handler) return;
+  clock().set_sysclk_hz(was_sysclk);
+  clock().set_pbdiv(was_pbdiv);
+  host().tick().start();
+  char lowest[32];
+  std::snprintf(lowest, sizeof lowest, "%g", host().tick().lowest_sysclk_hz(pbdiv) / 1e6);
+  throw std::invalid_argument("the host's 1 kHz tick would come every " + std::to_string(period) +
+                              " cycles, within its handler's " + std::to_string(handler) +
+                              ", and leave a routine no time: SYSCLK must be at least " + lowest +
+                              " MHz with PBDIV " + std::to_string(pbdiv));
 }
 
 void Bench::set_digital(std::string_view name, Port::Mode mode) {

@@ -35,6 +35,9 @@ class Bench : public Machine {
   // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
   // throws std::invalid_argument for a setting the chip does not take.
   void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
+  // The core and bus costs calls are charged by (TimingProfile: fast until set).
+  const TimingProfile& timing() { return chip().timing(); }
+  void set_timing(TimingProfile profile) { chip().set_timing(std::move(profile)); }
   Engine& engine() { return *engine_; }
   void set_engine(std::unique_ptr<Engine> engine) { engine_ = std::move(engine); }
 

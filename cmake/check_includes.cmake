@@ -10,10 +10,22 @@ endif()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}"
   "${SOURCE_ROOT}/bench/*" "${SOURCE_ROOT}/package/*" "${SOURCE_ROOT}/routines/*"
-  "${SOURCE_ROOT}/tools/*" "${SOURCE_ROOT}/tests/*" "${SOURCE_ROOT}/firmware/*")
+  "${SOURCE_ROOT}/tools/*" "${SOURCE_ROOT}/tests/*" "${SOURCE_ROOT}/firmware/*"
+  "${SOURCE_ROOT}/bindings/*")
 list(FILTER sources INCLUDE REGEX "\\.(cpp|hpp|h|inc|cc|c)$")
 list(FILTER sources EXCLUDE REGEX
-  "^(routines/[^/]+/|tests/emulated/code/|tests/checker/cases/|firmware/image/)")
+  "^(routines/platform/|tests/emulated/code/|tests/checker/cases/|firmware/image/)")
+# In a family's folder only the description is host-side; routines/description/ is all
+# host-side.
+set(host_side "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^routines/([^/]+)/(.*)$" AND NOT CMAKE_MATCH_1 STREQUAL "description"
+     AND NOT CMAKE_MATCH_2 MATCHES "^description")
+    continue()
+  endif()
+  list(APPEND host_side "${source}")
+endforeach()
+set(sources ${host_side})
 
 set(faults "")
 foreach(source IN LISTS sources)

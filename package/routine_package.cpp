@@ -20,7 +20,14 @@ std::string RoutinePackage::default_dir() {
 
 RoutinePackage RoutinePackage::load(const std::string& dir) {
   std::ifstream in(fs::path(dir) / kManifestFile);
-  if (!in) throw Error("no package at " + dir + " (run make to build it)");
+  if (!in) {
+    // The build's own folder before a build is a matter of running make; a folder the user
+    // named is told apart by what it lacks.
+    if (dir == MXR_DEFAULT_PACKAGE_DIR) throw Error("no package at " + dir + " (run make to build it)");
+    std::error_code e;
+    if (!fs::is_directory(dir, e)) throw Error("no package at " + dir + ": no such folder");
+    throw Error("no package at " + dir + ": the folder has no " + std::string(kManifestFile));
+  }
   std::ostringstream text;
   text << in.rdbuf();
   RoutinePackage package;

@@ -13,18 +13,31 @@ namespace mxr::bench {
 Adc::Adc(SfrBus& bus, Clock& clock, InterruptController& irq, Ports& ports, const Ctmu& ctmu,
          const Conditions& conditions)
     : clock_(clock), irq_(irq), ports_(ports), ctmu_(ctmu), conditions_(conditions) {
-  bus.add(sfr_register<CON1>("AD1CON1", [this] { return con1_read(); },
-                             [this](uint32_t v) { write_con1(v); }));
-  bus.add(sfr_register<CON2>("AD1CON2", [this] { return con2_read(); },
-                             [this](uint32_t v) { con2_ = v & kCon2Writable; }));
-  bus.add(plain_register<CON3>("AD1CON3", con3_, kCon3Writable));
-  bus.add(plain_register<CHS>("AD1CHS", chs_, kChsWritable));
-  bus.add(plain_register<sfr::AD1CSSL>("AD1CSSL", cssl_, kCsslWritable));
+  bus.add(sfr_register<CON1>([this] { return con1_read(); }, [this](uint32_t v) { write_con1(v); }));
+  bus.add(sfr_register<CON2>([this] { return con2_read(); },
+                             [this](uint32_t v) { con2_ = v & CON2::kReadWrite; }));
+  bus.add(plain_register<CON3>(con3_));
+  bus.add(plain_register<CHS>(chs_));
+  bus.add(plain_register<sfr::AD1CSSL>(cssl_));
   for (unsigned n = 0; n < buffer_.size(); ++n) {
     char name[12];
     std::snprintf(name, sizeof name, "ADC1BUF%X", n);
     bus.add(Register{name, sfr::adc1buf(n), false, [this, n] { return buffer_[n]; }, {}});
   }
+  reset();
+}
+
+void Adc::reset() {
+  conversions_.cancel();
+  running_ = false;
+  con1_ = CON1::kReset;
+  con2_ = CON2::kReset;
+  con3_ = CON3::kReset;
+  chs_ = CHS::kReset;
+  cssl_ = sfr::AD1CSSL::kReset;
+  buffer_.fill(0);
+  count_ = start_ = done_ = 0;
+  period_ = 0;
 }
 
 void Adc::set_internal_input(int input, Source source) {
@@ -70,11 +83,11 @@ uint32_t Adc::con2_read() const {
 
 void Adc::write_con1(uint32_t v) {
   const uint32_t old = con1_;
-  con1_ = v & kCon1Writable & ~kSAMP;
+  con1_ = v & CON1::kReadWrite & ~kSAMP;
   const bool was_on = old & kON, is_on = con1_ & kON;
   if (!is_on) {
     if (was_on) {  // switching off aborts a conversion in progress
-      ++generation_;
+      conversions_.cancel();
       running_ = false;
     }
     return;
@@ -88,19 +101,19 @@ void Adc::write_con1(uint32_t v) {
 void Adc::start_sequence() {
   const uint32_t ssrc = CON1::SSRC.of(con1_);
   if (ssrc != CON1::kSsrcAuto)
-    raise_fault("ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
-  if (CON2::CSCNA.of(con2_)) raise_fault("ADC scanning not modelled", CON2::address, "CSCNA = 1");
+    raise_fault(FaultKind::NotModelled, "ADC trigger source not modelled", CON1::address, "SSRC = " + std::to_string(ssrc));
+  if (CON2::CSCNA.of(con2_)) raise_fault(FaultKind::NotModelled, "ADC scanning not modelled", CON2::address, "CSCNA = 1");
   if (CON2::OFFCAL.of(con2_))
-    raise_fault("ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
+    raise_fault(FaultKind::NotModelled, "ADC offset calibration not modelled", CON2::address, "OFFCAL = 1");
   running_ = true;
+  ++sequences_started_;
   start_ = clock_.now();
   done_ = 0;
   period_ = conversion_cycles();
   if (stalled_) return;
-  const uint64_t generation = ++generation_;
   auto due = [this] { return start_ + static_cast<uint64_t>(std::llround((done_ + 1) * period_)); };
-  clock_.schedule(due(), [this, generation, due](uint64_t now) -> std::optional<uint64_t> {
-    if (generation != generation_) return std::nullopt;
+  conversions_.cancel();
+  conversions_ = clock_.schedule(due(), [this, due](uint64_t now) -> std::optional<uint64_t> {
     finish_conversion(now);
     if (!running_) return std::nullopt;
     return std::max(due(), now + 1);

@@ -27,13 +27,14 @@
 #include "bench/core/clock.hpp"
 #include "bench/chip/ctmu.hpp"
 #include "bench/chip/interrupts.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/ports.hpp"
 #include "routines/platform/contract/registers.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Adc {
+class Adc : public Peripheral {
  public:
   static constexpr int kTemperatureInput = sfr::AD1CHS::kTemperatureInput;
   static constexpr int kBandGapInput = sfr::AD1CHS::kBandGapInput;
@@ -45,6 +46,10 @@ class Adc {
 
   Adc(SfrBus& bus, Clock& clock, InterruptController& irq, Ports& ports, const Ctmu& ctmu,
       const Conditions& conditions);
+  std::string_view name() const override { return "ADC1"; }
+  // Off, nothing converting, the buffer cleared; the bench's settings (RC TAD, a stall,
+  // internal inputs) stay.
+  void reset() override;
 
   bool on() const { return (con1_ & kON) != 0; }
   // TAD when the converter runs on its internal RC clock.
@@ -56,6 +61,9 @@ class Adc {
   void set_internal_input(int input, Source source);
   // The voltage at an input (CH0SA / CH0SB code) at a cycle.
   double input_volts(int input, uint64_t cycle) const;
+  // How many times sampling has started since reset (a routine's ON or SAMP): a source
+  // that presents one voltage per sample a routine takes counts them.
+  uint64_t sequences_started() const { return sequences_started_; }
   // The conversion time of one result, (SAMC + 12) TAD, in cycles, at the current settings.
   double conversion_cycles() const;
 
@@ -69,15 +77,10 @@ class Adc {
   static constexpr uint32_t kASAM = CON1::ASAM.mask;
   static constexpr uint32_t kSAMP = CON1::SAMP.mask;
   static constexpr uint32_t kDONE = CON1::DONE.mask;
-  static constexpr uint32_t kCon1Writable = 0xA7F7;
   static constexpr uint32_t kBUFS = CON2::BUFS.mask;
   static constexpr uint32_t kBUFM = CON2::BUFM.mask;
   static constexpr uint32_t kALTS = CON2::ALTS.mask;
-  static constexpr uint32_t kCon2Writable = 0xF43F;  // VCFG, OFFCAL, CSCNA, SMPI, BUFM, ALTS
   static constexpr uint32_t kADRC = CON3::ADRC.mask;
-  static constexpr uint32_t kCon3Writable = 0x9FFF;
-  static constexpr uint32_t kChsWritable = CHS::CH0NB.mask | CHS::CH0SB.mask | CHS::CH0NA.mask | CHS::CH0SA.mask;
-  static constexpr uint32_t kCsslWritable = sfr::AD1CSSL::CSSL.mask;
 
   void write_con1(uint32_t v);
   void start_sequence();
@@ -98,16 +101,17 @@ class Adc {
   double rc_tad_ns_ = kDefaultRcTadNs;
   bool stalled_ = false;
 
-  uint32_t con1_ = 0, con2_ = 0, con3_ = 0, chs_ = 0, cssl_ = 0;  // reset values
+  uint32_t con1_ = 0, con2_ = 0, con3_ = 0, chs_ = 0, cssl_ = 0;
   std::array<uint32_t, sfr::kAdcBufferWords> buffer_{};
   // The running sequence: when it started, the conversions it has done, their period,
-  // and a generation that retires the pending completion when ON or sampling changes.
+  // and the pending completion, cancelled when ON or sampling changes.
   uint64_t count_ = 0;  // conversions since ON was set: MUX and buffer position
   uint64_t start_ = 0;
   uint64_t done_ = 0;
   double period_ = 0;
-  uint64_t generation_ = 0;
+  Clock::Handle conversions_;
   bool running_ = false;
+  uint64_t sequences_started_ = 0;
 };
 
 }  // namespace mxr::bench

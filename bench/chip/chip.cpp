@@ -17,7 +17,7 @@ PortLayout port_layout(char letter) {
 // The TxCON bits the timer model stores, and those it refuses, from each register's fields.
 TimerInstance timer1_instance() {
   using C = sfr::T1CON;
-  return TimerInstance{"T1", C::address, sfr::TMR1::address, sfr::PR1::address,
+  return TimerInstance{"T1", C::kName, sfr::TMR1::kName, sfr::PR1::kName, C::address, sfr::TMR1::address, sfr::PR1::address,
                    {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3]},
                    C::TCKPS.mask, C::TCKPS.shift,
                    C::ON.mask | C::SIDL.mask | C::TWDIS.mask | C::TCKPS.mask | C::TSYNC.mask,
@@ -26,7 +26,7 @@ TimerInstance timer1_instance() {
 
 TimerInstance timer4_instance() {
   using C = sfr::T4CON;
-  return TimerInstance{"T4", C::address, sfr::TMR4::address, sfr::PR4::address,
+  return TimerInstance{"T4", C::kName, sfr::TMR4::kName, sfr::PR4::kName, C::address, sfr::TMR4::address, sfr::PR4::address,
                    {C::kPrescale[0], C::kPrescale[1], C::kPrescale[2], C::kPrescale[3], C::kPrescale[4],
                     C::kPrescale[5], C::kPrescale[6], C::kPrescale[7]},
                    C::TCKPS.mask, C::TCKPS.shift, C::ON.mask | C::SIDL.mask | C::TCKPS.mask,
@@ -55,6 +55,19 @@ Chip::Chip(Pinout pinout)
       port_registers_.push_back(std::make_unique<Port>(sfr_, ports_, letter, port_layout(letter)));
 }
 
+std::vector<Peripheral*> Chip::peripherals() {
+  std::vector<Peripheral*> all{&system_, &oscillator_, &interrupts_};
+  for (auto& p : port_registers_) all.push_back(p.get());
+  for (Peripheral* p : std::initializer_list<Peripheral*>{&timer1_, &timer4_, &spi1_, &ctmu_, &comparator1_,
+                                                          &adc_, &refclock_, &pps_})
+    all.push_back(p);
+  return all;
+}
+
+void Chip::reset() {
+  for (Peripheral* p : peripherals()) p->reset();
+}
+
 Port* Chip::port(char letter) {
   for (auto& p : port_registers_)
     if (p->letter() == letter) return p.get();
@@ -63,13 +76,13 @@ Port* Chip::port(char letter) {
 
 uint32_t Chip::routine_sfr_read(uint32_t address, unsigned size) {
   const uint32_t v = memory_.read(address, size);
-  clock_.advance(sfr_wait_cycles_);
+  clock_.advance(sfr_wait_cycles());
   return v;
 }
 
 void Chip::routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
   memory_.write(address, size, value);
-  clock_.advance(sfr_wait_cycles_);
+  clock_.advance(sfr_wait_cycles());
 }
 
 Pin& Chip::pin(std::string_view name) {

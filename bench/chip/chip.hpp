@@ -7,6 +7,7 @@
 #include "bench/chip/conditions.hpp"
 #include "bench/core/clock.hpp"
 #include "bench/core/memory.hpp"
+#include "bench/core/timing_profile.hpp"
 #include "bench/chip/ctmu.hpp"
 #include "bench/chip/interrupts.hpp"
 #include "bench/chip/oscillator.hpp"
@@ -39,9 +40,14 @@ class Chip {
   // the time the access is made; the access's wait cycles are charged after it.
   uint32_t routine_sfr_read(uint32_t address, unsigned size);
   void routine_sfr_write(uint32_t address, unsigned size, uint32_t value);
-  // The peripheral bus's wait per SFR access (0 by default: the bench assumes none).
-  uint64_t sfr_wait_cycles() const { return sfr_wait_cycles_; }
-  void set_sfr_wait_cycles(uint64_t cycles) { sfr_wait_cycles_ = cycles; }
+  // The costs the chip's documents leave open (the core's stalls, wait states, the
+  // peripheral bus): `fast` until set. The engines read it at each call.
+  const TimingProfile& timing() const { return timing_; }
+  void set_timing(TimingProfile profile) { timing_ = std::move(profile); }
+  // The wait per SFR access, in SYSCLK cycles: the profile's PBCLK cycles times PBDIV.
+  uint64_t sfr_wait_cycles() const {
+    return uint64_t{timing_.sfr_access_pbclk} * clock_.pbdiv();
+  }
 
   SfrBus& sfr() { return sfr_; }
   Memory& memory() { return memory_; }
@@ -63,9 +69,15 @@ class Chip {
   RefClock& refclock() { return refclock_; }
   Pps& pps() { return pps_; }
 
+  // Every peripheral model, in the order they were built.
+  std::vector<Peripheral*> peripherals();
+  // A chip reset: every peripheral back to its reset state. Time, the pins' wiring and
+  // the bench's settings stay.
+  void reset();
+
  private:
   Pinout pinout_;
-  uint64_t sfr_wait_cycles_ = 0;
+  TimingProfile timing_ = TimingProfile::fast();
   Clock clock_;
   SfrBus sfr_;
   Memory memory_;

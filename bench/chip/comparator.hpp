@@ -9,13 +9,16 @@
 #include <string>
 
 #include "routines/platform/contract/registers.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Comparator {
+class Comparator : public Peripheral {
  public:
   Comparator(SfrBus& bus, int number);
+  std::string_view name() const override { return name_; }
+  void reset() override { cmcon_ = CMxCON::kReset; }
 
   bool on() const { return (cmcon_ & kON) != 0; }
   // The inverting input is IVREF (CCH = 11).
@@ -28,10 +31,9 @@ class Comparator {
   static constexpr uint32_t kON = CMxCON::ON.mask;
   static constexpr uint32_t kCREF = CMxCON::CREF.mask;
   static constexpr uint32_t kCCH = CMxCON::CCH.mask;
-  // ON 15, COE 14, CPOL 13, EVPOL 7:6, CREF 4, CCH 1:0; COUT (8) is read-only.
-  static constexpr uint32_t kWritable = 0xE0D3;
 
-  uint32_t cmcon_ = CMxCON::kReset;
+  std::string name_;
+  uint32_t cmcon_;
 };
 
 }  // namespace mxr::bench

@@ -8,13 +8,14 @@ namespace mxr::bench {
 
 Ctmu::Ctmu(SfrBus& bus, const Conditions& conditions) : conditions_(conditions) {
   using sfr::CTMUCON;
-  bus.add(sfr_register<CTMUCON>("CTMUCON", [this] { return ctmucon_; }, [this](uint32_t v) {
+  bus.add(sfr_register<CTMUCON>([this] { return ctmucon_; }, [this](uint32_t v) {
     constexpr uint32_t kUnmodelled =
         CTMUCON::EDGEN.mask | CTMUCON::TGEN.mask | CTMUCON::IDISSEN.mask | CTMUCON::CTTRIG.mask;
     if (CTMUCON::ON.of(v) && (v & kUnmodelled))
-      raise_fault("CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
-    ctmucon_ = v & kWritable;
+      raise_fault(FaultKind::NotModelled, "CTMU feature not modelled", CTMUCON::address, "ON = 1 with EDGEN, TGEN, IDISSEN or CTTRIG");
+    ctmucon_ = v & CTMUCON::kReadWrite;
   }));
+  reset();
 }
 
 bool Ctmu::current_source_on() const {

@@ -11,11 +11,12 @@
 #include <optional>
 
 #include "bench/chip/conditions.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Ctmu {
+class Ctmu : public Peripheral {
  public:
   // The temperature diode: a bench model with typical figures, forward voltage at 25 °C
   // with the base current (IRNG = 01), its temperature coefficient, and the rise per
@@ -27,6 +28,8 @@ class Ctmu {
   };
 
   Ctmu(SfrBus& bus, const Conditions& conditions);
+  std::string_view name() const override { return "CTMU"; }
+  void reset() override { ctmucon_ = sfr::CTMUCON::kReset; }
 
   bool current_source_on() const;
   // The source's current in microamperes (IRNG range, ITRIM trim), whether or not it runs.
@@ -36,14 +39,12 @@ class Ctmu {
   Diode& diode() { return diode_; }
 
  private:
-  // CTMUCON fields.
   // ITRIM is signed, about 2 % a step; IRNG 01 is 0.55 uA, 10 10x, 11 100x, 00 1000x.
-  static constexpr uint32_t kWritable = 0xFFFCBFFF;  // bits 17:16 and 14 unimplemented
   static constexpr double kBaseCurrentUa = 0.55;
 
   const Conditions& conditions_;
   Diode diode_;
-  uint32_t ctmucon_ = 0;  // reset value
+  uint32_t ctmucon_;
 };
 
 }  // namespace mxr::bench

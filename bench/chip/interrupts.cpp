@@ -15,6 +15,13 @@ InterruptController::InterruptController(SfrBus& bus) {
     add("IFS" + std::to_string(n), sfr::ifs(n), flags_[n]);
     add("IEC" + std::to_string(n), sfr::iec(n), enables_[n]);
   }
+  reset();
+}
+
+void InterruptController::reset() {
+  flags_.fill(0);
+  enables_.fill(0);
+  changed();
 }
 
 void InterruptController::raise(IrqSource s) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "routines/platform/contract/registers.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
@@ -20,9 +21,11 @@ namespace mxr::bench {
 using IrqSource = sfr::Interrupt;
 namespace irq = sfr::irq;
 
-class InterruptController {
+class InterruptController : public Peripheral {
  public:
   explicit InterruptController(SfrBus& bus);
+  std::string_view name() const override { return "INT"; }
+  void reset() override;
 
   void raise(IrqSource s);
   void clear(IrqSource s);

@@ -5,7 +5,7 @@
 namespace mxr::bench {
 
 Oscillator::Oscillator(SfrBus& bus, const Clock& clock) : clock_(clock) {
-  bus.add(Register{"OSCCON", sfr::OSCCON::address, true, [this] { return osccon(); }, nullptr});
+  bus.add(sfr_register<sfr::OSCCON>([this] { return osccon(); }));
 }
 
 uint32_t Oscillator::osccon() const {

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "bench/core/clock.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Oscillator {
+class Oscillator : public Peripheral {
  public:
   Oscillator(SfrBus& bus, const Clock& clock);
+  std::string_view name() const override { return "OSC"; }
+  void reset() override {}  // OSCCON follows the clock's settings, which are the bench's
   uint32_t osccon() const;
 
  private:

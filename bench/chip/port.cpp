@@ -4,15 +4,15 @@
 
 namespace mxr::bench {
 
-Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout) : letter_(letter) {
-  uint32_t analog = 0;
+Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout)
+    : letter_(letter), name_(std::string("PORT") + letter) {
   for (const PortPin& p : port_pins()) {
     if (p.port != letter) continue;
     Pin* pin = pins.pin(letter, p.bit);
     if (pin == nullptr) continue;
     const uint32_t bit = 1u << p.bit;
     implemented_ |= bit;
-    if (p.analog >= 0) analog |= bit;
+    if (p.analog >= 0) analog_ |= bit;
     pins_[p.bit] = pin;
     drivers_[p.bit] = pin->add_driver("port");
     if (pin->level()) levels_ |= bit;
@@ -20,9 +20,6 @@ Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout) : le
       levels_ = level ? levels_ | bit : levels_ & ~bit;
     }));
   }
-  ansel_ = analog;
-  tris_ = implemented_;
-
   const std::string x(1, letter);
   const uint32_t b = layout.base;
   bus.add(reg(("ANSEL" + x).c_str(), b + layout.ansel, ansel_));
@@ -34,6 +31,13 @@ Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout) : le
   Register port = reg(("PORT" + x).c_str(), b + layout.port, lat_);  // writes go to the latch
   port.read = [this] { return read_port(); };
   bus.add(std::move(port));
+  reset();
+}
+
+void Port::reset() {
+  ansel_ = analog_;
+  tris_ = implemented_;
+  lat_ = odc_ = cnpu_ = cnpd_ = 0;
   drive_pins(implemented_);
 }
 

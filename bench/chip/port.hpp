@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/ports.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
@@ -27,11 +28,13 @@ struct PortLayout {
   uint32_t ansel, tris, port, lat, odc, cnpu, cnpd;
 };
 
-class Port {
+class Port : public Peripheral {
  public:
   Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout);
   Port(const Port&) = delete;
   Port& operator=(const Port&) = delete;
+  std::string_view name() const override { return name_; }
+  void reset() override;
 
   char letter() const { return letter_; }
   uint32_t implemented() const { return implemented_; }  // the bits the package has
@@ -54,10 +57,12 @@ class Port {
   void drive_pins(uint32_t bits);  // the drivers and pulls of these bits, anew
 
   char letter_;
+  std::string name_;  // PORTA, PORTB, PORTC
   std::array<Pin*, 16> pins_{};
   std::array<Pin::Driver, 16> drivers_{};
   std::vector<Pin::Subscription> listening_;
   uint32_t implemented_ = 0;
+  uint32_t analog_ = 0;  // the pins with an analog input
   uint32_t ansel_ = 0, tris_ = 0, lat_ = 0, odc_ = 0, cnpu_ = 0, cnpd_ = 0;
   uint32_t taken_ = 0;   // pins a peripheral output drives instead of the latch
   uint32_t levels_ = 0;  // the pins' levels, kept by listening to them

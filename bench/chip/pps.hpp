@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "routines/platform/contract/registers.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/pinout.hpp"
 #include "bench/chip/refclock.hpp"
 #include "bench/chip/sfr_bus.hpp"
@@ -15,20 +16,30 @@
 
 namespace mxr::bench {
 
-class Pps {
+class Pps : public Peripheral {
  public:
   Pps(SfrBus& bus, const SystemConfig& system, const RefClock& refclock, Pinout pinout);
+  std::string_view name() const override { return "PPS"; }
+  void reset() override { rpb6r_ = sfr::RPB6R::kReset; }
 
   uint32_t rpb6r() const { return rpb6r_; }
   // The clock a peripheral output puts on a physical pin: 0 when none, nothing when the
   // source's frequency is unknown.
   std::optional<double> clock_on_pin_hz(int physical_pin) const;
+  // The reference clock on RB6, while it runs there at a known frequency: since the cycle
+  // its output came on.
+  struct ClockOutput {
+    const char* pin;  // the port pin's name
+    double hz;
+    uint64_t since;
+  };
+  std::optional<ClockOutput> clock_output() const;
 
  private:
   const SystemConfig& system_;
   const RefClock& refclock_;
   int rb6_pin_;
-  uint32_t rpb6r_ = 0;  // reset value
+  uint32_t rpb6r_;
 };
 
 }  // namespace mxr::bench

@@ -5,18 +5,21 @@
 namespace mxr::bench {
 
 RefClock::RefClock(SfrBus& bus, const Clock& clock) : clock_(clock) {
-  bus.add(sfr_register<sfr::REFOCON>("REFOCON", [this] { return refocon_ | (on() ? kACTIVE : 0); },
+  bus.add(sfr_register<sfr::REFOCON>([this] { return refocon_ | (on() ? kACTIVE : 0); },
                                      [this](uint32_t v) { write_refocon(v); }));
-  bus.add(plain_register<sfr::REFOTRIM>("REFOTRIM", refotrim_, sfr::REFOTRIM::ROTRIM.mask));
+  bus.add(plain_register<sfr::REFOTRIM>(refotrim_));
+  reset();
 }
 
 void RefClock::write_refocon(uint32_t v) {
   using sfr::REFOCON;
   const uint32_t next = v & kWritable;
   if (on() && (REFOCON::ROSEL.of(next) != rosel() || REFOCON::RODIV.of(next) != rodiv()))
-    raise_fault("reference clock reconfigured while on", REFOCON::address,
+    raise_fault(FaultKind::ReconfiguredWhileOn, "reference clock reconfigured while on", REFOCON::address,
                 "ROSEL or RODIV changed while ON = 1");
+  const bool was_live = on() && output_enabled();
   refocon_ = next;
+  if (!was_live && on() && output_enabled()) live_since_ = clock_.now();
 }
 
 std::optional<double> RefClock::input_hz() const {

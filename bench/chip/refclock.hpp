@@ -12,13 +12,19 @@
 #include <optional>
 
 #include "bench/core/clock.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class RefClock {
+class RefClock : public Peripheral {
  public:
   RefClock(SfrBus& bus, const Clock& clock);
+  std::string_view name() const override { return "REFO"; }
+  void reset() override {
+    refocon_ = sfr::REFOCON::kReset;
+    refotrim_ = sfr::REFOTRIM::kReset;
+  }
 
   bool on() const { return (refocon_ & kON) != 0; }
   bool output_enabled() const { return (refocon_ & kOE) != 0; }
@@ -28,13 +34,15 @@ class RefClock {
   std::optional<double> input_hz() const;
   // What REFCLKO carries: 0 while the module or its output is off.
   std::optional<double> output_hz() const;
+  // The cycle the output last came on (ON and OE both set by a write), while it is on.
+  uint64_t live_since() const { return live_since_; }
 
  private:
   static constexpr uint32_t kON = sfr::REFOCON::ON.mask;
   static constexpr uint32_t kOE = sfr::REFOCON::OE.mask;
   static constexpr uint32_t kACTIVE = sfr::REFOCON::ACTIVE.mask;
-  // RODIV, ON, SIDL 13, OE, RSLP 11, ROSEL; DIVSWEN (9) completes at once, ACTIVE is read-only.
-  static constexpr uint32_t kWritable = 0x7FFFB80F;
+  // What a write keeps: DIVSWEN completes at once, so it reads 0.
+  static constexpr uint32_t kWritable = sfr::REFOCON::kReadWrite & ~sfr::REFOCON::DIVSWEN.mask;
   // Oscillators other than SYSCLK (section 8): FRC 8 MHz, LPRC 31.25 kHz, SOSC 32.768 kHz.
   static constexpr double kFrcHz = 8e6;
   static constexpr double kLprcHz = 31250;
@@ -43,8 +51,9 @@ class RefClock {
   void write_refocon(uint32_t v);
 
   const Clock& clock_;
-  uint32_t refocon_ = 0;  // reset values
-  uint32_t refotrim_ = 0;
+  uint32_t refocon_;
+  uint32_t refotrim_;
+  uint64_t live_since_ = 0;
 };
 
 }  // namespace mxr::bench

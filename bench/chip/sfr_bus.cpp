@@ -63,7 +63,7 @@ uint32_t SfrBus::read32(uint32_t address) {
     if (read_observers_ != 0) notify(&Observer::read, *r, address, uint32_t{0});
     return 0;
   }
-  raise_fault("unmodelled SFR read", address);
+  raise_fault(FaultKind::UnmodelledSfrRead, address);
 }
 
 void SfrBus::write32(uint32_t address, uint32_t value) {
@@ -71,14 +71,14 @@ void SfrBus::write32(uint32_t address, uint32_t value) {
   Op op = Op::Write;
   if (r == nullptr) {
     r = find(address & ~0xFu);
-    if (r == nullptr || !r->companions) raise_fault("unmodelled SFR write", address);
+    if (r == nullptr || !r->companions) raise_fault(FaultKind::UnmodelledSfrWrite, address);
     // A companion's offset over 4 is its operation.
     static_assert(sfr::kClrOffset / 4 == static_cast<uint32_t>(Op::Clear) &&
                   sfr::kSetOffset / 4 == static_cast<uint32_t>(Op::Set) &&
                   sfr::kInvOffset / 4 == static_cast<uint32_t>(Op::Invert));
     op = static_cast<Op>((address & 0xF) / 4);
   }
-  if (!r->write) raise_fault("write to read-only SFR " + r->name, address);
+  if (!r->write) raise_fault(FaultKind::ReadOnlySfrWrite, "write to read-only SFR " + r->name, address);
   uint32_t v = value;
   switch (op) {
     case Op::Write: break;

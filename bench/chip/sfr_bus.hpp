@@ -41,6 +41,8 @@ class SfrBus : public RegisterWindow {
   const Register* find(uint32_t address) const;
   // The register of a datasheet name (TRISB, TMR1), if declared (for tests and tools).
   const Register* named(std::string_view name) const;
+  // Every declared register, by address.
+  const std::map<uint32_t, Register>& registers() const { return registers_; }
   // Told after every register write: the register, the address written (the register's
   // own or one of its CLR/SET/INV companions), the value written there, and the
   // whole-register value that write came to.
@@ -110,15 +112,15 @@ class SfrBus : public RegisterWindow {
 Register plain_register(std::string name, uint32_t address, uint32_t& storage,
                         uint32_t writable = 0xFFFFFFFF, bool companions = true);
 
-// Register R of the register map (its address and companions), with its behaviour.
+// Register R of the register map (its name, address and companions), with its behaviour.
 template <class R>
-Register sfr_register(std::string name, std::function<uint32_t()> read,
-                      std::function<void(uint32_t)> write = {}) {
-  return Register{std::move(name), R::address, R::has_companions, std::move(read), std::move(write)};
+Register sfr_register(std::function<uint32_t()> read, std::function<void(uint32_t)> write = {}) {
+  return Register{R::kName, R::address, R::has_companions, std::move(read), std::move(write)};
 }
+// Register R holding what is written to its read-write bits.
 template <class R>
-Register plain_register(std::string name, uint32_t& storage, uint32_t writable = 0xFFFFFFFF) {
-  return plain_register(std::move(name), R::address, storage, writable, R::has_companions);
+Register plain_register(uint32_t& storage) {
+  return plain_register(R::kName, R::address, storage, R::kReadWrite, R::has_companions);
 }
 
 }  // namespace mxr::bench

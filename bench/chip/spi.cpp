@@ -12,8 +12,6 @@ using sfr::SPI1STAT;
 // SPI1CON bits that may change only while the module is off.
 constexpr uint32_t kFixedWhileOn =
     SPI1CON::ENHBUF.mask | SPI1CON::MSTEN.mask | SPI1CON::MODE16.mask | SPI1CON::MODE32.mask;
-// The baud rate divisor's width (BRG 12:0).
-constexpr uint32_t kBrgMask = 0x1FFF;
 // Enhanced buffer depth for 8-bit words; 16- and 32-bit words take two and four times
 // the room.
 constexpr unsigned kFifoBytes = 16;
@@ -22,14 +20,22 @@ constexpr unsigned kFifoBytes = 16;
 
 Spi::Spi(SfrBus& bus, Clock& clock, Pin& sck)
     : clock_(clock), sck_(&sck), sck_driver_(sck.add_driver("SPI1 SCK")) {
-  bus.add(sfr_register<SPI1CON>("SPI1CON", [this] { return con_; }, [this](uint32_t v) { write_con(v); }));
-  bus.add(sfr_register<SPI1STAT>("SPI1STAT", [this] { return read_stat(); }, [this](uint32_t v) {
+  bus.add(sfr_register<SPI1CON>([this] { return con_; }, [this](uint32_t v) { write_con(v); }));
+  bus.add(sfr_register<SPI1STAT>([this] { return read_stat(); }, [this](uint32_t v) {
     if ((v & SPI1STAT::SPIROV.mask) == 0) overflow_ = false;  // the only bit software writes
   }));
-  bus.add(sfr_register<sfr::SPI1BUF>("SPI1BUF", [this] { return read_buf(); },
-                                     [this](uint32_t v) { write_buf(v); }));
-  bus.add(plain_register<sfr::SPI1BRG>("SPI1BRG", brg_, kBrgMask));
-  bus.add(plain_register<sfr::SPI1CON2>("SPI1CON2", con2_));
+  bus.add(sfr_register<sfr::SPI1BUF>([this] { return read_buf(); }, [this](uint32_t v) { write_buf(v); }));
+  bus.add(plain_register<sfr::SPI1BRG>(brg_));
+  bus.add(plain_register<sfr::SPI1CON2>(con2_));
+}
+
+void Spi::reset() {
+  stop();
+  con_ = 0;
+  con2_ = sfr::SPI1CON2::kReset;
+  brg_ = sfr::SPI1BRG::kReset;
+  last_received_ = 0;
+  lost_writes_ = 0;
 }
 
 void Spi::route_data(Pin* sdo, Pin* sdi) {
@@ -72,9 +78,9 @@ uint32_t Spi::read_stat() const {
 void Spi::write_con(uint32_t v) {
   const bool was_on = on();
   if (was_on && (v & SPI1CON::ON.mask) && ((v ^ con_) & kFixedWhileOn) != 0)
-    raise_fault("SPI1 reconfigured while on", SPI1CON::address, "ENHBUF, MSTEN or the word size changed while ON = 1");
+    raise_fault(FaultKind::ReconfiguredWhileOn, "SPI1 reconfigured while on", SPI1CON::address, "ENHBUF, MSTEN or the word size changed while ON = 1");
   if ((v & SPI1CON::ON.mask) && !(v & SPI1CON::MSTEN.mask))
-    raise_fault("SPI1 slave mode is not modelled", SPI1CON::address);
+    raise_fault(FaultKind::NotModelled, "SPI1 slave mode is not modelled", SPI1CON::address);
   con_ = v;
   if (was_on && !on()) stop();
   if (on()) {
@@ -108,12 +114,8 @@ void Spi::start_next() {
   bits_ = word_bits();
   phase_ = 0;
   shifting_ = true;
-  const uint64_t generation = generation_;
   if (auto next = edge(clock_.now()))
-    clock_.schedule(*next, [this, generation](uint64_t now) -> std::optional<uint64_t> {
-      if (generation != generation_) return std::nullopt;
-      return edge(now);
-    });
+    edges_ = clock_.schedule(*next, [this](uint64_t now) { return edge(now); });
 }
 
 // Half period `phase_` of the word: an odd one is the edge away from idle, an even one
@@ -155,7 +157,7 @@ void Spi::finish_word() {
 }
 
 void Spi::stop() {
-  ++generation_;
+  edges_.cancel();
   shifting_ = false;
   tx_.clear();
   rx_.clear();

@@ -32,16 +32,20 @@
 
 #include "bench/core/clock.hpp"
 #include "bench/core/pin.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class Spi {
+class Spi : public Peripheral {
  public:
   // SCK1 is a fixed pin of the chip (RB14).
   Spi(SfrBus& bus, Clock& clock, Pin& sck);
   Spi(const Spi&) = delete;
   Spi& operator=(const Spi&) = delete;
+  std::string_view name() const override { return "SPI1"; }
+  // Off, its buffers empty; the data routing is the host's setting and stays.
+  void reset() override;
 
   // The pins of SDO1 and SDI1 (either may be null: that line goes nowhere). They reach
   // pins through the peripheral pin select, which the host programs; the bench takes the
@@ -89,7 +93,7 @@ class Spi {
   uint32_t in_word_ = 0;
   unsigned bits_ = 8;
   unsigned phase_ = 0;        // half periods done
-  uint64_t generation_ = 0;   // a stopped transfer's edges are dropped
+  Clock::Handle edges_;      // the word's clock edges, cancelled when SPI1 stops
 
   Pin* sck_;
   Pin* sdo_ = nullptr;

@@ -3,8 +3,9 @@
 namespace mxr::bench {
 
 SystemConfig::SystemConfig(SfrBus& bus, Pinout pinout) : devid_(default_devid(pinout)) {
-  bus.add(sfr_register<sfr::DEVID>("DEVID", [this] { return devid_; }));
-  bus.add(plain_register<sfr::CFGCON>("CFGCON", cfgcon_, 0x0000300B));
+  bus.add(sfr_register<sfr::DEVID>([this] { return devid_; }));
+  bus.add(plain_register<sfr::CFGCON>(cfgcon_));
+  reset();
 }
 
 }  // namespace mxr::bench

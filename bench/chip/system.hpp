@@ -5,14 +5,18 @@
 #include <cstdint>
 
 #include "routines/platform/contract/registers.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/pinout.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
 
-class SystemConfig {
+class SystemConfig : public Peripheral {
  public:
   SystemConfig(SfrBus& bus, Pinout pinout);
+  std::string_view name() const override { return "CFG"; }
+  // DEVID is the part's, not a state: it stays.
+  void reset() override { cfgcon_ = sfr::CFGCON::kReset; }
 
   uint32_t devid() const { return devid_; }
   void set_devid(uint32_t raw) { devid_ = raw; }
@@ -20,7 +24,7 @@ class SystemConfig {
 
  private:
   uint32_t devid_;
-  uint32_t cfgcon_ = sfr::CFGCON::kReset;
+  uint32_t cfgcon_;
 };
 
 }  // namespace mxr::bench

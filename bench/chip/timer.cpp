@@ -6,12 +6,20 @@ namespace mxr::bench {
 
 Timer::Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance)
     : instance_(std::move(instance)), clock_(clock), irq_(irq) {
-  bus.add(Register{instance_.name + "CON", instance_.con, true, [this] { return con_; },
+  bus.add(Register{instance_.con_name, instance_.con, true, [this] { return con_; },
                    [this](uint32_t v) { write_con(v); }});
-  bus.add(Register{"TMR" + instance_.name.substr(1), instance_.tmr, true, [this] { return count(); },
+  bus.add(Register{instance_.tmr_name, instance_.tmr, true, [this] { return count(); },
                    [this](uint32_t v) { write_tmr(v); }});
-  bus.add(Register{"PR" + instance_.name.substr(1), instance_.pr, true, [this] { return pr_; },
+  bus.add(Register{instance_.pr_name, instance_.pr, true, [this] { return pr_; },
                    [this](uint32_t v) { write_pr(v); }});
+  reset();
+}
+
+void Timer::reset() {
+  event_.cancel();
+  con_ = 0;
+  pr_ = sfr::kPeriodReset;
+  restart(0);
 }
 
 uint64_t Timer::cycles_per_tick() const {
@@ -45,27 +53,23 @@ void Timer::arm() {
   // One event in the queue serves every restart that moves the match later (a routine
   // restarting the count in a loop adds nothing to the queue); an earlier match needs an
   // earlier event, and the later one then lapses.
-  if (scheduled_ && *scheduled_ <= due_) return;
-  scheduled_ = due_;
-  clock_.schedule(due_, [this, at = due_](uint64_t now) mutable -> std::optional<uint64_t> {
-    if (scheduled_ != at) return std::nullopt;  // superseded by an earlier event
-    if (!on()) {
-      scheduled_.reset();
-      return std::nullopt;
-    }
+  if (event_.pending() && event_at_ <= due_) return;
+  event_.cancel();  // superseded by an earlier one
+  event_at_ = due_;
+  event_ = clock_.schedule(due_, [this](uint64_t now) -> std::optional<uint64_t> {
+    if (!on()) return std::nullopt;
     if (now >= due_) {
       irq_.raise(instance_.irq);
       due_ += (uint64_t{pr_} + 1) * cycles_per_tick();
     }
-    at = due_;
-    scheduled_ = at;
-    return at;
+    event_at_ = due_;
+    return due_;
   });
 }
 
 void Timer::write_con(uint32_t v) {
   if (v & instance_.refused)
-    raise_fault(instance_.name + "CON setting not modelled", instance_.con,
+    raise_fault(FaultKind::NotModelled, std::string(instance_.con_name) + " setting not modelled", instance_.con,
                 "only ON, TCKPS, SIDL, TSYNC and TWDIS are modelled (TCS, TGATE and T32 must be 0)");
   const uint32_t next = v & instance_.writable;
   const bool retimed = ((con_ ^ next) & (kON | instance_.tckps_mask)) != 0;

@@ -19,6 +19,7 @@
 
 #include "bench/core/clock.hpp"
 #include "bench/chip/interrupts.hpp"
+#include "bench/chip/peripheral.hpp"
 #include "bench/chip/sfr_bus.hpp"
 
 namespace mxr::bench {
@@ -26,6 +27,9 @@ namespace mxr::bench {
 // One timer instance: its name, register addresses, prescaler set and interrupt source.
 struct TimerInstance {
   std::string name;  // "T1", "T4"
+  const char* con_name;  // the registers' names and addresses
+  const char* tmr_name;
+  const char* pr_name;
   uint32_t con, tmr, pr;
   std::array<uint16_t, 8> prescalers;  // by TCKPS; type A uses the first four
   uint32_t tckps_mask;                 // TCKPS in TxCON, already shifted
@@ -35,9 +39,11 @@ struct TimerInstance {
   IrqSource irq;
 };
 
-class Timer {
+class Timer : public Peripheral {
  public:
   Timer(SfrBus& bus, Clock& clock, InterruptController& irq, TimerInstance instance);
+  std::string_view name() const override { return instance_.name; }
+  void reset() override;
 
   const TimerInstance& instance() const { return instance_; }
   bool on() const { return (con_ & kON) != 0; }
@@ -63,11 +69,12 @@ class Timer {
   Clock& clock_;
   InterruptController& irq_;
   uint32_t con_ = 0;
-  uint32_t pr_ = 0xFFFF;      // reset value
+  uint32_t pr_ = sfr::kPeriodReset;
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
   uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
-  std::optional<uint64_t> scheduled_;  // the cycle this timer's live event is due at
+  Clock::Handle event_;   // this timer's live event
+  uint64_t event_at_ = 0;  // the cycle it is due at
 };
 
 }  // namespace mxr::bench

@@ -37,7 +37,14 @@ void Clock::advance_to(uint64_t cycle) {
     Pending p = pending_.top();
     pending_.pop();
     if (p.at > now_) now_ = p.at;
-    if (auto next = p.event(now_)) schedule(*next, std::move(p.event));
+    if (p.state->cancelled) continue;
+    if (auto next = p.event(now_)) {
+      p.at = *next;
+      p.order = order_++;
+      pending_.push(std::move(p));
+    } else {
+      p.state->ended = true;
+    }
   }
   now_ = target_;
 }
@@ -49,8 +56,11 @@ void Clock::stall(uint64_t cycles) {
     advance(cycles);
 }
 
-void Clock::schedule(uint64_t at, Event event) {
-  pending_.push(Pending{at, order_++, std::move(event)});
+Clock::Handle Clock::schedule(uint64_t at, Event event) {
+  Handle handle;
+  handle.state_ = std::make_shared<Handle::State>();
+  pending_.push(Pending{at, order_++, std::move(event), handle.state_});
+  return handle;
 }
 
 }  // namespace mxr::bench

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <vector>
@@ -19,6 +20,26 @@ class Clock {
  public:
   // An event callback returns the cycle it wants to run at next, or nothing to end.
   using Event = std::function<std::optional<uint64_t>(uint64_t now)>;
+
+  // A scheduled event, as schedule() hands it back. cancel() keeps the event from running
+  // (again); copies name the same event, and dropping a handle cancels nothing.
+  class Handle {
+   public:
+    Handle() = default;
+    void cancel() {
+      if (state_) state_->cancelled = true;
+    }
+    // Whether the event is still to run: neither cancelled nor ended by its callback.
+    bool pending() const { return state_ && !state_->cancelled && !state_->ended; }
+
+   private:
+    friend class Clock;
+    struct State {
+      bool cancelled = false;
+      bool ended = false;
+    };
+    std::shared_ptr<State> state_;
+  };
 
   static constexpr uint32_t kDefaultSysclkHz = 40'000'000;
   static constexpr uint32_t kMaxSysclkHz = 50'000'000;
@@ -47,8 +68,10 @@ class Clock {
   // way is lengthened.
   void stall(uint64_t cycles);
 
-  void schedule(uint64_t at, Event event);
-  // Events waiting in the queue.
+  // Runs `event` when time reaches cycle `at` (at once, in the next advance, if that has
+  // passed), and again at each cycle it returns.
+  Handle schedule(uint64_t at, Event event);
+  // Events waiting in the queue (cancelled ones included until their cycle comes).
   size_t pending_events() const { return pending_.size(); }
 
  private:
@@ -56,6 +79,7 @@ class Clock {
     uint64_t at;
     uint64_t order;
     Event event;
+    std::shared_ptr<Handle::State> state;
     bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
   };
   uint64_t now_ = 0;

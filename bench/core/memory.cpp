@@ -20,11 +20,11 @@ uint8_t* Memory::backing(uint32_t address, unsigned size) {
 
 uint32_t Memory::read(uint32_t address, unsigned size) {
   if (kSfr.contains(address, size)) {
-    if (size != 4 || address % 4 != 0) raise_fault("sub-word SFR read", address);
+    if (size != 4 || address % 4 != 0) raise_fault(FaultKind::SubWordSfrRead, address);
     return sfr_.read32(address);
   }
   const uint8_t* p = backing(address, size);
-  if (p == nullptr) raise_fault("unmapped read", address);
+  if (p == nullptr) raise_fault(FaultKind::UnmappedRead, address);
   uint32_t v = 0;
   std::memcpy(&v, p, size);  // little-endian, as the chip
   return v;
@@ -32,19 +32,19 @@ uint32_t Memory::read(uint32_t address, unsigned size) {
 
 void Memory::write(uint32_t address, unsigned size, uint32_t value) {
   if (kSfr.contains(address, size)) {
-    if (size != 4 || address % 4 != 0) raise_fault("sub-word SFR write", address);
+    if (size != 4 || address % 4 != 0) raise_fault(FaultKind::SubWordSfrWrite, address);
     sfr_.write32(address, value);
     return;
   }
   uint8_t* p = backing(address, size);
-  if (p == nullptr) raise_fault("unmapped write", address);
+  if (p == nullptr) raise_fault(FaultKind::UnmappedWrite, address);
   std::memcpy(p, &value, size);
 }
 
 std::span<uint8_t> Memory::bytes(uint32_t address, uint32_t size) {
   if (size == 0) return {};
   uint8_t* p = backing(address, size);
-  if (p == nullptr) raise_fault("access outside memory", address);
+  if (p == nullptr) raise_fault(FaultKind::AccessOutsideMemory, address);
   return {p, size};
 }
 
@@ -54,7 +54,7 @@ uint32_t Memory::open_window(uint8_t* p) {
   size_t index = 0;
   while (index < windows_.size() && windows_[index] != p) ++index;
   if (index == windows_.size()) {
-    if (index == kWindows) raise_fault("too many native buffers handed to the host", 0);
+    if (index == kWindows) raise_fault(FaultKind::TooManyNativeBuffers, 0);
     windows_.push_back(p);
   }
   return kWindowBase + static_cast<uint32_t>(index) * kWindowSpan;

@@ -87,6 +87,8 @@ class Pin {
 
   void drive_analog(AnalogDrive drive) { analog_ = std::move(drive); }
   void release_analog() { analog_ = nullptr; }
+  // Whether a device presents a voltage already: a pin takes one source at a time.
+  bool analog_driven() const { return analog_ != nullptr; }
   // The pin's voltage at a cycle; an undriven pin reads 0 V.
   double volts(uint64_t cycle) const { return analog_ ? analog_(cycle) : 0.0; }
 

@@ -85,9 +85,9 @@ std::vector<DecodedItem> DcsController::decoded() const {
 
 std::string DcsController::summary() const {
   char text[160];
-  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixels written",
+  std::snprintf(text, sizeof text, "%zu bytes taken, window columns %u-%u, pages %u-%u, %llu pixel%s written",
                 bytes_.size(), columns_[0], columns_[1], pages_[0], pages_[1],
-                static_cast<unsigned long long>(pixels_));
+                static_cast<unsigned long long>(pixels_), pixels_ == 1 ? "" : "s");
   return text;
 }
 

@@ -5,7 +5,7 @@
 namespace mxr::bench {
 
 Device::~Device() {
-  *alive_ = false;
+  for (auto& work : scheduled_) work.cancel();
   for (auto& w : wirings_) w.pin->drive(w.driver, Drive::Off);  // a removed device lets go
 }
 
@@ -28,11 +28,11 @@ Device::Wiring& Device::wiring(const Pin& pin) {
 
 void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
 
-void Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
-  clock_.schedule(cycle, [alive = alive_, work = std::move(work)](uint64_t now) -> std::optional<uint64_t> {
-    if (!*alive) return std::nullopt;
-    return work(now);
-  });
+Clock::Handle Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
+  std::erase_if(scheduled_, [](const Clock::Handle& h) { return !h.pending(); });
+  Clock::Handle handle = clock_.schedule(cycle, std::move(work));
+  scheduled_.push_back(handle);
+  return handle;
 }
 
 }  // namespace mxr::bench

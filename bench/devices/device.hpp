@@ -75,7 +75,8 @@ class Device {
   // Drives one of its wired pins: high, low or let go.
   void drive(Pin& pin, Drive how);
   // Runs `work` at a cycle (now at the earliest); work that returns a cycle runs again then.
-  void at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
+  // Work still pending when the device goes is cancelled.
+  Clock::Handle at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
 
   Clock& clock() { return clock_; }
   uint64_t now() const { return clock_.now(); }
@@ -91,7 +92,7 @@ class Device {
   Clock& clock_;
   std::vector<Wire> wires_;
   std::vector<Wiring> wirings_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // seen by scheduled work
+  std::vector<Clock::Handle> scheduled_;  // its work that may still be pending
 };
 
 }  // namespace mxr::bench

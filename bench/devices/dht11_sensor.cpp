@@ -36,6 +36,13 @@ std::vector<std::string> Dht11Sensor::report() const {
           hex_bytes(data.data(), 5)};
 }
 
+std::vector<DecodedItem> Dht11Sensor::decoded() const {
+  std::vector<DecodedItem> begun;
+  for (const DecodedItem& item : items_)
+    if (item.begin <= now()) begun.push_back(item);
+  return begun;
+}
+
 void Dht11Sensor::on_change(const Pin&, bool level, uint64_t cycle) {
   if (!level) {
     if (!low_) fell_ = cycle;
@@ -45,23 +52,35 @@ void Dht11Sensor::on_change(const Pin&, bool level, uint64_t cycle) {
   low_ = false;
   const bool start_signal = cycle - fell_ >= clock().cycles_in_us(options_.start_low_ms * 1000);
   const bool answers = options_.fault == Fault::None || options_.fault == Fault::StopsMidway;
-  if (start_signal && answers && !answered_) answer(cycle);
+  if (start_signal && answers && !answered_) {
+    items_.push_back({"frames", fell_, cycle, "start"});
+    answer(cycle);
+  }
 }
 
 void Dht11Sensor::answer(uint64_t from) {
   answered_ = true;
   double t = kResponseDelay;
+  const auto here = [&] { return from + clock().cycles_in_us(t); };
   auto step = [&](Drive how, double length, bool bit_high = false) {
-    steps_.push_back(Step{from + clock().cycles_in_us(t), how, bit_high});
+    steps_.push_back(Step{here(), how, bit_high});
     t += length;
   };
+  uint64_t begin = here();
   step(Drive::Low, kResponseLow);
   step(Drive::Off, kResponseHigh);
+  items_.push_back({"frames", begin, here(), "response"});
   const auto data = bytes();
   const unsigned bits = options_.fault == Fault::StopsMidway ? options_.stop_after_bits : 40;
+  uint64_t byte_begin = 0;
   for (unsigned n = 0; n < bits && n < 40; ++n) {
+    const bool one = data[n / 8] >> (7 - n % 8) & 1;
+    begin = here();
+    if (n % 8 == 0) byte_begin = begin;
     step(Drive::Low, kBitLow);
-    step(Drive::Off, (data[n / 8] >> (7 - n % 8) & 1) ? kOneHigh : kZeroHigh, true);
+    step(Drive::Off, one ? kOneHigh : kZeroHigh, true);
+    items_.push_back({"bits", begin, here(), one ? "1" : "0"});
+    if (n % 8 == 7) items_.push_back({"bytes", byte_begin, here(), hex_bytes(&data[n / 8], 1)});
   }
   if (bits >= 40) {  // one that stops midway leaves the line high after its last bit
     step(Drive::Low, kEndLow);

@@ -42,6 +42,9 @@ class Dht11Sensor : public Device {
   void call_after_start_signal(uint64_t release) { call_from_ = release; }
   uint64_t call_from() const override { return call_from_; }
   std::vector<std::string> report() const override;
+  // The host's start signal and the answer it has begun: its response ("frames"), each
+  // bit from its low phase to the end of its high phase, and each byte.
+  std::vector<DecodedItem> decoded() const override;
 
  private:
   void on_change(const Pin& pin, bool level, uint64_t cycle) override;
@@ -61,6 +64,7 @@ class Dht11Sensor : public Device {
   unsigned bits_sent_ = 0;
   uint64_t call_from_ = 0;
   std::vector<Step> steps_;
+  std::vector<DecodedItem> items_;  // of the whole answer, in time order
   size_t next_ = 0;
 };
 

@@ -6,7 +6,7 @@ namespace mxr::bench {
 
 std::string LedChain::Violation::what() const {
   char text[96];
-  std::snprintf(text, sizeof text, "bit %zu read as %d: high %.0f ns, low %.0f ns", bit,
+  std::snprintf(text, sizeof text, "bit number %zu of the train (from 0) read as %d, high %.0f ns, low %.0f ns", bit,
                 one ? 1 : 0, high_ns, low_ns);
   return text;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> LedChain::report() const {
   if (lines.empty()) lines.push_back("leds: nothing latched");
   if (!violations_.empty())
     lines.push_back("leds: pulses outside their windows: " + std::to_string(violations_.size()) +
-                    ", the first " + violations_[0].what());
+                    "; the first: " + violations_[0].what());
   return lines;
 }
 
@@ -43,14 +43,14 @@ void LedChain::on_change(const Pin&, bool level, uint64_t cycle) {
     if (in_bit_) end_bit(cycle);
     in_bit_ = true;
     rise_ = cycle;
-    ++latch_generation_;  // a rising edge ends any low that was counting towards a latch
+    latch_.cancel();  // a rising edge ends any low that was counting towards a latch
     return;
   }
   fall_ = cycle;
-  const uint64_t generation = ++latch_generation_;
+  latch_.cancel();
   const uint64_t latch_at = cycle + clock().cycles_in_us(timing_.latch_us) + 1;
-  at(latch_at, [this, generation](uint64_t) -> std::optional<uint64_t> {
-    if (generation == latch_generation_) latch();
+  latch_ = at(latch_at, [this](uint64_t) -> std::optional<uint64_t> {
+    latch();
     return std::nullopt;
   });
 }

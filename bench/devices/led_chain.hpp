@@ -76,7 +76,7 @@ class LedChain : public Device {
   std::vector<Violation> violations_;
   bool in_bit_ = false;  // a pulse has risen and its bit is not finished
   uint64_t rise_ = 0, fall_ = 0;
-  uint64_t latch_generation_ = 0;
+  Clock::Handle latch_;  // the latch a low that lasts long enough makes
 };
 
 }  // namespace mxr::bench

@@ -27,19 +27,34 @@ NecSender::NecSender(Clock& clock, Pin& ir, Options options)
       call_from_(start_ + clock.cycles_in_us(options.call_into_us)) {
   ir_.set_external_pull(Pin::Pull::Up);
   wire("ir", ir_);
-  auto repeat_frame = [this] {
+  const auto here = [this, &clock] { return start_ + clock.cycles_in_us(at_us_); };
+  auto repeat_frame = [this, &here] {
+    const uint64_t from = here();
     add(true, kLeaderMark);
     add(false, kRepeatSpace);
     add(true, kBitMark);
+    items_.push_back({"frames", from, here(), "repeat"});
   };
   if (options_.full_frame) {
+    uint64_t from = here();
     add(true, kLeaderMark);
     add(false, kLeaderSpace);
+    items_.push_back({"frames", from, here(), "leader"});
+    uint64_t byte_from = 0;
     for (unsigned bit = 0; bit < 32 && bit < options_.stop_after_bits; ++bit) {
+      const bool one = options_.bytes[bit / 8] >> (bit % 8) & 1;
+      from = here();
+      if (bit % 8 == 0) byte_from = from;
       add(true, kBitMark);
-      add(false, (options_.bytes[bit / 8] >> (bit % 8) & 1) ? kOneSpace : kZeroSpace);
+      add(false, one ? kOneSpace : kZeroSpace);
+      items_.push_back({"bits", from, here(), one ? "1" : "0"});
+      if (bit % 8 == 7) items_.push_back({"bytes", byte_from, here(), hex_bytes(&options_.bytes[bit / 8], 1)});
     }
-    if (options_.stop_after_bits >= 32) add(true, kBitMark);
+    if (options_.stop_after_bits >= 32) {
+      from = here();
+      add(true, kBitMark);
+      items_.push_back({"frames", from, here(), "stop"});
+    }
   } else {
     repeat_frame();
   }
@@ -69,6 +84,13 @@ std::vector<std::string> NecSender::report() const {
     line += "a repeat frame";
   if (options_.repeats != 0) line += " and " + std::to_string(options_.repeats) + " repeat frames";
   return {line};
+}
+
+std::vector<DecodedItem> NecSender::decoded() const {
+  std::vector<DecodedItem> begun;
+  for (const DecodedItem& item : items_)
+    if (item.begin <= now()) begun.push_back(item);
+  return begun;
 }
 
 std::optional<uint64_t> NecSender::run(uint64_t now) {

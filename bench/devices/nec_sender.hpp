@@ -50,6 +50,9 @@ class NecSender : public Device {
 
   uint64_t call_from() const override { return call_from_; }
   std::vector<std::string> report() const override;
+  // What it has begun to send: the leader, repeat frames and the final mark ("frames"),
+  // each data bit from its mark to the end of its space, and each byte.
+  std::vector<DecodedItem> decoded() const override;
 
  private:
   struct Step {
@@ -65,6 +68,7 @@ class NecSender : public Device {
   uint64_t call_from_;
   double at_us_ = 0;  // where the next element starts, after start_
   std::vector<Step> steps_;
+  std::vector<DecodedItem> items_;  // of the whole transmission, in time order
   size_t next_ = 0;
 };
 

@@ -67,4 +67,13 @@ std::optional<uint64_t> Ps2Device::run(uint64_t now) {
   return steps_[next_].cycle;
 }
 
+std::vector<DecodedItem> Ps2Device::decoded() const {
+  std::vector<DecodedItem> items;
+  for (const Frame& f : sent_) {
+    const bool wrong = f.parity != odd_parity(f.byte);
+    items.push_back({"frames", f.first_cycle, f.last_cycle, hex_bytes(&f.byte, 1) + (wrong ? " parity!" : "")});
+  }
+  return items;
+}
+
 }  // namespace mxr::bench

@@ -45,6 +45,9 @@ class Ps2Device : public Device {
   // The odd parity bit of a byte.
   static bool odd_parity(uint8_t byte);
   std::vector<std::string> report() const override;
+  // Each frame sent, from its start bit to its stop bit: the byte, and "parity!" after
+  // it for a wrong parity bit.
+  std::vector<DecodedItem> decoded() const override;
 
  private:
   std::optional<uint64_t> run(uint64_t now);

@@ -13,6 +13,7 @@
 #include "bench/engines/machine.hpp"
 #include "bench/core/fault.hpp"
 #include "bench/host/layout.hpp"
+#include "bench/engines/debugger.hpp"
 #include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
@@ -122,18 +123,25 @@ class ValueGrants {
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
 constexpr uint32_t kAddressErrorLoad = 12;
 constexpr uint32_t kAddressErrorStore = 13;
-std::string exception_kind(uint32_t intno) {
+FaultKind exception_kind(uint32_t intno) {
   switch (intno) {
-    case kAddressErrorLoad: return "address error on load";  // an unaligned address
-    case kAddressErrorStore: return "address error on store";
-    case 17: return "syscall";
-    case 18: return "break";
-    case 19: return "coprocessor unusable";
-    case 20: return "invalid instruction";
-    case 21: return "integer overflow";
-    case 22: return "trap";
-    default: return "cpu exception " + std::to_string(intno);
+    case kAddressErrorLoad: return FaultKind::AddressErrorOnLoad;  // an unaligned address
+    case kAddressErrorStore: return FaultKind::AddressErrorOnStore;
+    case 17: return FaultKind::Syscall;
+    case 18: return FaultKind::Break;
+    case 19: return FaultKind::CoprocessorUnusable;
+    case 20: return FaultKind::InvalidInstruction;
+    case 21: return FaultKind::IntegerOverflow;
+    case 22: return FaultKind::Trap;
+    default: return FaultKind::CpuException;
   }
+}
+
+// The words of an exception's fault: its kind's, or its code's for another exception.
+std::string exception_words(uint32_t intno) {
+  const FaultKind kind = exception_kind(intno);
+  return kind == FaultKind::CpuException ? "cpu exception " + std::to_string(intno)
+                                         : std::string(fault_kind_name(kind));
 }
 
 }  // namespace
@@ -144,7 +152,9 @@ struct EmulatedEngine::Run {
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
-        timing(b.clock(), o.fetch_wait_states, base, code) {}
+        ram_wait(b.chip().timing().ram_wait),
+        flash_wait(b.chip().timing().flash_wait),
+        timing(b.clock(), b.chip().timing(), base, code) {}
 
   Machine& machine;
   const EmulatedOptions& options;
@@ -154,6 +164,7 @@ struct EmulatedEngine::Run {
   uint32_t code_base, code_end;
   std::vector<Grant> grants;  // everything granted, walked when the look-up fails
   size_t service_blocks_before;
+  uint32_t ram_wait, flash_wait;  // the wait states of a data access, by what it reaches
   m4k::CycleModel timing;  // the chip time of the routine's instructions
 
   uint64_t retired = 0;       // instructions through the end of the current block
@@ -185,14 +196,12 @@ struct EmulatedEngine::Run {
   }
 
   // Records the fault (the first one wins) and asks the emulator to stop.
-  void stop(uc_engine* uc, std::string kind, uint32_t address, uint32_t pc, std::string detail = {}) {
+  void stop(uc_engine* uc, FaultKind kind, uint32_t address, uint32_t pc, std::string detail = {},
+            std::string what = {}) {
     if (!error) {
-      Fault f;
-      f.kind = std::move(kind);
-      f.address = address;
+      Fault f = make_fault(kind, address, detail.empty() ? where() : detail + "; " + where(), std::move(what));
       f.pc = pc;
       f.routine = routine;
-      f.detail = detail.empty() ? where() : detail + "; " + where();
       f.instructions = retired_before(pc);
       stop_pc = pc;
       error = std::make_exception_ptr(FaultError(std::move(f)));
@@ -304,7 +313,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, "hang", address, address,
+    r.stop(uc, FaultKind::Hang, address, address,
            "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
     return;
   }
@@ -318,7 +327,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     r.stop_with_current_exception(uc, address);
     return;
   }
-  r.stop(uc, "fetch outside routine", address, from);
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
 }
 
 // The machine memory an access really reaches. The emulator maps every segment onto the
@@ -337,6 +346,9 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const auto address = static_cast<uint32_t>(address64);
   if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
   const bool write = type == UC_MEM_WRITE;
+  if (r.ram_wait | r.flash_wait)
+    r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
+                      : Memory::kFlash.contains(address) ? r.flash_wait : 0);
   const uint32_t access = r.accesses_in_block++;
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
@@ -346,7 +358,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
-  r.stop(uc, write ? "write outside fence" : "read outside fence", address, pc,
+  r.stop(uc, write ? FaultKind::WriteOutsideFence : FaultKind::ReadOutsideFence, address, pc,
          std::to_string(size) + "-byte access");
 }
 
@@ -356,15 +368,15 @@ bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int
   switch (type) {
     case UC_MEM_FETCH_UNMAPPED:
     case UC_MEM_FETCH_PROT:
-      r.stop(uc, "fetch outside routine", a, r.jump_pc());
+      r.stop(uc, FaultKind::FetchOutsideRoutine, a, r.jump_pc());
       break;
     case UC_MEM_WRITE_UNMAPPED:
     case UC_MEM_WRITE_PROT:
-      r.stop(uc, "write outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::WriteOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
       break;
     default:
-      r.stop(uc, "read outside fence", a, r.next_access_pc(),
+      r.stop(uc, FaultKind::ReadOutsideFence, a, r.next_access_pc(),
              std::to_string(size) + "-byte access to unmapped memory");
   }
   return false;
@@ -376,11 +388,12 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& r = **static_cast<Run**>(user);
   if (intno == kAddressErrorLoad || intno == kAddressErrorStore) {
     const uint32_t pc = r.access_pc();
-    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc);
+    r.stop(uc, exception_kind(intno), effective_address(uc, r.machine.memory().read32(pc)), pc, {},
+           exception_words(intno));
     return;
   }
   const uint32_t pc = r.block_end - 4;
-  r.stop(uc, exception_kind(intno), pc, pc);
+  r.stop(uc, exception_kind(intno), pc, pc, {}, exception_words(intno));
 }
 
 // An instruction that issues into the multiply/divide unit, before it runs.
@@ -411,6 +424,53 @@ void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
                                      static_cast<uint32_t>(value));
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
+  }
+}
+
+// The processor as a debugger sees it while a call waits in a hook or after it ended.
+class EmulatedCpu : public PausedCpu {
+ public:
+  EmulatedCpu(uc_engine* uc, uint32_t pc, uint32_t bad_vaddr = 0) : uc_(uc), pc_(pc), bad_vaddr_(bad_vaddr) {}
+  uint32_t reg(unsigned n) const override {
+    if (n < 32) return mxr::bench::reg(uc_, UC_MIPS_REG_0 + static_cast<int>(n));
+    switch (n) {
+      case kStatus: return mxr::bench::reg(uc_, UC_MIPS_REG_CP0_STATUS);
+      case kLo: return mxr::bench::reg(uc_, UC_MIPS_REG_LO);
+      case kHi: return mxr::bench::reg(uc_, UC_MIPS_REG_HI);
+      case kBadVaddr: return bad_vaddr_;
+      case kPc: return pc_;
+      default: return 0;
+    }
+  }
+  bool set_reg(unsigned n, uint32_t value) override {
+    if (n == 0 || n > kHi) return n == 0;  // r0 stays 0; pc and coprocessor 0 are read only
+    const int id = n < 32 ? UC_MIPS_REG_0 + static_cast<int>(n) : n == kLo ? UC_MIPS_REG_LO
+                                                                : n == kHi ? UC_MIPS_REG_HI
+                                                                           : UC_MIPS_REG_CP0_STATUS;
+    if (n == kStatus) return false;
+    set_reg_of(id, value);
+    return true;
+  }
+
+ private:
+  void set_reg_of(int id, uint32_t v) { uc_reg_write(uc_, id, &v); }
+  uc_engine* uc_;
+  uint32_t pc_, bad_vaddr_;
+};
+
+struct DebugHook {
+  Debugger* debugger;
+  Run** run;
+};
+
+// Before every instruction of the routine while a debugger watches the call.
+void on_debug_step(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+  auto& hook = *static_cast<DebugHook*>(user);
+  EmulatedCpu cpu(uc, static_cast<uint32_t>(address));
+  try {
+    hook.debugger->before(static_cast<uint32_t>(address), cpu);
+  } catch (...) {
+    (*hook.run)->stop_with_current_exception(uc, static_cast<uint32_t>(address));
   }
 }
 
@@ -639,9 +699,47 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     preserved[i] = reg(uc, kCalleeSaved[i].id);
   }
 
+  // A debugger pauses the call before each of the routine's instructions: the hook is the
+  // call's own, and the routine's translated code is dropped before and after it so that
+  // every block reaches the hook and no later call keeps it.
+  DebugHook debug{debugger_, &emulator_->run};
+  struct Unhook {
+    uc_engine* uc;
+    uint32_t base, size;
+    uc_hook hook = 0;
+    ~Unhook() {
+      if (hook == 0) return;
+      uc_hook_del(uc, hook);
+      uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    }
+  } debug_hook{uc, base, size};
+  if (debugger_ != nullptr) {
+    uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
+    check(uc_hook_add(uc, &debug_hook.hook, UC_HOOK_CODE, reinterpret_cast<void*>(on_debug_step), &debug,
+                      uint64_t{base}, uint64_t{base} + size - 1),
+          "hook");
+    debugger_->started({name, base, size, entry});
+  }
+
   emulator_->run = &r;
   const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   emulator_->run = nullptr;
+  // The debugger sees the processor as the call left it, before the end is reported.
+  if (debugger_ != nullptr) {
+    const Fault* fault = nullptr;
+    std::optional<FaultError> stopped;
+    if (r.error) {
+      try {
+        std::rethrow_exception(r.error);
+      } catch (const FaultError& e) {
+        stopped = e;
+        fault = &stopped->fault();
+      } catch (...) {
+      }
+    }
+    EmulatedCpu cpu(uc, fault ? fault->pc : reg(uc, UC_MIPS_REG_PC), fault ? fault->address : 0);
+    debugger_->ended(fault, cpu);
+  }
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   if (!r.undo_bytes.empty())
     std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
@@ -657,11 +755,11 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   }
   const uint32_t pc = reg(uc, UC_MIPS_REG_PC);
   if (err != UC_ERR_OK) {
-    r.stop(uc, std::string("emulator stopped: ") + uc_strerror(err), pc, pc);
+    r.stop(uc, FaultKind::EmulatorError, pc, pc, {}, std::string("emulator stopped: ") + uc_strerror(err));
     std::rethrow_exception(r.error);
   }
   if (pc != layout::kReturnSentinel) {
-    r.stop(uc, "stopped before returning", pc, pc);
+    r.stop(uc, FaultKind::StoppedBeforeReturning, pc, pc);
     std::rethrow_exception(r.error);
   }
   for (size_t i = 0; options_.abi_stress && i < std::size(kCalleeSaved); ++i) {
@@ -670,7 +768,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     char detail[80];
     std::snprintf(detail, sizeof detail, "%s was 0x%08X at the call, 0x%08X on return",
                   kCalleeSaved[i].name, preserved[i], now);
-    r.stop(uc, "callee-saved register changed", pc, pc, detail);
+    r.stop(uc, FaultKind::CalleeSavedChanged, pc, pc, detail);
     std::rethrow_exception(r.error);
   }
   r.timing.leave_block(layout::kReturnSentinel);

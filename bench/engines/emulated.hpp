@@ -4,8 +4,9 @@
 // and runs it behind a memory fence until it returns to a sentinel address.
 //
 // Timing: chip time advances by the M4K cycle model (m4k_timing.hpp: one cycle per
-// instruction, fetch_wait_states before each, the multiply/divide unit's stalls), plus
-// the chip's SFR wait cycles after each SFR access (Chip::routine_sfr_read), plus what
+// instruction, the flash wait states before each, the multiply/divide unit's stalls, the
+// interlocks and the data wait states of the chip's timing profile), plus the chip's SFR
+// wait cycles after each SFR access (Chip::routine_sfr_read), plus what
 // host services and peripherals add (DelayUs moves the clock itself). The clock is
 // brought up to date before every SFR access, before every host call and at the end of
 // the call, so a peripheral sees the exact cycle the accessing instruction issues at.
@@ -45,7 +46,6 @@ struct EmulatedOptions {
 
   uint64_t seed = 1;
   uint64_t instruction_limit = kDefaultInstructionLimit;
-  uint32_t fetch_wait_states = 0;  // cycles each instruction waits for its fetch from flash
   bool abi_stress = false;         // the hostile host described above
   // Where every call loads the routine instead of a seeded pick: a word-aligned address
   // in the code area with room for the routine (std::invalid_argument otherwise).
@@ -67,6 +67,11 @@ class EmulatedEngine : public Engine {
   // first byte.
   RunResult run_code(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
                      std::span<const HostValue> args);
+
+  bool set_debugger(Debugger* debugger) override {
+    debugger_ = debugger;
+    return true;
+  }
 
   EmulatedOptions& options() { return options_; }
   uint32_t last_load_address() const { return last_load_; }
@@ -98,6 +103,7 @@ class EmulatedEngine : public Engine {
   uint64_t seeded_;             // the seed random_ started from
   uint32_t last_load_ = 0;      // where the placed routine's bytes are
   uint32_t last_size_ = 0;      // and how many: 0 when none are
+  Debugger* debugger_ = nullptr;  // the calls run under it, when set
   uint32_t last_stack_bytes_ = 0;
   // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
   // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator

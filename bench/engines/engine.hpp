@@ -11,6 +11,7 @@
 
 namespace mxr::bench {
 
+class Debugger;
 class Machine;
 
 // A host value handed to a routine: its address in chip RAM and its size in bytes.
@@ -38,6 +39,9 @@ class Engine {
   // Where the last call's code was placed in chip memory (also after a fault), or
   // nothing for an engine whose code does not run from chip memory.
   virtual std::optional<uint32_t> code_address() const { return std::nullopt; }
+  // Has the calls from now on run under the debugger (debugger.hpp), or alone again with
+  // nullptr; false when this engine has no instructions to pause at.
+  virtual bool set_debugger(Debugger*) { return false; }
 };
 
 }  // namespace mxr::bench

@@ -16,6 +16,10 @@ namespace {
 constexpr MduCost kMultiply[2] = {{1, 1}, {2, 2}};  // MULT(U), MADD(U), MSUB(U)
 constexpr MduCost kMul[2] = {{2, 1}, {3, 2}};
 constexpr MduCost kDivide[4] = {{12, 11}, {19, 18}, {26, 25}, {33, 32}};
+// The 4K family's divide figures (its core manual, as GCC's 4K scheduling model gives
+// them): one more cycle for a signed divide. Repeat rates one below, as in the table above.
+constexpr MduCost kDivide4kUnsigned[4] = {{9, 8}, {17, 16}, {25, 24}, {33, 32}};
+constexpr MduCost kDivide4kSigned[4] = {{10, 9}, {18, 17}, {26, 25}, {34, 33}};
 // MTHI and MTLO are not in the table: the bench gives them one cycle of the unit.
 constexpr MduCost kMoveToHiLo = {1, 1};
 
@@ -39,10 +43,14 @@ Instruction decode(uint32_t word) {
     case 0x00:  // SPECIAL
       switch (funct) {
         case 0x00: case 0x02: case 0x03: in.reads = bit(rt); break;   // sll, srl/rotr, sra
-        case 0x08: case 0x09: in.reads = bit(rs); break;              // jr, jalr
+        case 0x08: case 0x09: in.reads = bit(rs); in.jumps = true; break;  // jr, jalr
         case 0x0A: case 0x0B: in.reads |= bit(rd); break;             // movz, movn keep rd
         case 0x0C: case 0x0D: case 0x0F: in.reads = 0; break;         // syscall, break, sync
-        case 0x10: case 0x12: in.reads = 0; in.op = Op::MoveFromHiLo; break;
+        case 0x10: case 0x12:
+          in.reads = 0;
+          in.op = Op::MoveFromHiLo;
+          in.result = static_cast<uint8_t>(rd);
+          break;
         case 0x11: case 0x13: in.reads = bit(rs); in.op = Op::MoveToHiLo; break;
         case 0x18: in.op = Op::Multiply; break;
         case 0x19: in.op = Op::MultiplyUnsigned; break;
@@ -53,10 +61,12 @@ Instruction decode(uint32_t word) {
       break;
     case 0x01:  // REGIMM: bltz, bgez and their likely and linking forms
       in.reads = bit(rs);
+      in.jumps = true;
       in.branch_likely = rt == 0x02 || rt == 0x03 || rt == 0x12 || rt == 0x13;
       break;
-    case 0x02: case 0x03: in.reads = 0; break;                          // j, jal
-    case 0x06: case 0x07: case 0x16: case 0x17: in.reads = bit(rs); break;  // blez, bgtz
+    case 0x02: case 0x03: in.reads = 0; in.jumps = true; break;                  // j, jal
+    case 0x04: case 0x05: case 0x14: case 0x15: in.jumps = true; break;         // beq, bne
+    case 0x06: case 0x07: case 0x16: case 0x17: in.reads = bit(rs); in.jumps = true; break;
     case 0x0F: in.reads = 0; break;                                     // lui
     case 0x10: in.reads = bit(rt); break;                               // COP0: mtc0 reads rt
     case 0x1C:  // SPECIAL2
@@ -74,7 +84,15 @@ Instruction decode(uint32_t word) {
       else if (funct == 0x3B) in.reads = 0;         // rdhwr
       break;
     case 0x20: case 0x21: case 0x23: case 0x24: case 0x25: case 0x30:  // loads but lwl, lwr
-    case 0x2F: case 0x33:                                              // cache, pref
+      in.reads = bit(rs);
+      in.load = true;
+      in.result = static_cast<uint8_t>(rt);
+      break;
+    case 0x22: case 0x26:  // lwl, lwr merge into rt
+      in.load = true;
+      in.result = static_cast<uint8_t>(rt);
+      break;
+    case 0x2F: case 0x33:  // cache, pref
       in.reads = bit(rs);
       break;
     default:
@@ -89,7 +107,7 @@ Instruction decode(uint32_t word) {
   return in;
 }
 
-MduCost mdu_cost(Op op, uint32_t value) {
+MduCost mdu_cost(Op op, uint32_t value, TimingProfile::DivideTable divide) {
   switch (op) {
     case Op::Multiply: return kMultiply[fits(value, 16, true) ? 0 : 1];
     case Op::MultiplyUnsigned: return kMultiply[fits(value, 16, false) ? 0 : 1];
@@ -99,16 +117,24 @@ MduCost mdu_cost(Op op, uint32_t value) {
       const bool is_signed = op == Op::Divide;
       unsigned size = 0;
       while (size < 3 && !fits(value, 8 * (size + 1), is_signed)) ++size;
-      return kDivide[size];
+      if (divide == TimingProfile::DivideTable::M4k) return kDivide[size];
+      return is_signed ? kDivide4kSigned[size] : kDivide4kUnsigned[size];
     }
     case Op::MoveToHiLo: return kMoveToHiLo;
     default: return {1, 1};
   }
 }
 
-CycleModel::CycleModel(Clock& clock, uint32_t fetch_wait_states, uint32_t code_base,
+CycleModel::CycleModel(Clock& clock, const TimingProfile& timing, uint32_t code_base,
                        std::span<const uint8_t> code)
-    : clock_(clock), fetch_wait_(fetch_wait_states), code_base_(code_base), t_(clock.now()) {
+    : clock_(clock),
+      mul_(timing.mul),
+      divide_(timing.divide),
+      fetch_wait_(timing.flash_wait),
+      code_base_(code_base),
+      load_use_(timing.load_use),
+      hilo_wait_(timing.hilo_latency - 1),
+      t_(clock.now()) {
   code_words_ = static_cast<uint32_t>(code.size() / 4);
   code_.resize(code_words_);
   quiet_words_.resize(code_words_);
@@ -119,6 +145,26 @@ CycleModel::CycleModel(Clock& clock, uint32_t fetch_wait_states, uint32_t code_b
     const uint32_t after = i + 1 < code_words_ ? quiet_words_[i + 1] : 0;
     quiet_words_[i] = uses_mdu(code_[i].op) ? 0 : after + 1;
   }
+  interlock_.resize(code_words_);
+  cost_before_.resize(code_words_ + 1);
+  for (uint32_t i = 0; i < code_words_; ++i) {
+    interlock_[i] = i == 0 ? 0 : interlock(code_[i - 1], code_[i]);
+    cost_before_[i + 1] = cost_before_[i] + 1 + fetch_wait_ + interlock_[i];
+  }
+}
+
+uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in) const {
+  if (before.result == 0 || (in.reads & bit(before.result)) == 0) return 0;
+  return before.load ? load_use_ : hilo_wait_;
+}
+
+uint32_t CycleModel::entry_interlock(uint32_t address) const {
+  if (!in_code_ || words_ == 0) return 0;
+  return interlock(at(words_ - 1), instruction(address));
+}
+
+uint32_t CycleModel::interlock_at(uint32_t index) const {
+  return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
 }
 
 std::vector<uint32_t> CycleModel::mdu_addresses() const {
@@ -153,8 +199,8 @@ bool CycleModel::in_likely_delay_slot(uint32_t index) const {
 
 // Brings t_ up to the pipeline: the plain words charged since, and time others added.
 void CycleModel::catch_up() {
-  t_ = std::max(t_, clock_.now()) + plain_words_ * (1 + fetch_wait_);
-  plain_words_ = 0;
+  t_ = std::max(t_, clock_.now()) + plain_cycles_;
+  plain_cycles_ = 0;
 }
 
 void CycleModel::start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
@@ -188,15 +234,14 @@ void CycleModel::charge_through(uint32_t index, bool annul_delay_slot) {
   if (cursor_ < index && issued_) finish_issue();
   if (cursor_ >= index) return;
   if (plain_) {
-    plain_words_ += index - cursor_;
-    cursor_ = index;
+    charge_plain(index);
     return;
   }
   // Nothing else moves the clock while these words run, and t_ is past it.
   uint64_t t = t_;
   const Instruction* words = &at(0);
   for (uint32_t i = cursor_; i < index; ++i) {
-    t += fetch_wait_;
+    t += fetch_wait_ + interlock_at(i);
     // An MDU operation reached here did not issue (the engine reports those that do).
     if (!(annul_delay_slot && i == words_ - 1)) t = inputs_ready(words[i], t);
     t += 1;
@@ -222,19 +267,29 @@ void CycleModel::issue_at(uint32_t index, uint32_t sized_value) {
   if (cursor_ != index) return;  // already charged: cannot happen for straight-line code
   const Instruction& in = at(index);
   start_issue();
+  t_ += interlock_at(index);
   t_ = std::max(registers_ready(in.reads, t_), mdu_free_);
-  const MduCost cost = mdu_cost(in.op, sized_value);
+  const MduCost cost = mdu_cost(in.op, sized_value, divide_);
   mdu_free_ = t_ + cost.repeat;
-  if (in.op == Op::Mul) {
-    if (in.destination != 0) {
-      registers_ready_[in.destination] = t_ + cost.latency;
-      registers_ready_max_ = std::max(registers_ready_max_, t_ + cost.latency);
-      registers_pending_ |= uint32_t{1} << in.destination;
-    }
-  } else {
+  if (in.op != Op::Mul) {
     hilo_ready_ = t_ + cost.latency;
+    finish_issue();
+    return;
   }
-  finish_issue();
+  uint64_t ready = t_ + cost.latency;
+  if (mul_ == TimingProfile::MulStall::EveryInstruction) {
+    // The pipeline stops latency - 1 cycles after the MUL (1 for rt of 16 bits, 2 for 32);
+    // an instruction that then reads the result waits one more.
+    finish_issue();
+    t_ += cost.latency - 1;
+    ready = t_ + 1;
+  }
+  if (in.destination != 0) {
+    registers_ready_[in.destination] = ready;
+    registers_ready_max_ = std::max(registers_ready_max_, ready);
+    registers_pending_ |= uint32_t{1} << in.destination;
+  }
+  if (mul_ == TimingProfile::MulStall::Dependents) finish_issue();
 }
 
 void CycleModel::sync_to(uint32_t pc) {
@@ -244,6 +299,7 @@ void CycleModel::sync_to(uint32_t pc) {
   catch_up();
   if (cursor_ == index && !issued_) {
     start_issue();
+    if (in_code_) t_ += interlock_at(index);
     if (!plain_) t_ = inputs_ready(at(index), t_);
     issued_ = true;
   }

@@ -1,6 +1,15 @@
 // The M4K core's cycle model for the emulated engine: one cycle per instruction, plus the
 // flash fetch wait states before each instruction, plus the stalls of the
-// multiply/divide unit (MDU).
+// multiply/divide unit (MDU), plus the pipeline's interlocks and the data wait states,
+// all as the chip's timing profile (bench/core/timing_profile.hpp) sets them.
+//
+// Interlocks: an instruction that reads the register a load right before it wrote waits
+// load_use cycles; one that reads the register an MFHI or MFLO right before it wrote waits
+// hilo_latency - 1. "Right before" is the word before it, unless that word is a delay slot,
+// and for a block's first word, the delay slot that led to it. Under the 4Kc MUL rule a MUL
+// holds every next instruction 1 cycle (rt 16 bits) or 2 (32 bits), and one more if that
+// instruction reads its result. Data accesses to RAM and flash wait as the engine reports
+// them (add_wait).
 //
 // The MDU runs beside the pipeline. An operation issued at cycle T has its result ready
 // for an instruction issuing at T + latency and takes the next MDU operation at
@@ -22,6 +31,7 @@
 #include <vector>
 
 #include "bench/core/clock.hpp"
+#include "bench/core/timing_profile.hpp"
 
 namespace mxr::bench::m4k {
 
@@ -44,6 +54,9 @@ struct Instruction {
   uint8_t destination = 0;     // MUL's rd
   bool branch_likely = false;  // its delay slot runs only when the branch is taken
   int32_t branch_offset = 0;   // of a likely branch: target minus the branch's address
+  bool jumps = false;          // a branch or jump: the next word is its delay slot
+  bool load = false;           // a load: `result` is the register it loads
+  uint8_t result = 0;          // what a load, MFHI or MFLO writes (0: none)
 };
 
 Instruction decode(uint32_t word);
@@ -58,8 +71,9 @@ struct MduCost {
 };
 
 // The cost of an MDU operation whose sized register (rt of a multiply, rs of a divide)
-// holds this value.
-MduCost mdu_cost(Op op, uint32_t sized_value);
+// holds this value, with divides from the table named.
+MduCost mdu_cost(Op op, uint32_t sized_value,
+                 TimingProfile::DivideTable divide = TimingProfile::DivideTable::M4k);
 
 // The pipeline time of one call's routine. It owns the advance of the chip clock for the
 // routine's instructions; others (peripheral waits, host services) advance the clock
@@ -67,7 +81,7 @@ MduCost mdu_cost(Op op, uint32_t sized_value);
 class CycleModel {
  public:
   // code: the routine's bytes at code_base; blocks outside it are charged as plain code.
-  CycleModel(Clock& clock, uint32_t fetch_wait_states, uint32_t code_base,
+  CycleModel(Clock& clock, const TimingProfile& timing, uint32_t code_base,
              std::span<const uint8_t> code);
 
   // The addresses of the routine's instructions that issue into the MDU: the engine
@@ -79,10 +93,11 @@ class CycleModel {
   // Inline, and for a plain block a few additions: it runs for every block.
   void enter_block(uint32_t address, uint32_t size) {
     if (plain_ && !issued_) {
-      plain_words_ += words_ - cursor_;
+      charge_plain(words_);
     } else {
       leave_block(address);
     }
+    entry_wait_ = entry_interlock(address);
     block_address_ = address;
     words_ = size / 4;
     cursor_ = 0;
@@ -104,6 +119,8 @@ class CycleModel {
     const uint32_t index = (pc - code_base_) / 4;
     return pc >= code_base_ && index < code_words_ ? code_[index] : Instruction{};
   }
+  // A data access the engine saw waited this many cycles (a RAM or flash wait state).
+  void add_wait(uint32_t cycles) { plain_cycles_ += cycles; }
   // The MDU instruction at pc issues now, with this value in its sized register.
   void issue_mdu(uint32_t pc, uint32_t sized_value);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
@@ -114,6 +131,28 @@ class CycleModel {
 
  private:
   uint32_t index_of(uint32_t pc) const { return (pc - block_address_) / 4; }
+  // Charges the plain words from the cursor up to index: their cycles and interlocks.
+  void charge_plain(uint32_t index) {
+    if (index <= cursor_) return;
+    if (in_code_) {
+      const uint32_t base = (block_address_ - code_base_) / 4;
+      plain_cycles_ += cost_before_[base + index] - cost_before_[base + cursor_];
+      if (cursor_ == 0) {  // the first word waits as it was entered, not as it follows
+        plain_cycles_ += entry_wait_;
+        plain_cycles_ -= interlock_[base];
+      }
+    } else {
+      plain_cycles_ += uint64_t{index - cursor_} * (1 + fetch_wait_);
+    }
+    cursor_ = index;
+  }
+  // The interlock of the word at address when the current block's last word ran right
+  // before it.
+  uint32_t entry_interlock(uint32_t address) const;
+  // The interlock the word at index of the current block waits for.
+  uint32_t interlock_at(uint32_t index) const;
+  // What `in` waits for when `before` ran right before it.
+  uint32_t interlock(const Instruction& before, const Instruction& in) const;
   const Instruction& at(uint32_t index) const;
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
@@ -125,10 +164,17 @@ class CycleModel {
   void finish_issue();
 
   Clock& clock_;
+  TimingProfile::MulStall mul_;
+  TimingProfile::DivideTable divide_;
   uint32_t fetch_wait_;
   uint32_t code_base_;
   std::vector<Instruction> code_;
   uint32_t code_words_ = 0;
+  // Per word: the interlock it waits for when the word before it ran right before it;
+  // and the cycles of the words before it (each 1 + fetch wait + interlock).
+  std::vector<uint32_t> interlock_;
+  std::vector<uint64_t> cost_before_;
+  uint32_t load_use_, hilo_wait_;
   // Per word: how many words from it on use no MDU (up to the end of the code).
   std::vector<uint32_t> quiet_words_;
 
@@ -145,8 +191,9 @@ class CycleModel {
     uint32_t sized_value = 0;
   } delayed_;  // an MDU operation in a likely delay slot, issued once the slot is known to run
 
-  uint64_t t_ = 0;  // the chip cycle the pipeline had reached, before plain_words_
-  uint64_t plain_words_ = 0;  // words charged since, at 1 + fetch_wait_ cycles each
+  uint64_t t_ = 0;  // the chip cycle the pipeline had reached, before plain_cycles_
+  uint64_t plain_cycles_ = 0;  // cycles charged since
+  uint32_t entry_wait_ = 0;    // the current block's first word's interlock, as entered
   uint64_t hilo_ready_ = 0;
   uint64_t mdu_free_ = 0;
   uint64_t registers_ready_[32] = {};  // when MUL's destination can be read

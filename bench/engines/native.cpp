@@ -81,7 +81,7 @@ Machine& active_machine() {
 // Brings the clock up to an SFR access with the stand-in for the code before it; a call
 // past its access limit is a hang.
 void before_sfr_access(HostAddr a) {
-  if (sfr_accesses_left == 0) raise_fault("hang", a, "SFR access limit reached");
+  if (sfr_accesses_left == 0) raise_fault(FaultKind::Hang, a, "SFR access limit reached");
   --sfr_accesses_left;
   active_machine().chip().clock().advance(NativeEngine::kCyclesBeforeSfrAccess);
 }
@@ -142,9 +142,9 @@ RunResult NativeEngine::run(Machine& b, const std::string& routine, std::span<co
   // A breach returns here from the signal handler: the routine's own frames hold nothing
   // to unwind (they are freestanding code without destructors).
   if (sigsetjmp(breach_return, 1) != 0) {
-    const char* kind = !breach.known_direction ? "access outside fence"
-                       : breach.write          ? "write outside fence"
-                                               : "read outside fence";
+    const FaultKind kind = !breach.known_direction ? FaultKind::AccessOutsideFence
+                           : breach.write          ? FaultKind::WriteOutsideFence
+                                                   : FaultKind::ReadOutsideFence;
     raise_fault(kind, breach.address, "a host value's guard page");
   }
   return RunResult{it->second(pointers.data()), 0};

@@ -60,7 +60,7 @@ uint32_t Host::add_service(std::string name, unsigned arg_words, Handler handler
 }
 
 ServiceShape Host::shape(uint32_t address) const {
-  if (!is_trampoline(address)) raise_fault("no host service", address);
+  if (!is_trampoline(address)) raise_fault(FaultKind::NoHostService, address);
   return services_.at((address - layout::kTrampolines) / layout::kTrampolineSize).shape;
 }
 
@@ -68,7 +68,8 @@ void Host::install_services() {
   using host::Slot;
   Clock& clock = chip_.clock();
   install(Slot::DelayUs, "DelayUs", {1, 0}, [&clock](const CallArgs& a) {
-    clock.advance(uint64_t{a.word(0)} * clock.cycles_per_us());
+    // count x SYSCLK / 1 MHz to the nearest cycle: a fractional MHz counts too
+    clock.advance((uint64_t{a.word(0)} * clock.sysclk_hz() + 500'000) / 1'000'000);
     return 0;
   });
   install(Slot::ConfigurePin, "ConfigurePin", {3, 0}, [this](const CallArgs& a) {
@@ -152,7 +153,7 @@ bool Host::is_trampoline(uint32_t address) const {
 }
 
 uint64_t Host::call(uint32_t address, const CallArgs& args) {
-  if (!is_trampoline(address)) raise_fault("call to an address that is no host service", address);
+  if (!is_trampoline(address)) raise_fault(FaultKind::NoHostService, "call to an address that is no host service", address);
   const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
   const Service& s = services_.at(id);
   ServiceCall record{id, s.name, {}, 0, chip_.clock().now()};
@@ -209,7 +210,7 @@ std::string Host::read_text(uint32_t address) {
     const char c = static_cast<char>(memory_.read8(a));
     if (c == 0) return text;
     text += c;
-    if (text.size() > 4096) raise_fault("PrintText: text without terminator", address);
+    if (text.size() > 4096) raise_fault(FaultKind::UnterminatedText, "PrintText: text without terminator", address);
   }
 }
 

@@ -26,6 +26,14 @@ uint64_t HostTick::period_cycles() const {
   return (uint64_t{chip_.timer4().period()} + 1) * chip_.timer4().cycles_per_tick();
 }
 
+uint32_t HostTick::lowest_sysclk_hz(uint32_t pbdiv) const {
+  // The period is (PR4 + 1) x 64 x PBDIV cycles with PR4 + 1 = round(PBCLK / 64 kHz), at
+  // least 1; it needs handler / (64 x PBDIV) + 1 counts, which round up from half a count less.
+  const uint64_t counts = handler_cycles_ / (uint64_t{kPrescale} * pbdiv) + 1;
+  const uint64_t pbclk = counts == 1 ? 1 : (2 * counts - 1) * kPrescale * kRateHz / 2;
+  return static_cast<uint32_t>(pbclk * pbdiv);
+}
+
 void HostTick::set_handler_cycles(uint64_t cycles) {
   if (cycles >= period_cycles())
     throw std::invalid_argument("a tick handler of " + std::to_string(cycles) +

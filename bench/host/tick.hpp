@@ -30,6 +30,9 @@ class HostTick {
   void set_handler_cycles(uint64_t cycles);
   // The tick period in SYSCLK cycles, as Timer 4 now runs.
   uint64_t period_cycles() const;
+  // The lowest SYSCLK at which, with that PBDIV, the tick period is longer than the
+  // handler: below it the handler would run again before it is done.
+  uint32_t lowest_sysclk_hz(uint32_t pbdiv) const;
   // Ticks the handler has served so far.
   uint64_t served() const { return served_; }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -44,11 +46,46 @@ Device& attach_pattern(Machine& b, DeviceArgs& a) {
   return b.add_device<LevelPattern>(b.clock(), pin, std::move(steps));
 }
 
+// A fixed voltage, a ramp from one voltage to another over a time (then holding), or a
+// list of voltages of which each sampling the ADC starts takes the next (the last holds).
 Device& attach_analog(Machine& b, DeviceArgs& a) {
   Pin& pin = a.pin(b, "pin");
-  const double volts = a.number("volts");
+  auto volts_of = [](const std::string& text) {
+    const double v = parse_number(text);
+    if (!std::isfinite(v) || v < 0) bad("'" + text + "' is no voltage (a finite number of volts, 0 or more)");
+    return v;
+  };
+  const auto fixed = a.take_optional("volts"), from = a.take_optional("from"), values = a.take_optional("values");
+  if ((fixed ? 1 : 0) + (from ? 1 : 0) + (values ? 1 : 0) != 1)
+    bad("an analog source takes one of volts=V, from=V,to=V,over=TIME or values=V/V/...");
+  AnalogSource::Waveform waveform;
+  if (fixed) {
+    const double v = volts_of(*fixed);
+    waveform = [v](double) { return v; };
+  } else if (from) {
+    const double start = volts_of(*from), end = volts_of(a.take("to"));
+    const double over = b.clock().seconds(a.time(b.clock(), "over"));
+    if (over <= 0) bad("a ramp takes a time over=TIME longer than 0");
+    waveform = [start, end, over](double t) { return t >= over ? end : start + (end - start) * t / over; };
+  } else {
+    std::vector<double> list;
+    for (size_t at = 0;;) {
+      const size_t slash = values->find('/', at);
+      list.push_back(volts_of(values->substr(at, slash - at)));
+      if (slash == std::string::npos) break;
+      at = slash + 1;
+    }
+    // One voltage per sampling the ADC starts from now on (a routine switching it on for
+    // each sample it takes); the first until the first start, the last one holding.
+    const Adc& adc = b.chip().adc();
+    const uint64_t before = adc.sequences_started();
+    waveform = [&adc, before, list = std::move(list)](double) {
+      const uint64_t started = adc.sequences_started() - before;
+      return list[std::min<uint64_t>(started == 0 ? 0 : started - 1, list.size() - 1)];
+    };
+  }
   a.finish();
-  return b.add_device<AnalogSource>(b.clock(), pin, volts);
+  return b.add_device<AnalogSource>(b.clock(), pin, std::move(waveform));
 }
 
 // An optional setting's number or time, or the kind's default.
@@ -87,6 +124,8 @@ Device& attach_nec(Machine& b, DeviceArgs& a) {
   NecSender::Options o;
   if (auto bytes = hex_or_none(a, "bytes"); !bytes.empty()) {
     if (bytes.size() != 4) bad("bytes are the frame's four bytes, eight hex digits");
+    if (a.take_optional("address") || a.take_optional("command"))
+      bad("bytes give the whole frame: address and command are for a frame built from them, not both");
     std::copy(bytes.begin(), bytes.end(), o.bytes.begin());
   } else {
     o.bytes = NecSender::frame_bytes(static_cast<uint8_t>(whole_or(a, "address", 0, 255)),
@@ -95,6 +134,9 @@ Device& attach_nec(Machine& b, DeviceArgs& a) {
   o.full_frame = choice(a, "frame", {"full", "repeat"}) == "full";
   o.repeats = whole_or(a, "repeats", 0, 100);
   o.error_percent = number_or(a, "error", 0);
+  // Every mark and space that much longer: -100 % would leave none, and past +100 % no
+  // receiver could take the frame for NEC.
+  if (!(o.error_percent > -100 && o.error_percent <= 100)) bad("error is a percentage above -100 and up to 100");
   o.stop_after_bits = whole_or(a, "bits", 32, 32);
   o.call_into_us = us_or(a, b.clock(), "into", o.call_into_us);
   a.finish();
@@ -187,7 +229,9 @@ constexpr DeviceKind kKinds[] = {
      "drives a pin to each LEVEL (0, 1, or z to let go) at its TIME after the device is attached "
      "(the host makes the pin a digital input)",
      attach_pattern},
-    {"analog", "pin=PIN,volts=V", "analog:pin=RB12,volts=1.65", "presents a voltage to a pin's analog input",
+    {"analog", "pin=PIN,volts=V|from=V,to=V,over=TIME|values=V/V/...", "analog:pin=RB12,values=1.0/1.65/3.3",
+     "presents a voltage to a pin's analog input: fixed, a ramp from one voltage to another over a time (then "
+     "holding it), or a list of which each sampling the ADC starts (a routine switching it on) takes the next (the last one holds)",
      attach_analog},
     {"dcs-spi", "cs=PIN,dc=PIN[,width=N,height=N][,sck=FREQ]", "dcs-spi:cs=RB7,dc=RB8",
      "a display controller on SPI1 (SCK RB14, SDO RB13) with chip select and D/C on the given pins and a "
@@ -212,8 +256,8 @@ constexpr DeviceKind kKinds[] = {
     {"nec", "pin=PIN[,address=N,command=N|bytes=HEX8][,frame=repeat][,repeats=N][,error=PERCENT][,bits=N][,into=TIME]",
      "nec:pin=RB5,address=4,command=8",
      "an NEC remote at a receiver output (open collector, pulled up): one frame from address and command "
-     "or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every mark and space ERROR "
-     "percent long; only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
+     "(each 0 unless given) or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every "
+     "mark and space ERROR percent longer (above -100 to 100); only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
      attach_nec},
     {"ps2", "clk=PIN,data=PIN[,bytes=HEX][,khz=F][,gap=TIME][,start=TIME][,parity=wrong]",
      "ps2:clk=RB8,data=RB7,bytes=E075",

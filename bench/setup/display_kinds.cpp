@@ -56,7 +56,12 @@ double parse_frequency(const std::string& text) {
 
 uint32_t spi_brg_for(const Clock& clock, double hz) {
   const double brg = std::ceil(clock.pbclk_hz() / (2 * hz)) - 1;
-  if (brg > 0x1FFF) bad("SCK cannot be as slow as " + std::to_string(hz) + " Hz");
+  if (brg > 0x1FFF) {
+    char text[128];
+    std::snprintf(text, sizeof text, "SCK cannot be as slow as %g Hz: the slowest at PBCLK %g MHz is %g Hz", hz,
+                  clock.pbclk_hz() / 1e6, clock.pbclk_hz() / (2.0 * 0x2000));
+    bad(text);
+  }
   return brg < 0 ? 0 : static_cast<uint32_t>(brg);
 }
 

@@ -44,6 +44,8 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
   r.microseconds = c.microseconds;
   r.settle_cycles = c.settle_cycles;
   r.ticks_served = c.ticks_served;
+  r.tick_cycles = c.tick_cycles;
+  r.stack_bytes = c.stack_bytes;
   for (const auto& line : c.device_lines) r.device_lines.append(line);
   r.load_address = c.load_address;
   return r;
@@ -65,7 +67,7 @@ Record call_routine(bench::Bench& b, const package::Signature& routine, const st
   Record r = record_of(c, routine, args);
   if (c.fault) {
     py::dict details;
-    details["kind"] = c.fault->kind;
+    details["kind"] = c.fault->what;
     details["address"] = c.fault->address;
     details["pc"] = c.fault->pc;
     details["routine"] = c.fault->routine;

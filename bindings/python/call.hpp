@@ -31,6 +31,8 @@ struct Record {
   double microseconds = 0;
   uint64_t settle_cycles = 0;
   uint64_t ticks_served = 0;
+  uint64_t tick_cycles = 0;
+  uint32_t stack_bytes = 0;
   py::list device_lines;
   std::optional<uint32_t> load_address;
 };

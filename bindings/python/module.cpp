@@ -104,7 +104,7 @@ class PyBench {
   PyBench(const py::object& package, const py::object& pins_setting, const py::object& engine_setting,
           const py::object& sysclk_setting, const py::object& pbdiv_setting, const py::object& limit,
           const py::object& seed, const py::object& options_setting, const py::object& resolution,
-          const py::object& background, bool trace) {
+          const py::object& background, const py::object& timing, bool trace) {
     const auto pins = setting("pins", pins_setting, 0, 1000);
     if (pins != 28 && pins != 44) throw ArgumentError("pins", "the chip has 28 or 44 pins, not " + std::to_string(pins));
     const std::string engine = text_setting("engine", engine_setting);
@@ -159,6 +159,15 @@ class PyBench {
     }
     if (!background.is_none())
       bench_->host().surface().clear(static_cast<uint32_t>(setting("background", background, 0, 0xFFFFFF)));
+    if (!timing.is_none()) {
+      try {
+        bench_->set_timing(bench::TimingProfile::parse(text_setting("timing", timing)));
+      } catch (const ArgumentError&) {
+        throw;
+      } catch (const std::invalid_argument& e) {
+        throw ArgumentError("timing", e.what());
+      }
+    }
     if (trace) bench_->start_trace();
   }
 
@@ -331,6 +340,8 @@ PYBIND11_MODULE(mxr, m) {
       .def_readonly("microseconds", &Record::microseconds)
       .def_readonly("settle_cycles", &Record::settle_cycles, "how long the bench ran on after the call for the devices to finish")
       .def_readonly("ticks_served", &Record::ticks_served, "host tick interrupts the call let through")
+      .def_readonly("tick_cycles", &Record::tick_cycles, "the cycles the tick's handler took from the call")
+      .def_readonly("stack_bytes", &Record::stack_bytes, "the stack the routine reached below sp (emulated engine)")
       .def_readonly("device_lines", &Record::device_lines, "what each device did or saw, as mxr call prints it")
       .def_readonly("load_address", &Record::load_address, "where the emulated engine placed the code")
       .def("__repr__", [](const Record& r) {
@@ -396,18 +407,19 @@ PYBIND11_MODULE(mxr, m) {
                       "(engine='native'). Every level change of the pins is traced from the start.")
       .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                     const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                    bool>(),
+                    const py::object&, bool>(),
            py::arg("package") = py::none(), py::arg("pins") = 28, py::arg("engine") = "emulated",
            py::arg("sysclk_mhz") = 40, py::arg("pbdiv") = 1, py::arg("limit") = py::none(),
            py::arg("seed") = py::none(), py::arg("options") = py::dict(), py::arg("resolution") = py::none(),
-           py::arg("background") = py::none(), py::arg("trace") = true,
+           py::arg("background") = py::none(), py::arg("timing") = py::none(), py::arg("trace") = true,
            "Bench(package=None, pins=28, engine='emulated', sysclk_mhz=40, pbdiv=1, limit=None, seed=None,\n"
-           "      options={}, resolution=None, background=None, trace=True)\n\n"
+           "      options={}, resolution=None, background=None, timing=None, trace=True)\n\n"
            "package: a Package or its folder (default: the build's). pins: 28 or 44. limit: instructions a\n"
            "call may retire before it counts as hung; seed: of the load address (emulated engine).\n"
            "options: option record members LCD_CD, LCD_CS, DISPLAY_ORIENTATION. resolution: (width,\n"
-           "height) of the host's display; background: its colour 0xRRGGBB. Bad settings raise\n"
-           "ArgumentError naming the setting.")
+           "height) of the host's display; background: its colour 0xRRGGBB. timing: the cycle model's\n"
+           "profile, 'fast' (the default), 'typical' or 'slow', with changes ('typical,ram_wait=1').\n"
+           "Bad settings raise ArgumentError naming the setting.")
       .def("attach", &PyBench::attach, py::arg("kind"), py::return_value_policy::reference_internal,
            "attach(kind, *items, **settings) -> Device\n\n"
            "Wires a device to the pins: bench.attach('leds', pin='RB5', count=2), or the command line's\n"
@@ -436,6 +448,8 @@ PYBIND11_MODULE(mxr, m) {
           l.append(py::cast(d, py::return_value_policy::reference_internal, self));
         return l;
       }, "the devices attached, in order")
+      .def_property_readonly("timing", [](PyBench& b) { return b.bench().timing().describe(); },
+                             "the timing profile's parameters, name=value each")
       .def_property_readonly("sysclk_hz", [](PyBench& b) { return b.bench().clock().sysclk_hz(); })
       .def_property_readonly("cycle", [](PyBench& b) { return b.bench().clock().now(); }, "the chip's time in SYSCLK cycles")
       .def_property_readonly("console", [](PyBench& b) { return b.bench().host().console(); }, "everything printed so far")

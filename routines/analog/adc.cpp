@@ -1,6 +1,11 @@
 #include "analog.h"
 #include "sampling.hpp"
 
+// Built without the loop optimizer and loop-invariant motion: the register addresses they
+// hoist out of the nine conversions would live across each DelayUs call in saved
+// registers (44 bytes of the routine).
+#pragma GCC optimize("no-tree-loop-optimize", "no-move-loop-invariants", "no-tree-loop-im")
+
 using namespace mxr;
 
 namespace {

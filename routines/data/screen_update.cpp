@@ -1,6 +1,11 @@
 #include "data.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting, loop-invariant motion and the dominator
+// optimizations: 16 bytes fewer, with the unchanged walk (written out in the platform
+// layer) as fast as before and a changed row half an instruction a column slower.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-dominator-opts")
+
 using namespace mxr;
 
 namespace {

@@ -1,6 +1,10 @@
 #include "data.h"
 #include "platform.hpp"
 
+// Built without the loop optimizer: the induction variables it adds to the compare and
+// exchange loops cost registers, moves and 24 bytes, and instructions in every comparison.
+#pragma GCC optimize("no-tree-loop-optimize")
+
 using namespace mxr;
 
 namespace {
@@ -16,9 +20,9 @@ MXR_INLINE uint32_t length(const unsigned char* slot, uint32_t room) {
 // text byte decides as an unsigned number, otherwise the shorter string comes first.
 MXR_INLINE int32_t compare(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
                            uint32_t l2) {
-  const uint32_t common = l1 < l2 ? l1 : l2;
-  for (uint32_t i = 1; i <= common; ++i) {
-    const uint32_t c1 = s1[i], c2 = s2[i];
+  const unsigned char* const end = s1 + (l1 < l2 ? l1 : l2);
+  while (s1 != end) {
+    const uint32_t c1 = *++s1, c2 = *++s2;
     if (c1 != c2) return c1 < c2 ? -1 : 1;
   }
   if (l1 == l2) return 0;

@@ -30,7 +30,7 @@ enum class DeviceState {
   LineLow,       // ... held low
   LineReleased,  // ... driven by nobody, pulled up (an open-collector bus, device absent)
   LineNoise,     // ... toggling at random times
-  Timer4Stopped, // the host's Timer 4 stopped at a count above the early window
+  Timer4Stopped, // the host's Timer 4 stopped at some count
   SpiOpen,       // SPI1 set up by the host as the display routines expect
   SpiNotOpen,    // SPI1 left at reset: its shift register never reports empty
 };

@@ -26,9 +26,10 @@ namespace mxr::describe {
 // syntax, then --volt, --option and --device settings (--pin44 comes from Prerequisites).
 struct Example {
   std::vector<std::string> args;
-  std::vector<std::string> volts;    // PIN=V, in13=V, avdd=V
-  std::vector<std::string> options;  // NAME=V: option record members
-  std::vector<std::string> devices;  // KIND:ARGS
+  // Default members, so that an example giving only its arguments leaves them empty.
+  std::vector<std::string> volts = {};    // PIN=V, in13=V, avdd=V
+  std::vector<std::string> options = {};  // NAME=V: option record members
+  std::vector<std::string> devices = {};  // KIND:ARGS
 };
 
 // What the host has set up before it calls the routine.

@@ -26,15 +26,21 @@ MXR_INLINE void bus_write(uint32_t word) {
   LATC::set(kStrobe);
 }
 
-MXR_INLINE void send_address(uint32_t v) {
-  bus_write(kDataWord | dcs::high_byte(v));
-  bus_write(kDataWord | dcs::low_byte(v));
-}
-
-MXR_INLINE void send_range(uint32_t command, int32_t start, int32_t end) {
-  bus_write(kCommandWord | command);
-  send_address(static_cast<uint32_t>(start));
-  send_address(static_cast<uint32_t>(end));
+// The window's three commands, the two ranges' four bytes each after theirs: one loop
+// writes all eleven bytes.
+MXR_INLINE void open_window(int32_t xstart, int32_t xend, int32_t ystart, int32_t yend) {
+  uint32_t parameters = dcs::range_parameters(static_cast<uint32_t>(xstart), static_cast<uint32_t>(xend));
+  const uint32_t rows = dcs::range_parameters(static_cast<uint32_t>(ystart), static_cast<uint32_t>(yend));
+  // The command counted at run time: peeled, the loop would be written out per command.
+  for (uint32_t command = opaque(dcs::kColumnAddressSet);; ++command) {
+    bus_write(kCommandWord | command);
+    if (command == dcs::kMemoryWrite) break;
+    for (int32_t k = 0; k < 4; ++k) {
+      bus_write(kDataWord | parameters >> 24);
+      parameters <<= 8;
+    }
+    parameters = rows;
+  }
 }
 
 // An option_s char from which the landscape orientations reverse their columns.
@@ -80,9 +86,7 @@ extern "C" long long int defineregion(long long int* x, long long int* y, long l
     ystart = x1;
     yend = x2;
   }
-  send_range(dcs::kColumnAddressSet, xstart, xend);
-  send_range(dcs::kPageAddressSet, ystart, yend);
-  bus_write(kCommandWord | dcs::kMemoryWrite);
+  open_window(xstart, xend, ystart, yend);
   return result_signed(OptionsPtr()->DISPLAY_ORIENTATION);
 }
 

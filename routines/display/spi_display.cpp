@@ -51,23 +51,28 @@ MXR_INLINE void send_parameter(const PinHandle& dc, uint32_t byte) {
   spi_send(byte);
 }
 
-// A column or page address set: the command and the first and last address.
-MXR_INLINE void send_range(const PinHandle& dc, uint32_t command, int32_t first, int32_t count) {
-  const uint32_t last = static_cast<uint32_t>(wrap_sub(wrap_add(first, count), 1));
-  send_command(dc, command);
-  send_parameter(dc, dcs::high_byte(static_cast<uint32_t>(first)));
-  send_parameter(dc, dcs::low_byte(static_cast<uint32_t>(first)));
-  send_parameter(dc, dcs::high_byte(last));
-  send_parameter(dc, dcs::low_byte(last));
+// The parameters of the range of count addresses from first.
+MXR_INLINE uint32_t range_of(int32_t first, int32_t count) {
+  return dcs::range_parameters(static_cast<uint32_t>(first),
+                               static_cast<uint32_t>(wrap_sub(wrap_add(first, count), 1)));
 }
 
-// Chip select low, the window's columns and rows, memory write; ends with D/C high.
+// Chip select low, the window's columns and rows, memory write; ends with D/C high. One
+// loop sends all eleven bytes, so the byte's wait is written once.
 MXR_INLINE void open_window(const PinHandle& cs, const PinHandle& dc, long long int* x,
                             long long int* y, int32_t width, int32_t height) {
   drive_low(cs);
-  send_range(dc, dcs::kColumnAddressSet, low_signed(x), width);
-  send_range(dc, dcs::kPageAddressSet, low_signed(y), height);
-  send_command(dc, dcs::kMemoryWrite);
+  uint32_t parameters = range_of(low_signed(x), width);
+  const uint32_t rows = range_of(low_signed(y), height);
+  for (uint32_t command = dcs::kColumnAddressSet;; ++command) {
+    send_command(dc, command);
+    if (command == dcs::kMemoryWrite) break;
+    for (int32_t k = 0; k < 4; ++k) {
+      send_parameter(dc, parameters >> 24);
+      parameters <<= 8;
+    }
+    parameters = rows;
+  }
   drive_high(dc);
 }
 
@@ -101,10 +106,20 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
   const int32_t height = low_signed(h);
   open_window(csh, dch, x, y, width, height);
   const int32_t num = wrap_mul(2, wrap_mul(width, height));
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(C);
-  for (int32_t a = 0; a < num; a += 2) {
-    spi_send(bytes[a]);
-    spi_send(bytes[a + 1]);
+  // Each byte waits out the one before it (num is even: whole pixels); the next byte is
+  // fetched while one shifts, so that only the read of SPI1BUF and the write of the next
+  // byte follow the end of a byte.
+  if (num > 0) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(C);
+    const unsigned char* const end = p + num;
+    uint32_t next = *p++;
+    for (;;) {
+      spi_write(next);
+      const bool more = p != end;
+      if (more) next = *p++;
+      spi_complete();
+      if (!more) break;
+    }
   }
   drive_high(csh);
   return 0;

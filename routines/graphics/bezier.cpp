@@ -14,17 +14,16 @@ constexpr int32_t kSteps = 500;
 
 enum Axis { X, Y };
 
-// Control points converted once from host integers.
+// Control points converted once from host integers, x then y.
 struct IntegerPoints {
-  FloatBits x[4], y[4];
-  MXR_INLINE FloatBits at(Axis axis, int k) const { return axis == X ? x[k] : y[k]; }
+  FloatBits c[2][4];
+  MXR_INLINE FloatBits at(int32_t axis, int k) const { return c[axis][k]; }
 };
 
 // Control points read from the host floats at each use.
 struct FloatPoints {
-  const float* x[4];
-  const float* y[4];
-  MXR_INLINE FloatBits at(Axis axis, int k) const { return float_bits(axis == X ? x[k] : y[k]); }
+  const float* c[2][4];
+  MXR_INLINE FloatBits at(int32_t axis, int k) const { return float_bits(c[axis][k]); }
 };
 
 // The Bernstein weights of one parameter value.
@@ -48,7 +47,7 @@ MXR_INLINE Weights weights_at(FloatBits t) {
 
 // ((w0 P0 + w1 P1) + w2 P2) + w3 P3 along one axis, weight first: 7 service calls.
 template <class Points>
-MXR_INLINE FloatBits blend(const Weights& w, const Points& p, Axis axis) {
+MXR_INLINE FloatBits blend(const Weights& w, const Points& p, int32_t axis) {
   FloatBits s = FloatMul(w.w0, p.at(axis, 0));
   s = FloatAdd(s, FloatMul(w.w1, p.at(axis, 1)));
   s = FloatAdd(s, FloatMul(w.w2, p.at(axis, 2)));
@@ -63,10 +62,10 @@ MXR_INLINE void draw_curve(const Points& p, const long long int* colour) {
   FloatBits t = 0;                   // 0.0
   for (int32_t i = 0; i < kSteps; ++i) {
     const Weights w = weights_at(t);
-    const FloatBits xt = blend(w, p, X);
-    const FloatBits yt = blend(w, p, Y);
-    const int32_t xti = static_cast<int32_t>(FloatToInt(xt));
-    const int32_t yti = static_cast<int32_t>(FloatToInt(yt));
+    FloatBits at[2];  // one loop over the axes: the blend is written once
+    for (int32_t axis = X; axis <= Y; ++axis) at[axis] = blend(w, p, axis);
+    const int32_t xti = static_cast<int32_t>(FloatToInt(at[X]));
+    const int32_t yti = static_cast<int32_t>(FloatToInt(at[Y]));
     if (xti != xtlast || yti != ytlast) {
       PlotPixel(xti, yti, low_unsigned(colour));
       xtlast = xti;
@@ -81,21 +80,16 @@ MXR_INLINE void draw_curve(const Points& p, const long long int* colour) {
 extern "C" long long int bezier(long long int* xx0, long long int* yy0, long long int* xx1,
                                 long long int* yy1, long long int* xx2, long long int* yy2,
                                 long long int* xx3, long long int* yy3, long long int* colour) {
+  long long int* const given[2][4] = {{xx0, xx1, xx2, xx3}, {yy0, yy1, yy2, yy3}};
   IntegerPoints p;
-  p.x[0] = IntToFloat(*xx0);
-  p.x[1] = IntToFloat(*xx1);
-  p.x[2] = IntToFloat(*xx2);
-  p.x[3] = IntToFloat(*xx3);
-  p.y[0] = IntToFloat(*yy0);
-  p.y[1] = IntToFloat(*yy1);
-  p.y[2] = IntToFloat(*yy2);
-  p.y[3] = IntToFloat(*yy3);
+  for (int32_t axis = X; axis <= Y; ++axis)
+    for (int k = 0; k < 4; ++k) p.c[axis][k] = IntToFloat(*given[axis][k]);
   draw_curve(p, colour);
   return 0;
 }
 
 extern "C" long long int fbezier(float* x0, float* y0, float* x1, float* y1, float* x2, float* y2,
                                  float* x3, float* y3, long long int* colour) {
-  draw_curve(FloatPoints{{x0, x1, x2, x3}, {y0, y1, y2, y3}}, colour);
+  draw_curve(FloatPoints{{{x0, x1, x2, x3}, {y0, y1, y2, y3}}}, colour);
   return 0;
 }

@@ -64,7 +64,7 @@ extern "C" long long int Ellipse(long long int* xml, long long int* yml, long lo
     const int32_t b = low_signed(bl);
     if (!within_exact_terms(b)) break;
     const bool outer = static_cast<long long int>(i) == *al;
-    ring(low_signed(xml), low_signed(yml), i, b, outer ? low_unsigned(c) : low_unsigned(fc));
+    ring(low_signed(xml), low_signed(yml), opaque(i), b, outer ? low_unsigned(c) : low_unsigned(fc));
   }
   return 0;
 }

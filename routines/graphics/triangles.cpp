@@ -2,6 +2,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across each run's host call in saved registers or stack slots (4
+// and 20 bytes of the routines).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {
@@ -13,11 +18,10 @@ struct Vertex {
 // Puts the later vertex first when it lies on a strictly smaller row, so vertices on one
 // row keep their given order.
 MXR_INLINE void order_by_row(Vertex& earlier, Vertex& later) {
-  if (later.y < earlier.y) {
-    const Vertex t = earlier;
-    earlier = later;
-    later = t;
-  }
+  const bool swap = later.y < earlier.y;  // selected, not branched: two moves each
+  const Vertex e = earlier, l = later;
+  earlier = {swap ? l.x : e.x, swap ? l.y : e.y};
+  later = {swap ? e.x : l.x, swap ? e.y : l.y};
 }
 
 MXR_INLINE void run(int32_t a, int32_t b, int32_t y, uint32_t colour) {

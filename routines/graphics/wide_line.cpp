@@ -3,6 +3,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across the host calls of every pixel, each value in a saved
+// register or a stack slot (96 bytes of the routine).
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {
@@ -135,32 +140,49 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
   const FloatBits wd = FloatDiv(sum, two);
   Shader s{fc == bc, bc, full_channels, error_scale(dx, dy), wd, max, min};
 
-  for (;;) {
-    const int32_t e = err;  // the error of this step's main pixel
-    const int32_t x_main = x0;
-    // The main pixel, then on an x step its run toward sy: one column from (x0, y0),
-    // painted by one loop. The main pixel's error is err - dx + dy and each pixel of the
-    // run has dx more.
-    const bool x_step = wrap_add(e, e) >= wrap_sub(0, dx);
-    Error e2 = Error{e} - dx + dy;
-    for (int32_t y2 = y0;;) {
-      PlotPixel(x0, y2, s.colour(magnitude(e2)));
-      e2 += dx;
-      if (!x_step || !(s.within_width(e2) && (y1 != y2 || dx > dy))) break;
-      y2 = wrap_add(y2, sy);
+  // Each step paints two runs: the main pixel and, on an x step, its column toward sy;
+  // then, on a y step, a row toward sx from the main pixel. Both are one loop, so the
+  // shading and the width test are written once.
+  int32_t e = 0;  // the error of this step's main pixel
+  int32_t x_main = x0;
+  bool x_step = false;
+  for (bool column = true;; column = !column) {
+    if (column) {
+      e = err;
+      x_main = x0;
+      x_step = wrap_add(e, e) >= wrap_sub(0, dx);
+    } else if (wrap_add(e, e) > dy) {
+      continue;  // no y step: no row
     }
-    if (x_step) {
-      if (x0 == x1) break;
-      err = wrap_sub(err, dy);
-      x0 = wrap_add(x0, sx);
-    }
-    if (wrap_add(e, e) <= dy) {  // y step, with its run toward sx from the main pixel
-      int32_t x2 = x_main;
-      for (e2 = Error{dx} - e; s.within_width(e2) && (x1 != x2 || dx < dy); e2 += dy) {
-        x2 = wrap_add(x2, sx);
-        if (!s.one_colour) s.report();
-        PlotPixel(x2, y0, s.colour(magnitude(e2)));
+    // The column starts at the main pixel, whose error is e - dx + dy, and each pixel of
+    // it has dx more; the row's first pixel, beside the main one, has dx - e and each
+    // next one dy more.
+    int32_t px = column ? x0 : x_main, py = y0;
+    Error e2 = column ? Error{e} - dx + dy : Error{dx} - e;
+    const int32_t growth = column ? dx : dy;
+    const bool past_end = column ? dx > dy : dx < dy;  // the run may pass the end's row or column
+    for (bool main_pixel = column;; main_pixel = false) {
+      if (!main_pixel) {
+        const int32_t at = column ? py : px, end = column ? y1 : x1;
+        if (!(s.within_width(e2) && (at != end || past_end))) break;
+        if (column) {
+          py = wrap_add(py, sy);
+        } else {
+          px = wrap_add(px, sx);
+          if (!s.one_colour) s.report();
+        }
       }
+      PlotPixel(px, py, s.colour(magnitude(e2)));
+      e2 += growth;
+      if (column && !x_step) break;
+    }
+    if (column) {
+      if (x_step) {
+        if (x0 == x1) break;
+        err = wrap_sub(err, dy);
+        x0 = wrap_add(x0, sx);
+      }
+    } else {
       if (y0 == y1) break;
       err = wrap_add(err, dx);
       y0 = wrap_add(y0, sy);

@@ -15,6 +15,14 @@ MXR_INLINE int32_t wrap_sub(int32_t a, int32_t b) {
 MXR_INLINE int32_t wrap_mul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+// v itself, as a value the compiler cannot follow back into the code before it. A loop
+// counter passed through it is not turned into squares and products carried from one
+// iteration to the next, which would be live, and spilled, across every host call of the
+// loop's body.
+MXR_INLINE int32_t opaque(int32_t v) {
+  __asm__("" : "+r"(v));
+  return v;
+}
 // n / d truncated toward zero; the one overflowing quotient, -2^31 / -1, wraps to -2^31.
 MXR_INLINE int32_t divide(int32_t n, int32_t d) { return backend::divide(n, d); }
 

@@ -103,7 +103,7 @@ void gen_pulses(Gen& g, Case& c) {
             int_array(colours), area(std::vector<uint8_t>(scratch, 0xA5), true)};
   if (g.chance(0.2)) {
     c.device = DeviceState::Timer4Stopped;
-    c.timer4_count = static_cast<uint32_t>(g.range(101, 40000));
+    c.timer4_count = static_cast<uint32_t>(g.range(0, 40000));
   }
 }
 
@@ -138,11 +138,10 @@ void gen_sspi(Gen& g, Case& c) {
             counted(length, random_bytes(g, room))};
 }
 
-// Timer 4 runs after Pulses as described: restarted after a train that stopped it (more
-// than 28 LEDs), as the host left it otherwise.
+// Pulses leaves Timer 4 as the host left it: running (restarted after a train that stopped
+// it), or stopped at its count.
 std::string timer4_as_described(const RegisterReader& read, const Case& c) {
-  const int64_t leds = c.args[0].int_at(0);
-  const bool on = c.device != DeviceState::Timer4Stopped || leds > 28;
+  const bool on = c.device != DeviceState::Timer4Stopped;
   const bool is_on = sfr::T4CON::ON.of(read(sfr::T4CON::address)) != 0;
   if (is_on != on) return on ? "Timer 4 was left stopped" : "Timer 4 was started";
   if (!on && read(sfr::TMR4::address) != c.timer4_count) return "the stopped Timer 4's count changed";
@@ -166,9 +165,6 @@ std::vector<Description> protocols_descriptions() {
                                 false);
   pulses.devices = {DeviceState::Working, DeviceState::Timer4Stopped};
   pulses.end_state = timer4_as_described;
-  // With 28 LEDs or fewer it waits, with no limit of its own, for Timer 4's early window,
-  // which a stopped Timer 4 above it never reaches.
-  pulses.documented_waits = {DeviceState::Timer4Stopped};
   pulses.instruction_limit = 2'000'000;  // a wait that never ends is seen soon
   return {
       protocol("NECreceive", gen_nec, {{"1", "5"}, {}, {}, {"nec:pin=RB5,address=4,command=8"}}),

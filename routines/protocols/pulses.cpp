@@ -9,10 +9,10 @@ inline constexpr uint32_t kBitsPerLed = 24;
 // Phases in ticks of the undivided PBCLK; the instructions between phases add to them.
 inline constexpr uint32_t kOneHigh = 25, kOneLow = 13;
 inline constexpr uint32_t kZeroHigh = 5, kZeroLow = 20;
-// Chains up to this long start early in a Timer 4 period (while TMR4 is at most 100) and
-// end before the host's next tick; longer chains stop Timer 4 for the train.
-inline constexpr int32_t kMostLedsBetweenTicks = 28;
-inline constexpr uint32_t kLatestTimer4Start = 100;
+// The most PBCLK cycles a bit of the train takes, as 2^n: 38 ticks of the longest bit, the
+// instructions between its phases and their stalls and peripheral-bus waits at the
+// dearest the core may cost (57 cycles at the bench's fast timing, 65 typical, 90 slow).
+inline constexpr uint32_t kBitCyclesShift = 7;
 
 }  // namespace
 
@@ -31,12 +31,25 @@ extern "C" long long int Pulses(long long int* numleds, long long int* portname,
     for (uint32_t bpos = kBitsPerLed; bpos-- > 0;) sarray[bits++] = (value >> bpos) & 1;
   }
 
-  const bool stop_timer4 = less_signed(HostInt{kMostLedsBetweenTicks, 0}, leds);
-  if (stop_timer4)
-    T4CON::write(T4CON::read() & ~T4CON::ON.mask);
-  else
-    while (TMR4::read() > kLatestTimer4Start) {
-    }
+  // Keep the host's tick out of the train. A running Timer 4 ticks when its count returns
+  // from PR4 to 0. Its prescale is 2^TCKPS up to 1:64 (TCKPS 7, 1:256, taken as 1:128
+  // errs on the safe side), so the train takes at most `need` of its counts plus the part
+  // count it starts in. If a period holds that, wait until the count is early enough for
+  // the train to end before the next tick; if not, stop Timer 4 for the train. A stopped
+  // Timer 4 brings no tick and is left as it is. (bits stays far below 2^25: the scratch
+  // of one byte a bit lies in the chip's RAM.)
+  const uint32_t t4con = T4CON::read();
+  bool stop_timer4 = false;
+  if (t4con & T4CON::ON.mask) {
+    const uint32_t need = (bits << kBitCyclesShift) >> T4CON::TCKPS.of(t4con);
+    const uint32_t period = PR4::read();
+    stop_timer4 = need >= period;
+    if (stop_timer4)
+      T4CON::write(t4con & ~T4CON::ON.mask);
+    else
+      while (TMR4::read() >= period - need) {
+      }
+  }
 
   uint32_t index = 0;
   for (; index < bits; ++index) {

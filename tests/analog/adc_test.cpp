@@ -162,7 +162,7 @@ TEST_P(ReadAdc, AStalledConverterIsReportedAsAHang) {
     read_adc(23, 0);
     FAIL() << "the wait for AD1IF ended";
   } catch (const bench::FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().what, "hang");
     EXPECT_EQ(e.fault().routine, "readADC");
   }
 }

@@ -192,7 +192,7 @@ TEST(ChipRules, ForbiddenOrUnmodelledSettingsAreFaults) {
       chip.memory().write32(c.offending.first, c.offending.second);
       ADD_FAILURE() << c.what << ": taken";
     } catch (const FaultError& e) {
-      EXPECT_EQ(e.fault().kind, c.kind) << c.what;
+      EXPECT_EQ(e.fault().what, c.kind) << c.what;
     }
   }
   // Source and divider changed with the module off, then switched on: taken.

@@ -3,6 +3,8 @@
 
 #include <bit>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "bench/bench.hpp"
 #include "routines/platform/contract/contract.hpp"
@@ -88,7 +90,7 @@ TEST(Memory, OnlyFlashRamAndSfrsAreMapped) {
     FAIL();
   } catch (const FaultError& e) {
     EXPECT_EQ(e.fault().address, kRamEnd);
-    EXPECT_EQ(e.fault().kind, "unmapped write");
+    EXPECT_EQ(e.fault().what, "unmapped write");
   }
 }
 
@@ -98,6 +100,50 @@ TEST(Pinout, DevidFollowsThePinout) {
   EXPECT_EQ(port_pin_at(Pinout::Pin28, 23)->analog, 12);  // RB12 / AN12
   EXPECT_EQ(port_pin_at(Pinout::Pin44, 23)->analog, 4);   // RB2 / AN4
   EXPECT_FALSE(port_pin_at(Pinout::Pin28, 13));           // VDD
+}
+
+// Whatever software wrote and whatever was under way, a chip reset brings every register
+// back to what it read after power-up.
+TEST(Chip, AResetPutsEveryRegisterBack) {
+  for (Pinout pinout : {Pinout::Pin28, Pinout::Pin44}) {
+    Chip chip(pinout);
+    std::map<uint32_t, uint32_t> at_power_up;
+    for (const auto& [address, r] : chip.sfr().registers()) at_power_up[address] = chip.sfr().read32(address);
+    for (uint32_t value : {0xFFFFFFFFu, 0x55555555u, 0xA5A5A5A5u})
+      for (const auto& [address, r] : chip.sfr().registers()) {
+        try {
+          chip.sfr().write32(address, value);
+        } catch (const FaultError&) {  // a setting the bench refuses, or a read-only register
+        }
+      }
+    // Things under way: Timer 1 counting to a short period, SPI1 shifting a word out,
+    // the ADC sampling by itself.
+    chip.sfr().write32(sfr::PR1::address, 10);
+    chip.sfr().write32(sfr::T1CON::address, sfr::T1CON::ON.mask);
+    chip.sfr().write32(sfr::SPI1CON::address, 0);
+    chip.sfr().write32(sfr::SPI1CON::address, (sfr::SPI1CON::MSTEN | sfr::SPI1CON::ON).value);
+    chip.sfr().write32(sfr::SPI1BUF::address, 0xA5);
+    chip.sfr().write32(sfr::AD1CON2::address, 0);
+    chip.sfr().write32(sfr::AD1CON1::address,
+                       (sfr::AD1CON1::ON | sfr::AD1CON1::ASAM | sfr::AD1CON1::SSRC(sfr::AD1CON1::kSsrcAuto)).value);
+    chip.clock().advance(5);
+    chip.reset();
+    for (const auto& [address, r] : chip.sfr().registers())
+      EXPECT_EQ(chip.sfr().read32(address), at_power_up[address]) << r.name << " on the " << pinout_name(pinout);
+    chip.clock().advance(100'000);
+    for (const auto& [address, r] : chip.sfr().registers())
+      EXPECT_EQ(chip.sfr().read32(address), at_power_up[address]) << r.name << " changed after the reset";
+  }
+}
+
+TEST(Chip, EveryPeripheralHasAName) {
+  Chip chip(Pinout::Pin44);
+  std::set<std::string_view> names;
+  for (const Peripheral* p : chip.peripherals()) {
+    EXPECT_FALSE(p->name().empty());
+    EXPECT_TRUE(names.insert(p->name()).second) << p->name() << " twice";
+  }
+  EXPECT_TRUE(names.contains("ADC1") && names.contains("SPI1") && names.contains("PORTC"));
 }
 
 TEST(Clock, EventsRunInOrderAndRearm) {
@@ -115,6 +161,33 @@ TEST(Clock, EventsRunInOrderAndRearm) {
   clock.advance(100);
   EXPECT_EQ(seen, (std::vector<uint64_t>{30, 1045, 60, 90}));
   EXPECT_EQ(clock.now(), 100u);
+}
+
+TEST(Clock, ACancelledEventRunsNoMore) {
+  Clock clock;
+  std::vector<uint64_t> seen;
+  Clock::Handle repeating = clock.schedule(10, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now);
+    return now + 10;
+  });
+  Clock::Handle never = clock.schedule(15, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now + 1000);
+    return std::nullopt;
+  });
+  Clock::Handle once = clock.schedule(5, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now + 2000);
+    return std::nullopt;
+  });
+  never.cancel();
+  clock.advance(25);
+  EXPECT_TRUE(repeating.pending());
+  EXPECT_FALSE(never.pending());
+  EXPECT_FALSE(once.pending());  // it ended by itself
+  Clock::Handle copy = repeating;
+  copy.cancel();  // a copy names the same event
+  EXPECT_FALSE(repeating.pending());
+  clock.advance(50);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{2005, 10, 20}));
 }
 
 class HostServices : public ::testing::Test {

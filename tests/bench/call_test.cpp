@@ -89,7 +89,7 @@ TEST(CallStopped, AStoppedCallIsRecordedWithItsFaultAndNoResult) {
   // a counted string whose length byte says more than it holds
   const CallRecord r = b.call("intconv", {Value::counted(200, {0x80}), Value::integer(1)});
   ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->kind, "read outside fence");
+  EXPECT_EQ(r.fault->what, "read outside fence");
   EXPECT_EQ(r.fault->routine, "intconv");
   EXPECT_FALSE(r.result);
   EXPECT_TRUE(r.load_address);
@@ -101,7 +101,7 @@ TEST(CallStopped, WithoutItsPrerequisitesASpiRoutineWaitsForAnSpi1NeverOpened) {
   bare.prerequisites = false;
   const CallRecord r = b.call("DisplayBuffer", {Value::counted({1, 2, 3})}, bare);
   ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->kind, "hang");
+  EXPECT_EQ(r.fault->what, "hang");
 }
 
 }  // namespace

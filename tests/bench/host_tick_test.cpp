@@ -49,6 +49,20 @@ TEST_P(HostTick, FollowsTheClocksAndRefusesAHandlerLongerThanItsPeriod) {
   EXPECT_THROW(b().host().tick().set_handler_cycles(48'000), std::invalid_argument);
 }
 
+// Below the lowest clock the tick would come again inside its handler, so time would pass
+// with no instruction run: such clocks are refused and the bench keeps the ones it had.
+TEST_P(HostTick, RefusesAClockAtWhichItsHandlerCannotFinish) {
+  for (uint32_t pbdiv : {1u, 2u}) {
+    const uint32_t lowest = b().host().tick().lowest_sysclk_hz(pbdiv);
+    b().set_clocks(lowest, pbdiv);
+    EXPECT_GT(b().host().tick().period_cycles(), b().host().tick().handler_cycles()) << pbdiv;
+    EXPECT_THROW(b().set_clocks(lowest - 1000, pbdiv), std::invalid_argument) << pbdiv;
+    EXPECT_EQ(b().clock().sysclk_hz(), lowest);
+  }
+  EXPECT_EQ(b().host().tick().lowest_sysclk_hz(1), 224'000u);
+  EXPECT_EQ(b().call("readADC", {b().new_int(23), b().new_int(0)}).value, 0u);
+}
+
 MXR_ON_EVERY_ENGINE(HostTick);
 
 }  // namespace

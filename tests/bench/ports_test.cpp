@@ -112,7 +112,7 @@ TEST(Ports, PortCExistsOnlyOnThe44PinPackage) {
     b28.memory().read32(SfrNames(b28.chip()).address("PORTB") + 0x100);  // where PORTC would be
     FAIL() << "PORTC read on the 28-pin package";
   } catch (const FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "unmodelled SFR read");
+    EXPECT_EQ(e.fault().what, "unmodelled SFR read");
   }
   Bench b44(Pinout::Pin44);
   SfrNames r(b44.chip());

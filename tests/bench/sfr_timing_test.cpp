@@ -17,7 +17,9 @@ class SfrTiming : public OnEngine {
     std::vector<uint64_t> writes;
   };
   Timed timed(const char* routine, uint64_t wait) {
-    b().chip().set_sfr_wait_cycles(wait);
+    bench::TimingProfile timing = bench::TimingProfile::fast();
+    timing.sfr_access_pbclk = static_cast<uint32_t>(wait);  // at PBDIV 1: SYSCLK cycles
+    b().chip().set_timing(timing);
     SfrWriteLog log(b());
     const uint64_t start = b().clock().now();
     b().call(routine);

@@ -1,6 +1,8 @@
 // The mxr command line as a user runs it.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "bench/host/png_file.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/package_copy.hpp"
 
@@ -79,6 +82,27 @@ TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("result: 258 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
+}
+
+// --timing picks the profile the cost is charged by and names it beside the cost; the
+// same instructions cost more under typical and more again under slow.
+TEST(Cli, TimingPicksTheProfileTheCostIsChargedBy) {
+  std::vector<uint64_t> cycles;
+  for (const char* timing : {"fast", "typical", "slow", "slow,flash_wait=0"}) {
+    const CliRun r = mxr(std::string("call intconv x:0102 0 --timing ") + timing);
+    ASSERT_EQ(r.status, 0) << timing << ": " << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("cost: 33 instructions, ([0-9]+) cycles")))
+        << r.out;
+    cycles.push_back(std::stoull(m[1]));
+    if (std::string(timing) == "fast")
+      EXPECT_EQ(r.out.find(", timing"), std::string::npos) << r.out;
+    else
+      EXPECT_NE(r.out.find(std::string(", timing ") + timing), std::string::npos) << r.out;
+  }
+  EXPECT_LT(cycles[0], cycles[1]);
+  EXPECT_LT(cycles[1], cycles[3]);
+  EXPECT_EQ(cycles[2], cycles[3] + 33) << "a flash wait state costs each instruction one cycle";
 }
 
 TEST(Cli, CostListsEachPackagedRoutineWithTheInstructionsOfItsCall) {
@@ -208,8 +232,10 @@ const Observed kObserved[] = {
     {"call powerof2", 2, "powerof2 takes 1 argument, 0 given"},
     // Byte areas of any size the host's memory holds, and no more.
     {"call stringsort z:40000 0 0", 0, "result: "},
-    {"call stringsort z:70000 0 0", 2, "at most 65536 bytes"},
-    {"call stringsort z:60000 0 0", 2, "host memory is full"},
+    {"call stringsort z:70000 0 0", 2, "a byte area takes at most 57080 bytes (the host's heap)"},
+    {"call stringsort z:57081 0 0", 2, "at most 57080 bytes"},
+    {"call stringsort z:57080 0 0", 2, "host memory is full"},  // with the two integers after it
+    {"call stringsort z:57048 0 0", 0, "result: "},            // 57080 less two integers' 16 + 16
     // Voltages that are no voltages, and a second setting for one pin.
     {"call readADC 23 0 --volt 23=nan", 2, "--volt 23=nan: a voltage is a finite number"},
     {"call readADC 23 0 --volt 23=inf", 2, "--volt 23=inf: a voltage is a finite number"},
@@ -244,6 +270,78 @@ const Observed kObserved[] = {
      "write outside fence at address 0xA000011"},
     // A fault names the offset in the routine and the instruction there.
     {"call rtcsetDS z:18 s:12:34:56 s:01/02/23", 1, ", offset 0xA0: lbu "},
+    // A clock too slow for the host's tick is refused with the reason; one just fast enough
+    // runs, and the instruction limit ends a long call on it.
+    {"call Ellipse 100 100 30 20 -1 0xFF00 --sysclk 0.2", 2,
+     "--sysclk 0.2 --pbdiv 1: the host's 1 kHz tick would come every 192 cycles, within its handler's 200"},
+    {"call readADC 23 0 --sysclk 0.2 --limit 1000", 2, "SYSCLK must be at least 0.224 MHz with PBDIV 1"},
+    {"call Ellipse 100 100 30 20 -1 0xFF00 --sysclk 0.224 --limit 1000", 1, "instruction limit 1000 reached"},
+    // The clock is quoted as typed.
+    {"call powerof2 3 --sysclk 48.0000001", 2, "--sysclk 48.0000001: SYSCLK is a whole number of Hz, not 48000000.1 Hz"},
+    {"call powerof2 3 --sysclk fast", 2, "--sysclk fast: SYSCLK is a number of MHz up to 50"},
+    // The state a user's host leaves is settable: every option record member, the memory
+    // word, DEVID with its revision, the die temperature, floats by their bit pattern.
+    {"call autorun --option Autorun=-1", 0, "result: -1 "},
+    {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "result: -7 "},
+    {"call tvals 0 1 --option TOUCH_XSCALE=f:0x3FC00000 --option TOUCH_XZERO=-7", 0, "a: 1.5 (0x3FC00000)"},
+    {"call tvals 0 0 --option TOUCH_YSCALE=-2.5 --option TOUCH_YZERO=0xFFFFFFFF", 0, "a: -2.5 (0xC0200000)"},
+    {"call mem 0 --memword 0xDEADBEEF", 0, "result: 3735928559 "},
+    {"call npins --devid 0x1580A053", 0, "result: 64 "},
+    {"call readinternaltemp 0 --volt 2=3.3", 0, "result: 20 "},
+    {"call readinternaltemp 0 --volt 2=3.3 --temperature 85", 0, "result: 56 "},
+    {"call floatconv f:0x7FC00001", 0, "result: 2143289345 (0x000000007FC00001)"},
+    {"call floattestmulby2 f:0x7F800001", 0, "val: f:0x7FC00001 (0x7FC00001)"},  // a NaN's text keeps its pattern
+    {"call autorun --option Autorun=1 --option Autorun=2", 2, "--option Autorun=2: Autorun is set already"},
+    {"call autorun --option Nope=1", 2, "'Nope' is no member of the option record (Autorun, Tab,"},
+    {"call autorun --option Autorun=128", 2, "'128' is no char value from -128 to 127"},
+    {"call autorun --option PIN=0x100000000", 2, "is no 32-bit int value"},
+    {"call npins --devid -1", 2, "--devid -1: '-1' is no 32-bit DEVID"},
+    {"call npins --temperature 200", 2, "--temperature 200: '200' is no temperature from -40 to 105"},
+    {"call floatconv f:0x1FFFFFFFF", 2, "no float bit pattern (f:0x3FC00000)"},
+    // Analog inputs that change: a list, one value per sampling the ADC starts (readADC
+    // reads the one before last at each of its samples but the first, which it drops),
+    // and a ramp.
+    {"call readADC 23 0 --device analog:pin=RB12,values=3.3/1/2/1/2/1/2/1/2", 0, "result: 515 "},
+    {"call readADC 23 0 --device analog:pin=RB12,from=0,to=3.3,over=1ms", 0, "result: 464 "},
+    {"call readADC 23 0 --device analog:pin=RB12,volts=1,values=2", 2, "an analog source takes one of volts=V,"},
+    {"call readADC 23 0 --device analog:pin=RB12,from=1,to=2", 2, "'over=' is missing"},
+    // Output files: a name is needed, a full disk fails the command after the call (status
+    // 3, as for standard output), and the image and the trace cannot share a file.
+    {"call npins --vcd ''", 2, "mxr: --vcd needs a file name"},
+    {"call npins --vcd /dev/full", 3, "mxr: cannot write /dev/full: No space left on device"},
+    {"call Ellipse 20 20 10 5 1 2 --png /dev/full", 3, "mxr: cannot write /dev/full"},
+    {"call npins --png same.out --vcd ./same.out", 2, "--png and --vcd name the same file, same.out"},
+    // A folder is no input file.
+    {"run /tmp", 2, "mxr: cannot read /tmp: a folder"},
+    {"call intconv @/tmp 0", 2, "mxr: innumber: cannot read /tmp: a folder"},
+    // Device settings that contradict each other or lie outside what they can mean.
+    {"call NECreceive 1 5 --device nec:pin=RB5,address=4,command=8,bytes=01020304", 2,
+     "bytes give the whole frame: address and command are for a frame built from them, not both"},
+    {"call NECreceive 1 5 --device nec:pin=RB5,error=-100", 2, "error is a percentage above -100 and up to 100"},
+    {"call NECreceive 1 5 --device nec:pin=RB5,error=1000", 2, "error is a percentage above -100 and up to 100"},
+    {"call NECreceive 1 5 --device nec:pin=RB5", 0, "nec: sent 00 FF 00 FF"},  // the documented default
+    // One voltage source a pin, whichever way it is given; pins by name as the devices take them.
+    {"call readADC 23 0 --volt 23=1.65 --device analog:pin=23,volts=2", 2,
+     "--device analog:pin=23,volts=2: RB12 has a voltage already"},
+    {"call readADC 23 0 --volt RB12=1.65", 0, "result: 512 "},
+    {"call readADC 23 0 --volt 23=1 --volt RB12=2", 2, "--volt RB12=2: RB12 (pin 23) has a voltage already"},
+    {"call readADC 23 0 --volt RC0=1", 2, "the 28-pin chip has no pin RC0 (--pin44 for the 44-pin chip)"},
+    // Errors name what the user typed, and where an option goes.
+    {"call powerof2 3 --package /tmp", 2, "mxr: --package goes before the command: mxr --package /tmp call ..."},
+    {"call powerof2 3 --frob", 2, "mxr: unknown option --frob for call (see mxr help call)"},
+    {"call powerof2 3 --limit", 2, "mxr: --limit needs a value"},
+    {"run a.txt b.txt", 2, "were not expected: b.txt (see mxr help)"},
+    {"run --help", 0, "e.g. --device nec:pin=RB5"},  // the device kinds, as call's help lists them
+    // A register of a port the chip lacks is named, with the way to the chip that has it.
+    {"call pins 1", 1, "LATC does not exist on the 28-pin chip, which has no port C (--pin44 for the 44-pin chip)"},
+    // Small texts.
+    {"call DisplayBitmap 17 16 b:F800 0 0 1 1 --device dcs-spi:cs=RB7,dc=RB8", 0, "pages 0-0, 1 pixel written"},
+    {"call DisplayBitmap 17 16 b:F800 0 0 1 1 --device dcs-spi:cs=RB7,dc=RB8,sck=1Hz", 2,
+     "SCK cannot be as slow as 1 Hz: the slowest at PBCLK 40 MHz is 2441.41 Hz"},
+    {"--package /nonexistent list", 2, "mxr: no package at /nonexistent: no such folder"},
+    {"--package /tmp list", 2, "mxr: no package at /tmp: the folder has no manifest.json"},
+    {"show readadc", 2, "(did you mean readADC?)"},
+    {"call readadc 23 0", 2, "unknown routine 'readadc' (did you mean readADC?)"},
     // A failed write to standard output fails the command.
     {"list > /dev/full", 3, ""},
     {"call powerof2 3 > /dev/full", 3, ""},
@@ -255,6 +353,64 @@ TEST(Cli, ObservedFaultsAreMended) {
     const CliRun r = mxr(o.args);
     EXPECT_EQ(r.status, o.status) << o.args << ": " << r.out;
     EXPECT_TRUE(has(r, o.shows)) << o.args << ": " << r.out;
+  }
+}
+
+// DelayUs waits its microseconds at any SYSCLK, a fractional number of MHz too: readADC's
+// cycles beyond its instructions and the host tick's are its nine DelayUs(100).
+TEST(Cli, DelayUsWaitsItsTimeAtAFractionalClock) {
+  for (const double mhz : {0.5, 40.5, 48.0}) {
+    const CliRun r = mxr_stdout("call readADC 23 0 --json --sysclk " + std::to_string(mhz));
+    ASSERT_EQ(r.status, 0) << mhz << ": " << r.out;
+    const auto j = nlohmann::json::parse(r.out);
+    const double waited = j["cost"]["cycles"].get<double>() - j["cost"]["instructions"].get<double>() -
+                          j["host_tick"]["cycles"].get<double>();
+    EXPECT_NEAR(waited / mhz, 900.0, 0.1) << mhz;
+  }
+}
+
+// A long array or hex string in a file may run over lines and start with blanks; a
+// string's text keeps its own blanks.
+TEST(Cli, AFileValueMayRunOverLines) {
+  TempFile array("array.txt", "  [3,\n -1,\n 2]\n");
+  CliRun r = mxr("call combsort @" + array.path + " 3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r, "a: [-1 (0xFFFFFFFFFFFFFFFF), 2 (")) << r.out;
+  TempFile hex("hex.txt", "x:01\n02\n");
+  r = mxr("call intconv @" + hex.path + " 0");
+  EXPECT_TRUE(has(r, "result: 258 ")) << r.out;
+  TempFile text("text.txt", "s:4 2\n");
+  r = mxr("call intconv @" + text.path + " 0");
+  EXPECT_TRUE(has(r, "result: 3416114 ")) << r.out;  // "4 2"
+  TempFile bad("bad.txt", "1.5\n2\n");
+  r = mxr("call floatconv @" + bad.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r, "mxr: a: '1.5\\n2' is not a float\n")) << r.out;  // one line
+}
+
+// A closed pipe on standard output (a reader that stopped early) fails the command with
+// status 3 and says so, rather than ending it by the pipe's signal.
+TEST(Cli, AClosedPipeIsAFailedWrite) {
+  for (const char* args : {"disasm WideBlackLine", "call readADC 23 0 --log", "list --json"}) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    close(pipe_ends[0]);  // nobody reads
+    TempFile err("pipe_err.txt");
+    const std::string command = std::string("exec ") + MXR_CLI + " " + args + " 2>" + err.path;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << args << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << args;
+    EXPECT_NE(err.content().find("mxr: cannot write standard output: Broken pipe"), std::string::npos)
+        << args << ": " << err.content();
   }
 }
 
@@ -426,7 +582,7 @@ TEST(Cli, RunMakesItsCallsOnOneBench) {
   const size_t npins = r.out.find(":3: npins\n");
   ASSERT_NE(npins, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("pin 15: a 20000000 Hz clock", npins), std::string::npos) << r.out;
-  EXPECT_TRUE(has(r, ":4: intconv s:4 2 0\nresult: 3416114 (0x0000000000342032)")) << r.out;  // "4 2", one value
+  EXPECT_TRUE(has(r, ":4: intconv \"s:4 2\" 0\nresult: 3416114 (0x0000000000342032)")) << r.out;  // "4 2", one value, echoed as it can be re-run
 
   r = mxr_stdout("run " + calls.path + " --json");
   const auto j = nlohmann::json::parse(r.out);
@@ -477,6 +633,30 @@ TEST(Cli, LoadAddressFollowsSeedOrAt) {
   EXPECT_NE(load("--seed 7"), load("--seed 8"));
 }
 
+// The reference clock clockon leaves on RB6 is in the VCD as edges, 16 of its periods past
+// the call, and sigrok opens the file: at div 4 (SYSCLK / 8, 5 MHz), a rising edge every
+// 200 ns.
+TEST(Cli, TheReferenceClockIsTracedAsEdges) {
+  const std::string path = testing::TempDir() + "cli_clock_" + std::to_string(getpid()) + ".vcd";
+  CliRun r = mxr("call clockon 4 --vcd " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("pin 15: a 5000000 Hz clock"), std::string::npos) << r.out;
+  if (mxr::test::run_command("sigrok-cli --version").status != 0) {
+    std::remove(path.c_str());
+    GTEST_SKIP() << "sigrok-cli is not installed (scripts/setup installs it); skipped";
+  }
+  const CliRun decoded = mxr::test::run_command("sigrok-cli -i " + path + " -I vcd -O vcd");
+  std::remove(path.c_str());
+  ASSERT_EQ(decoded.status, 0) << decoded.out;
+  EXPECT_NE(decoded.out.find("$var wire 1 ! RB6 $end"), std::string::npos) << decoded.out;
+  std::vector<uint64_t> rises;
+  std::istringstream lines(decoded.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 1 && line[0] == '#' && line.ends_with(" 1!")) rises.push_back(std::stoull(line.substr(1)));
+  ASSERT_GE(rises.size(), 16u) << decoded.out;
+  for (size_t i = 1; i < rises.size(); ++i) EXPECT_EQ(rises[i] - rises[i - 1], 200u) << decoded.out;
+}
+
 TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
   const std::string path = testing::TempDir() + "cli_test_" + std::to_string(getpid()) + ".vcd";
   // A pattern on RB7 during a readADC call (about 0.9 ms), at 48 MHz.
@@ -504,7 +684,8 @@ TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
                           "--device nec:pin=RB5,bytes=04FB08", "--device nec:pin=RB5,into=9ms",
                           "--device ps2:clk=RB8,data=RB7,khz=20", "--device ps2:clk=RB8,bytes=1C",
                           "--device leds:pin=RB5,t0h=300", "--device dht11:pin=RB5,fault=wet",
-                          "--device spi:clk=RB6,data=RB5,mode=4"}) {
+                          "--device spi:clk=RB6,data=RB5,mode=4", "--timing quick",
+                          "--timing typical,load_use=2", "--timing typical,cache"}) {
     r = mxr(std::string("call npins ") + bad);
     EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
     EXPECT_EQ(r.out.rfind("mxr: ", 0), 0u) << bad << ": " << r.out;
@@ -532,6 +713,32 @@ TEST(Cli, AnLedChainPrintsWhatItLatched) {
   EXPECT_NE(window.out.find("the window starts after the trace ends"), std::string::npos) << window.out;
   std::remove(path.c_str());
   std::remove(diagram.c_str());
+}
+
+// The pixels of a PNG file of the colour 0xRRGGBB, counted left and right of its middle.
+std::pair<size_t, size_t> pixels_of_colour(const std::string& path, uint32_t colour) {
+  const mxr::bench::Surface image = mxr::bench::read_png(path);
+  std::pair<size_t, size_t> n{0, 0};
+  for (uint32_t y = 0; y < image.height(); ++y)
+    for (uint32_t x = 0; x < image.width(); ++x)
+      if ((image.pixel(int32_t(x), int32_t(y)) & 0xFFFFFF) == colour) ++(x < image.width() / 2 ? n.first : n.second);
+  return n;
+}
+
+// With no display attached, --png draws what an LED chain or a camera device holds.
+TEST(Cli, PngDrawsAnLedChainsColoursOrTheCapturedFrameBesideTheCamerasOwn) {
+  const std::string path = testing::TempDir() + "cli_devices_" + std::to_string(getpid()) + ".png";
+  CliRun r = mxr("call Pulses 2 1 5 [0x800001,0x00FF00] z:48 --device leds:pin=RB5,count=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_GT(pixels_of_colour(path, 0x008001).first, 100u);  // the first LED, green first on the wire
+  EXPECT_GT(pixels_of_colour(path, 0xFF0000).second, 100u);
+  // A frame of 40 x 2 pixels: the test pattern's red bar at columns 20 to 39 of row 0.
+  r = mxr("call ReadCamera z:160 --pin44 --device camera:width=40,height=2 --png " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto red = pixels_of_colour(path, 0xFF0000);
+  EXPECT_GT(red.first, 0u);
+  EXPECT_EQ(red.first, red.second);  // the same bar in the capture as in the camera's frame
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,6 +140,8 @@ TEST(Reference, EveryRoutineIsDescribedAndItsFirstExampleIsTheRepresentativeCall
     EXPECT_NE(mxr::catalog::find(d.routine), nullptr) << "a description of no routine: " << d.routine;
 }
 
+// Each example shows every line its call prints but the cost line, in order, as a
+// terminal shows them.
 TEST(Reference, ExamplesPrintTheLinesShown) {
   for (const auto& [name, section] : read_reference()) {
     SCOPED_TRACE(name);
@@ -147,13 +150,13 @@ TEST(Reference, ExamplesPrintTheLinesShown) {
     for (const Example& e : calls) {
       const CliRun r = mxr(e.command);
       ASSERT_EQ(r.status, 0) << e.command << "\n" << r.out;
-      size_t at = 0;  // each shown line, in order, as a whole line of the output
-      for (const std::string& line : e.expect) {
-        const size_t found = r.out.find(line + "\n", at);
-        ASSERT_NE(found, std::string::npos) << e.command << ": no line '" << line << "' in\n" << r.out;
-        EXPECT_TRUE(found == 0 || r.out[found - 1] == '\n') << line;
-        at = found + line.size() + 1;
+      std::vector<std::string> printed;
+      std::istringstream out(r.out);
+      for (std::string line; std::getline(out, line);) {
+        std::erase(line, '\r');  // as a terminal shows a console's carriage returns
+        if (!starts_with(line, "cost: ")) printed.push_back(line);
       }
+      EXPECT_EQ(printed, e.expect) << e.command << " prints\n" << r.out;
     }
   }
 }

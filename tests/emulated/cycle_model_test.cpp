@@ -24,6 +24,14 @@ struct Cost {
 
 class CycleModel : public ::testing::Test {
  protected:
+  // The rules these tests pin: the cheapest pipeline, no wait states, the M4K divide table.
+  CycleModel() { bench_.chip().set_timing(profile(0)); }
+  static TimingProfile profile(uint32_t flash_wait) {
+    TimingProfile p = TimingProfile::fast();
+    p.divide = TimingProfile::DivideTable::M4k;
+    p.flash_wait = flash_wait;
+    return p;
+  }
   Bench bench_{Pinout::Pin28, std::make_unique<EmulatedEngine>()};
   EmulatedEngine& engine() { return static_cast<EmulatedEngine&>(bench_.engine()); }
 
@@ -140,11 +148,77 @@ TEST_F(CycleModel, AnMduOperationWaitsForTheDivideBeforeIt) {
 TEST_F(CycleModel, FetchWaitStatesDelayEveryInstructionAndOverlapTheDivide) {
   for (uint32_t wait : {0u, 1u, 3u, 20u}) {
     SCOPED_TRACE("wait states " + std::to_string(wait));
-    engine().options().fetch_wait_states = wait;
+    bench_.chip().set_timing(profile(wait));
     const Cost cost = run("divide_then_read", 100, 3);  // latency 12
     const uint64_t mflo_wait = wait >= 11 ? 0 : 11 - wait;
     EXPECT_EQ(cost.cycles, cost.instructions * (1 + wait) + mflo_wait);
   }
+}
+
+// Each named profile's rules, shown by hand-written sequences: the cycles a call takes
+// beyond one per instruction. fast: no interlocks or waits, MUL stalls its users only,
+// the 4K divide figures. typical: a load-use interlock of 1, MFHI/MFLO latency 2, the 4Kc
+// MUL rule, the 4K divide figures, an SFR access 1 PBCLK cycle. slow: as typical with the
+// M4K divide table, a RAM and a flash wait state and an SFR access 2 PBCLK cycles.
+TEST_F(CycleModel, EachProfileChargesItsInterlocksAndWaits) {
+  struct Case {
+    const char* routine;
+    int64_t a, b;
+    const char* why;
+    uint64_t fast, typical, slow;  // the stall
+  };
+  // slow's flash wait costs each instruction one more: 4 to 9 instructions here.
+  const Case cases[] = {
+      {"load_then_use", 1, 0, "load-use 1; slow: + 1 RAM + 4 fetches", 0, 1, 1 + 1 + 4},
+      {"load_then_other_then_use", 1, 0, "no interlock; slow: 1 RAM + 5 fetches", 0, 0, 1 + 5},
+      {"load_in_slot_then_use", 1, 0, "the slot's load before the target", 0, 1, 1 + 1 + 5},
+      {"mflo_then_use", 3, 5, "MFLO latency 2; slow: + 2 RAM + 8 fetches", 0, 1, 1 + 2 + 8},
+      {"mul_then_other", 3, 5, "4Kc: MUL (rt 16 bits) holds the next 1", 0, 1, 1 + 2 + 9},
+      {"mul_then_other", 3, 100000, "4Kc: MUL (rt 32 bits) holds the next 2", 0, 2, 2 + 2 + 9},
+      {"read_devid", 0, 0, "an SFR access: 0, 1, 2 PBCLK; slow: + 5 fetches", 0, 1, 2 + 5},
+      // The dividend 100 (8 bits): 4K signed 10, M4K 12. t1's load-use comes first; slow's
+      // fetch wait before MFLO hides one more cycle of the divide.
+      {"divide_then_read", 100, 3, "divide", 10 - 1, 1 + 10 - 1, 1 + 2 + 6 + 12 - 2},
+      {"divide_unsigned_then_read", 200, 3, "divide, unsigned: 4K 9", 9 - 1, 1 + 9 - 1,
+       1 + 2 + 6 + 12 - 2},
+  };
+  for (const std::string& name : TimingProfile::names()) {
+    bench_.chip().set_timing(TimingProfile::named(name));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + ": " + c.routine + " (" + c.why + ")");
+      const uint64_t expected = name == "fast" ? c.fast : name == "typical" ? c.typical : c.slow;
+      EXPECT_EQ(run(c.routine, c.a, c.b).stall(), expected);
+    }
+  }
+}
+
+// An SFR access costs its PBCLK cycles in SYSCLK cycles: twice as many at PBDIV 2.
+TEST_F(CycleModel, AnSfrAccessCostsPbclkCycles) {
+  bench_.set_clocks(40'000'000, 2);
+  for (const auto& [name, stall] : {std::pair{"fast", 0u}, {"typical", 2u}, {"slow", 4u + 5}}) {
+    bench_.chip().set_timing(TimingProfile::named(name));
+    EXPECT_EQ(run("read_devid", 0, 0).stall(), stall) << name;
+  }
+}
+
+// A profile is picked by name and changed one parameter at a time; a name, parameter or
+// value it cannot take is refused with the choices named.
+TEST(TimingProfile, NamedProfilesAndParametersByText) {
+  TimingProfile p = TimingProfile::named("typical");
+  EXPECT_EQ(p.describe(),
+            "load_use=1 hilo_latency=2 mul=4kc divide=core4k ram_wait=0 flash_wait=0 "
+            "sfr_access_pbclk=1");
+  p.set("ram_wait", "1");
+  p.set("mul", "dependents");
+  EXPECT_EQ(p.ram_wait, 1u);
+  EXPECT_EQ(p.mul, TimingProfile::MulStall::Dependents);
+  EXPECT_EQ(p.name, "typical,ram_wait=1,mul=dependents");
+  const std::pair<const char*, const char*> refused[] = {
+      {"load_use", "2"}, {"hilo_latency", "0"}, {"sfr_access_pbclk", "x"},
+      {"mul", "often"},  {"divide", "fast"},    {"cache", "1"}};
+  for (const auto& [parameter, value] : refused)
+    EXPECT_THROW(p.set(parameter, value), std::invalid_argument) << parameter << "=" << value;
+  EXPECT_THROW(TimingProfile::named("quick"), std::invalid_argument);
 }
 
 }  // namespace

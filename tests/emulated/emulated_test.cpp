@@ -112,8 +112,10 @@ TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
                                   seen = b().clock().now();
                                   return 0x5Au;
                                 }, {}});
+  bench::TimingProfile timing = bench::TimingProfile::fast();
   for (uint32_t wait : {0u, 2u}) {
-    engine().options().fetch_wait_states = wait;
+    timing.flash_wait = wait;
+    b().chip().set_timing(timing);
     const uint64_t start = b().clock().now();
     // read_sfr: lw, move, then the SFR load as the third instruction; five in all. The
     // load makes its access once its own fetch is done.
@@ -125,8 +127,9 @@ TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
   }
 
   // Wait cycles come after the access: the register sees the instruction time only.
-  engine().options().fetch_wait_states = 0;
-  b().chip().set_sfr_wait_cycles(7);
+  timing.flash_wait = 0;
+  timing.sfr_access_pbclk = 7;
+  b().chip().set_timing(timing);
   const uint64_t start = b().clock().now();
   run("read_sfr", {b().new_int(sfr::kSfrBase)});
   EXPECT_EQ(seen - start, 2u);
@@ -164,7 +167,7 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
   for (const Expected& c : cases) {
     const Fault f = fault_of(c.routine, {value});
     SCOPED_TRACE(f.report());
-    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.what, c.kind);
     EXPECT_EQ(f.routine, c.routine);
     EXPECT_EQ(f.pc, at(c.pc_offset));
     EXPECT_EQ(f.address, c.address ? c.address : f.pc);
@@ -185,7 +188,7 @@ TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
   const HostValue mine = b().new_int(sfr::kSfrBase);
   const HostValue other = b().new_int(7);
   const Fault f = fault_of("read_sfr", {b().new_int(other.address)});
-  EXPECT_EQ(f.kind, "read outside fence");
+  EXPECT_EQ(f.what, "read outside fence");
   EXPECT_EQ(f.address, other.address);
   // An SFR nobody modelled is the chip model's fault, reported with the pc.
   const Fault g = fault_of("read_sfr", {mine});
@@ -211,7 +214,7 @@ TEST_P(Emulated, FillGoesThroughTheVariableSlot18PointsAt) {
   EXPECT_EQ(b().host().surface().log().size(), 1u);
 
   b().host().set_fill_routine(test_code::kImageBase);  // no host routine there
-  EXPECT_EQ(fault_of("fill_box", {colour}).kind, "fetch outside routine");
+  EXPECT_EQ(fault_of("fill_box", {colour}).what, "fetch outside routine");
 }
 
 TEST_P(Emulated, A64BitArgumentTakesAnAlignedRegisterPair) {
@@ -231,7 +234,7 @@ TEST_P(Emulated, MemoryTheAllocateServiceHandsOutIsTheCallsOwn) {
   EXPECT_EQ(b().word_at(block + 12), 0x600Du);
   // A block handed out during an earlier call is not this call's.
   const Fault f = fault_of("read_sfr", {b().new_int(block)});
-  EXPECT_EQ(f.kind, "read outside fence");
+  EXPECT_EQ(f.what, "read outside fence");
   EXPECT_EQ(f.address, block);
 }
 
@@ -247,7 +250,7 @@ TEST_P(Emulated, HostileHostStopsACallThatChangesACalleeSavedRegister) {
   run("change_s0", {unused});  // not checked by default
   engine().options().abi_stress = true;
   const Fault f = fault_of("change_s0", {unused});
-  EXPECT_EQ(f.kind, "callee-saved register changed");
+  EXPECT_EQ(f.what, "callee-saved register changed");
   EXPECT_NE(f.detail.find("s0 was"), std::string::npos) << f.detail;
   // Routines that keep the convention pass, host calls included.
   EXPECT_NO_THROW(run("fill_box", {b().new_int(5)}));
@@ -272,7 +275,7 @@ TEST(NativeHangGuard, ACallPastItsSfrAccessLimitIsAHang) {
     stuck.call("npins");
     FAIL() << "not stopped";
   } catch (const FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "hang");
+    EXPECT_EQ(e.fault().what, "hang");
     EXPECT_EQ(e.fault().address, sfr::DEVID::address);
     EXPECT_EQ(e.fault().routine, "npins");
   }

@@ -16,26 +16,27 @@ namespace {
 using namespace mxr::bench;
 
 struct Measured {
-  uint64_t instructions, fills, float_calls;
+  uint64_t instructions, cycles, fills, float_calls;
 };
 
 Measured measure(const char* routine, std::initializer_list<int64_t> ints) {
   Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
   std::vector<HostValue> args;
   for (int64_t v : ints) args.push_back(b.new_int(v));
-  const uint64_t instructions = b.call(routine, args).instructions;
+  const CallResult r = b.call(routine, args);
   uint64_t float_calls = 0;
   for (const auto& c : b.host().calls())
     float_calls += c.name.rfind("Float", 0) == 0 || c.name == "IntToFloat";
-  return {instructions, b.host().surface().log().size(), float_calls};
+  return {r.instructions, r.cycles, b.host().surface().log().size(), float_calls};
 }
 
+// Instructions and cycles (at the bench's 40 MHz, host services included) per unit.
 void per_unit(const char* what, const Measured& small, const Measured& large, uint64_t units,
               const char* unit) {
   std::printf(
-      "%-52s %8.1f instructions per %s\n", what,
+      "%-52s %8.1f instructions, %.1f cycles per %s\n", what,
       static_cast<double>(large.instructions - small.instructions) / static_cast<double>(units),
-      unit);
+      static_cast<double>(large.cycles - small.cycles) / static_cast<double>(units), unit);
 }
 
 void per_fill(const char* what, const Measured& small, const Measured& large) {

@@ -10,7 +10,10 @@
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "bench/devices/dcs_display.hpp"
+#include "bench/devices/dht11_sensor.hpp"
 #include "bench/devices/led_chain.hpp"
+#include "bench/devices/nec_sender.hpp"
+#include "bench/devices/ps2_device.hpp"
 #include "bench/devices/spi_receiver.hpp"
 #include "bench/pictures/device_pictures.hpp"
 #include "bench/pictures/timing_diagram.hpp"
@@ -20,6 +23,7 @@ namespace mxr::test {
 namespace {
 
 using bench::DecodedItem;
+using mxr::Value;
 using pictures::TimingDiagram;
 
 class Pictures : public OnEngine {
@@ -30,12 +34,10 @@ class Pictures : public OnEngine {
     devices.push_back(&d);
     return d;
   }
-  // Runs the call with the devices' settle time after it, as the CLI does.
-  void run(const std::string& routine, const std::vector<bench::HostValue>& args) {
-    b().call(routine, args);
-    uint64_t settle = 0;
-    for (const auto* d : devices) settle = std::max(settle, d->settle_cycles());
-    b().clock().advance(settle);
+  // Runs the host's call procedure: from when the devices are ready to when they settle.
+  void run(const std::string& routine, const std::vector<Value>& values) {
+    const bench::CallRecord r = b().call(routine, values);
+    ASSERT_FALSE(r.fault) << r.fault->report();
   }
   TimingDiagram diagram(const pictures::TimeWindow& window = {}) {
     return pictures::lay_out_timing(*b().trace(), devices, b().clock().now(), b().clock().sysclk_hz(), window);
@@ -74,8 +76,8 @@ std::string hex(uint32_t v, int digits, const char* prefix = "") {
 TEST_P(Pictures, PulsesDiagramShowsTheChainsBitsAndColoursAtTheLinesEdges) {
   auto& chain = attach<bench::LedChain>("leds:pin=RB5,count=2");
   b().start_trace();
-  run("Pulses", {b().new_int(2), b().new_int(1), b().new_int(5), b().new_ints({0x800001, 0x00FF00}),
-                 b().new_zeroed(48)});
+  run("Pulses", {Value::integer(2), Value::integer(1), Value::integer(5), Value::ints({0x800001, 0x00FF00}),
+                 Value::area(std::vector<uint8_t>(48))});
   const TimingDiagram d = diagram();
   ASSERT_EQ(chain.latched().size(), 1u);
   std::vector<std::string> colours;
@@ -100,8 +102,8 @@ TEST_P(Pictures, PulsesDiagramShowsTheChainsBitsAndColoursAtTheLinesEdges) {
 TEST_P(Pictures, SspiDiagramShowsTheReceiversBytesFromItsSamplingEdges) {
   auto& receiver = attach<bench::SpiReceiver>("spi:clk=RB6,data=RB5,mode=0");
   b().start_trace();
-  run("sspi", {b().new_int(1), b().new_int(1), b().new_int(5), b().new_int(1), b().new_int(6),
-               b().new_counted({0x01, 0xA5})});
+  run("sspi", {Value::integer(1), Value::integer(1), Value::integer(5), Value::integer(1), Value::integer(6),
+               Value::counted({0x01, 0xA5})});
   const TimingDiagram d = diagram();
   std::vector<std::string> bytes;
   for (uint8_t v : receiver.bytes()) bytes.push_back(hex(v, 2));
@@ -120,8 +122,8 @@ TEST_P(Pictures, SspiDiagramShowsTheReceiversBytesFromItsSamplingEdges) {
 TEST_P(Pictures, DisplayBitmapDiagramShowsTheControllersBytesAndCommands) {
   auto& display = attach<bench::SpiDcsDisplay>("dcs-spi:cs=RB7,dc=RB8");
   b().start_trace();
-  run("DisplayBitmap", {b().new_int(17), b().new_int(16), b().new_bytes({0xF8, 0x00, 0x00, 0x1F, 0x07, 0xE0, 0xFF, 0xFF}),
-                        b().new_int(10), b().new_int(20), b().new_int(2), b().new_int(2)});
+  run("DisplayBitmap", {Value::integer(17), Value::integer(16), Value::area({0xF8, 0x00, 0x00, 0x1F, 0x07, 0xE0, 0xFF, 0xFF}),
+                        Value::integer(10), Value::integer(20), Value::integer(2), Value::integer(2)});
   const TimingDiagram d = diagram();
   const auto& c = display.controller();
   std::vector<std::string> bytes;
@@ -141,11 +143,69 @@ TEST_P(Pictures, DisplayBitmapDiagramShowsTheControllersBytesAndCommands) {
   EXPECT_EQ(row(d, "RB14 clk").edges.size(), 2 * 8 * c.bytes().size());
 }
 
+TEST_P(Pictures, NecDiagramShowsTheFramesBytesAsSentFromTheMarksEdges) {
+  auto& sender = attach<bench::NecSender>("nec:pin=RB5,address=4,command=8");
+  b().start_trace();
+  run("NECreceive", {Value::integer(1), Value::integer(5)});
+  const TimingDiagram d = diagram();
+  std::vector<std::string> sent;
+  for (uint8_t v : sender.options().bytes) sent.push_back(hex(v, 2));
+  EXPECT_EQ(texts(lane(d, "nec bytes")), sent);
+  EXPECT_EQ(texts(lane(d, "nec frames")), (std::vector<std::string>{"leader", "stop"}));
+  // A mark pulls the line low: the leader and each bit begin at a falling edge.
+  const auto falls = edges_to(row(d, "RB5 ir"), false);
+  const auto& bits = lane(d, "nec bits").items;
+  ASSERT_EQ(bits.size(), 32u);
+  ASSERT_EQ(falls.size(), 34u);  // the leader, 32 bits, the stop mark
+  EXPECT_EQ(lane(d, "nec frames").items[0].begin, falls[0]);
+  for (size_t i = 0; i < bits.size(); ++i) EXPECT_EQ(bits[i].begin, falls[i + 1]) << i;
+}
+
+TEST_P(Pictures, Ps2DiagramShowsEachFrameSentAndAWrongParity) {
+  for (const char* parity : {"", ",parity=wrong"}) {
+    bench_ = make_bench();
+    devices.clear();
+    auto& device = attach<bench::Ps2Device>(std::string("ps2:clk=RB8,data=RB7,bytes=E075") + parity);
+    b().start_trace();
+    run("ps2", {Value::counted({0, 0, 0}), Value::integer(10), Value::integer(40), Value::integer(1),
+                Value::integer(7), Value::integer(1), Value::integer(8)});
+    const auto& frames = lane(diagram(), "ps2 frames").items;
+    ASSERT_EQ(frames.size(), device.sent().size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const auto& sent = device.sent()[i];
+      EXPECT_EQ(frames[i].text, hex(sent.byte, 2) + (*parity ? " parity!" : ""));
+      EXPECT_EQ(frames[i].begin, sent.first_cycle);
+      EXPECT_EQ(frames[i].end, sent.last_cycle);
+    }
+  }
+}
+
+TEST_P(Pictures, Dht11DiagramShowsTheStartSignalAndTheAnswersBytes) {
+  auto& sensor = attach<bench::Dht11Sensor>("dht11:pin=RB5,humidity=45,temperature=23");
+  b().start_trace();
+  run("dht11conv", {Value::integer(1), Value::integer(5), Value::ints(std::vector<int64_t>(41, 0))});
+  const TimingDiagram d = diagram();
+  std::vector<std::string> bytes;
+  for (uint8_t v : sensor.bytes()) bytes.push_back(hex(v, 2));
+  EXPECT_EQ(texts(lane(d, "dht11 bytes")), bytes);
+  EXPECT_EQ(texts(lane(d, "dht11 frames")), (std::vector<std::string>{"start", "response"}));
+  // The host's start signal runs from the line's first fall to its release; each bit
+  // begins with the sensor pulling the line low.
+  const auto falls = edges_to(row(d, "RB5 sda"), false), rises = edges_to(row(d, "RB5 sda"), true);
+  const auto& frames = lane(d, "dht11 frames").items;
+  EXPECT_EQ(frames[0].begin, falls[0]);
+  EXPECT_EQ(frames[0].end, rises[0]);
+  const auto& bits = lane(d, "dht11 bits").items;
+  ASSERT_EQ(bits.size(), 40u);
+  ASSERT_GE(falls.size(), 42u);  // the start signal, the response, 40 bits
+  for (size_t i = 0; i < bits.size(); ++i) EXPECT_EQ(bits[i].begin, falls[i + 2]) << i;
+}
+
 TEST_P(Pictures, AWindowShowsTheLevelsAndItemsInsideIt) {
   attach<bench::SpiReceiver>("spi:clk=RB6,data=RB5,mode=0");
   b().start_trace();
-  run("sspi", {b().new_int(1), b().new_int(1), b().new_int(5), b().new_int(1), b().new_int(6),
-               b().new_counted({0x01, 0xA5})});
+  run("sspi", {Value::integer(1), Value::integer(1), Value::integer(5), Value::integer(1), Value::integer(6),
+               Value::counted({0x01, 0xA5})});
   const TimingDiagram whole = diagram();
   const auto& second = lane(whole, "spi bytes").items[1];  // A5
   const double from = whole.us(second.begin) + 0.01, to = whole.us(second.end) + 1;
@@ -174,7 +234,7 @@ TEST(PictureWindows, WindowTextIsStartColonEndInMicroseconds) {
 TEST_P(Pictures, DiagramsAreWrittenAsPngOrSvgByTheirName) {
   attach<bench::LedChain>("leds:pin=RB5,count=1");
   b().start_trace();
-  run("Pulses", {b().new_int(1), b().new_int(1), b().new_int(5), b().new_ints({0x123456}), b().new_zeroed(24)});
+  run("Pulses", {Value::integer(1), Value::integer(1), Value::integer(5), Value::ints({0x123456}), Value::area(std::vector<uint8_t>(24))});
   const auto picture = pictures::draw_timing_diagram(diagram());
   const auto dir = std::filesystem::temp_directory_path() / ("mxr-pictures-" + GetParam().name);
   std::filesystem::create_directories(dir);

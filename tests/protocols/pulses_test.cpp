@@ -25,17 +25,46 @@ class Pulses : public ProtocolBench {
     b().host().make_output(pin(pin_name), false);
     chain = &b().add_device<LedChain>(b().clock(), pin(pin_name), leds);
   }
-  // Sends the values and lets the line stay low long enough for the chain to latch.
-  int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1,
-               int64_t mypin = 5) {
+  // The host values of a call that sends these values as numleds LEDs on port B pin 5.
+  std::vector<bench::HostValue> arguments(const std::vector<int64_t>& values, int64_t numleds) {
     sarray =
         b().new_bytes(std::vector<uint8_t>(24 * std::max<size_t>(values.size(), 1), kScratchFill));
     const auto parray = b().new_ints(values.empty() ? std::vector<int64_t>{0} : values);
-    const int64_t r = b().call("Pulses", {b().new_int(numleds), b().new_int(portname),
-                                          b().new_int(mypin), parray, sarray})
-                          .signed_value();
+    return {b().new_int(numleds), b().new_int(1), b().new_int(5), parray, sarray};
+  }
+  // Calls Pulses and lets the line stay low long enough for the chain to latch.
+  int64_t send(const std::vector<bench::HostValue>& args) {
+    const int64_t r = b().call("Pulses", args).signed_value();
     b().clock().advance(us(chain->latch_us() + 1));
     return r;
+  }
+  int64_t send(const std::vector<int64_t>& values, int64_t numleds, int64_t portname = 1,
+               int64_t mypin = 5) {
+    auto args = arguments(values, numleds);
+    args[1] = b().new_int(portname);
+    args[2] = b().new_int(mypin);
+    return send(args);
+  }
+  // A fresh 28-pin bench at this SYSCLK (PBDIV 1).
+  void fresh_bench(uint32_t sysclk) {
+    use_pinout(bench::Pinout::Pin28);
+    b().set_clocks(sysclk, 1);
+  }
+  // The longest chain whose train runs with Timer 4 live at this SYSCLK, found by trying.
+  size_t longest_live_chain(uint32_t sysclk) {
+    fresh_bench(sysclk);
+    attach(28);
+    bench::Timer& t4 = b().chip().timer4();
+    size_t live = 0;
+    for (size_t leds = 1; leds <= 28; ++leds) {
+      bool stopped = false;
+      auto watch = pin("RB5").subscribe(
+          [&](const bench::Pin&, bool, uint64_t) { stopped = stopped || !t4.on(); });
+      send(std::vector<int64_t>(leds, 0), static_cast<int64_t>(leds));
+      if (stopped) break;
+      live = leds;
+    }
+    return live;
   }
   std::vector<uint32_t> last_latched() {
     return chain->latched().empty() ? std::vector<uint32_t>{} : chain->latched().back();
@@ -103,35 +132,39 @@ TEST_P(Pulses, NoLedsNoPulseAndTheLineDrivenLow) {
   }
 }
 
-// Timer 4 as the train's edges found it.
+// Timer 4 and the host's tick as the train's edges found them.
 struct Timer4AtEdges {
   std::vector<uint32_t> counts;
   std::vector<bool> running;
+  std::vector<uint64_t> ticks;  // ticks the host had served
 };
 
-TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
-  for (size_t leds : {size_t{28}, size_t{29}}) {
+// A train that a tick period holds runs with Timer 4 live, started where it ends before
+// the next tick (here after waiting for the period to wrap); a longer one stops Timer 4,
+// which holds its count through the train and resumes from it after.
+TEST_P(Pulses, AShortTrainWaitsForTheTickALongOneStopsTimer4) {
+  for (size_t leds : {size_t{1}, size_t{28}}) {
     use_pinout(bench::Pinout::Pin28);
     attach(leds);
     bench::Timer& t4 = b().chip().timer4();
     ASSERT_TRUE(t4.on());
-    t4.write_tmr(300);
+    t4.write_tmr(leds == 1 ? t4.period() - 1 : 300);  // the short train: the tick is near
+    const uint64_t ticks_before = b().host().tick().served();
     Timer4AtEdges seen;
     auto listening = pin("RB5").subscribe([&](const bench::Pin&, bool, uint64_t) {
       seen.counts.push_back(t4.count());
       seen.running.push_back(t4.on());
+      seen.ticks.push_back(b().host().tick().served());
     });
-    const uint64_t start = b().clock().now();
     const std::vector<int64_t> values(leds, 0x0F0F0F);
     EXPECT_EQ(send(values, static_cast<int64_t>(leds)), static_cast<int64_t>(24 * leds));
     EXPECT_EQ(last_latched(), std::vector<uint32_t>(leds, 0x0F0F0F));
     ASSERT_EQ(seen.counts.size(), 2 * 24 * leds);
     EXPECT_TRUE(t4.on()) << leds;
-    if (leds == 28) {
+    EXPECT_EQ(seen.ticks.front(), seen.ticks.back()) << leds << " LEDs: no tick in the train";
+    if (leds == 1) {
       EXPECT_EQ(seen.running, std::vector<bool>(seen.running.size(), true));
-      EXPECT_LE(seen.counts.front(), 101u);
-      // It waited for the period to wrap: from 300 through the period register to 0.
-      EXPECT_GT(b().clock().now() - start, (t4.period() + 1 - 300) * t4.cycles_per_tick());
+      EXPECT_EQ(seen.ticks.front(), ticks_before + 1) << "the tick came first";
     } else {
       EXPECT_EQ(seen.running, std::vector<bool>(seen.running.size(), false));
       EXPECT_EQ(seen.counts.front(), seen.counts.back())
@@ -142,9 +175,9 @@ TEST_P(Pulses, UpTo28LedsStartEarlyInATimer4PeriodLongerChainsStopTimer4) {
 }
 
 // Timer 1 at 1:1, its count and the pin's SET and CLR registers are what a call writes;
-// a chain of more than 28 LEDs also stops Timer 4 before the train and starts it after,
-// each by one whole write of T4CON with only ON changed.
-TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
+// a train too long for a tick period also stops Timer 4 before the train and starts it
+// after, each by one whole write of T4CON with only ON changed.
+TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongTrainsT4Con) {
   constexpr uint32_t kOn = sfr::T4CON::ON.mask;
   const uint32_t t4con = b().chip().sfr().named("T4CON")->read();
   ASSERT_EQ(t4con & kOn, kOn) << "the host runs Timer 4";
@@ -152,8 +185,8 @@ TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
   std::snprintf(stopped, sizeof stopped, "T4CON=0x%04X", t4con & ~kOn);
   std::snprintf(running, sizeof running, "T4CON=0x%04X", t4con);
   const std::pair<size_t, std::vector<std::string>> cases[] = {
-      {28, {"T1CON=0x8000", "LATBSET", "TMR1", "LATBCLR"}},
-      {29, {"T1CON=0x8000", stopped, "LATBSET", "TMR1", "LATBCLR", running}}};
+      {1, {"T1CON=0x8000", "LATBSET", "TMR1", "LATBCLR"}},
+      {28, {"T1CON=0x8000", stopped, "LATBSET", "TMR1", "LATBCLR", running}}};
   for (const auto& [leds, expected] : cases) {
     use_pinout(bench::Pinout::Pin28);
     attach(leds);
@@ -161,6 +194,83 @@ TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
     EXPECT_EQ(send(std::vector<int64_t>(leds, 0x800001), static_cast<int64_t>(leds)),
               static_cast<int64_t>(24 * leds));
     EXPECT_EQ(writes.distinct(), expected) << leds << " LEDs";
+  }
+}
+
+// A stopped Timer 4 brings no tick: the train runs at once, whatever the count, and
+// Timer 4 stays stopped at its count.
+TEST_P(Pulses, AStoppedTimer4IsLeftStopped) {
+  for (size_t leds : {size_t{1}, size_t{28}}) {
+    use_pinout(bench::Pinout::Pin28);
+    attach(leds);
+    bench::Timer& t4 = b().chip().timer4();
+    t4.write_tmr(t4.period() - 1);
+    t4.write_con(t4.instance().tckps_mask);  // stopped, its prescale kept
+    const uint64_t start = b().clock().now();
+    EXPECT_EQ(send(std::vector<int64_t>(leds, 0xFFFFFF), static_cast<int64_t>(leds)),
+              static_cast<int64_t>(24 * leds));
+    EXPECT_EQ(last_latched(), std::vector<uint32_t>(leds, 0xFFFFFF));
+    EXPECT_FALSE(t4.on()) << leds;
+    EXPECT_EQ(t4.count(), t4.period() - 1) << leds;
+    // No wait: the call took the train, the latch gap and little more.
+    EXPECT_LT(b().clock().now() - start, us(chain->latch_us() + 2 + 24 * leds * 3.2)) << leds;
+  }
+}
+
+// The host's tick never lands in a train, wherever in its period the train is asked for:
+// at 40 and 48 MHz, for the longest chain that runs with Timer 4 live and for 28 LEDs
+// (which stops it). A call at every count of the tick period: every bit is read as sent by
+// the chain, and no tick is served between a train's first and last edge. Then calls at
+// 16 counts spread over the period, traced: sigrok reads every colour as sent.
+TEST_P(Pulses, TheTickNeverLandsInATrainAtAnyPhase) {
+  for (uint32_t sysclk : {40'000'000u, 48'000'000u}) {
+    const size_t live = longest_live_chain(sysclk);
+    ASSERT_GT(live, 0u) << sysclk;
+    for (size_t leds : {live, size_t{28}}) {
+      // White and black in turn: a tick in a black LED's high phase would read as a 1.
+      std::vector<int64_t> values(leds);
+      for (size_t i = 0; i < leds; ++i) values[i] = i % 2 ? 0 : 0xFFFFFF;
+      const std::vector<uint32_t> sent(values.begin(), values.end());
+      fresh_bench(sysclk);
+      attach(leds);
+      bench::Timer& t4 = b().chip().timer4();
+      // Ticks served by a call's first and by its last edge.
+      uint64_t at_first = 0, at_last = 0;
+      bool first_edge = true;
+      auto listening = pin("RB5").subscribe([&](const bench::Pin&, bool, uint64_t) {
+        at_last = b().host().tick().served();
+        if (first_edge) at_first = at_last, first_edge = false;
+      });
+      const auto args = arguments(values, static_cast<int64_t>(leds));
+      const uint32_t phases = t4.period() + 1;
+      size_t misread = 0, ticked = 0;
+      for (uint32_t phase = 0; phase < phases; ++phase) {
+        t4.write_tmr(phase);
+        first_edge = true;
+        send(args);
+        misread += last_latched() != sent;
+        ticked += at_last != at_first;
+      }
+      const std::string what = std::to_string(leds) + " LEDs at " + std::to_string(sysclk);
+      EXPECT_EQ(misread, 0u) << what << ": trains misread";
+      EXPECT_EQ(ticked, 0u) << what << ": trains a tick landed in";
+
+      if (!sigrok_available()) continue;
+      constexpr uint32_t kTraced = 16;
+      start_trace();
+      for (uint32_t k = 0; k < kTraced; ++k) {
+        t4.write_tmr(k * phases / kTraced);
+        send(args);
+      }
+      const std::string vcd = save_trace("sweep.vcd", 10);
+      const auto colours = sigrok_annotations({"-i", vcd, "-I", "vcd", "-P",
+                                               "rgb_led_ws281x:din=RB5", "-A",
+                                               "rgb_led_ws281x=rgb"});
+      size_t differ = colours.size() == kTraced * leds ? 0 : 1;
+      for (size_t i = 0; differ == 0 && i < colours.size(); ++i)
+        differ += colours[i] != (values[i % leds] ? "#ffffff" : "#000000");
+      EXPECT_EQ(differ, 0u) << what << ": sigrok read " << colours.size() << " colours";
+    }
   }
 }
 
@@ -173,7 +283,7 @@ TEST_P(Pulses, WritesTimer1At1To1ThePinsSetAndClearAndForLongChainsT4Con) {
 TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   constexpr uint32_t kPbdiv = 8;
   b().set_clocks(40'000'000, kPbdiv);
-  b().chip().set_sfr_wait_cycles(0);
+  b().chip().set_timing(bench::TimingProfile::fast());
   attach(2);
   start_trace();
   const std::vector<int64_t> values{0xF0F0F0, 0x0F0F0F};
@@ -201,20 +311,6 @@ TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   EXPECT_GE(low_overhead, 0);
   EXPECT_NEAR(*one_high.begin(), 25 * tick + high_overhead, tick / 2);
   EXPECT_NEAR(*one_low.begin(), 13 * tick + low_overhead, tick / 2);
-}
-
-// The wait for an early Timer 4 count has no bound: with Timer 4 stopped above it, the
-// call never ends, and the bench stops it as a hang.
-TEST_P(Pulses, Timer4StoppedAbove100IsAHang) {
-  attach(1);
-  b().chip().timer4().write_tmr(200);
-  b().chip().timer4().write_con(0);
-  try {
-    send({0xFFFFFF}, 1);
-    FAIL() << "the call returned";
-  } catch (const bench::FaultError& e) {
-    EXPECT_EQ(e.fault().kind, "hang");
-  }
 }
 
 // sigrok's rgb_led_ws281x decoder reads the train as the colours the chain latched (it

@@ -26,3 +26,15 @@ def test_a_triangle_is_one_run_per_row_between_its_edges(bench):
     assert tuple(panel[10, 10]) == (0x00, 0x00, 0xFF)   # a vertex, under the outline
     png = bench.panel_png()
     assert png.startswith(b"\x89PNG\r\n\x1a\n")
+
+
+def test_the_timing_profile_charges_the_same_instructions_more_or_fewer_cycles():
+    costs = {}
+    for profile in ("fast", "typical", "slow"):
+        bench = mxr.Bench(timing=profile)
+        assert bench.timing.startswith("load_use=")
+        record = bench.call("triangle", 10, 10, 60, 30, 30, 70, OUTLINE, FILL)
+        costs[profile] = (record.instructions, record.cycles)
+    assert costs["fast"][0] == costs["typical"][0] == costs["slow"][0]
+    assert costs["fast"][1] <= costs["typical"][1] <= costs["slow"][1]
+    assert costs["fast"][1] < costs["slow"][1]

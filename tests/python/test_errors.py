@@ -83,6 +83,8 @@ def test_changed_values_come_back_in_the_form_given(bench):
     ({"resolution": (0, 240)}, "resolution"),
     ({"background": 0x1000000}, "background"),
     ({"package": 5}, "package"),
+    ({"timing": "medium"}, "timing"),
+    ({"timing": "typical,ram_wait=9"}, "timing"),
 ])
 def test_bad_bench_settings_name_the_setting(settings, parameter):
     with pytest.raises(mxr.ArgumentError) as e:

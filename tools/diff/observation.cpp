@@ -56,7 +56,7 @@ Observation observe(const std::string& package_dir, const Case& c, int calls) {
   o.result = r.result;
   o.instructions = r.instructions;
   o.cycles = r.cycles;
-  if (r.fault) o.fault = r.fault->kind + " at " + hex(r.fault->address);
+  if (r.fault) o.fault = r.fault->what + " at " + hex(r.fault->address);
   for (const bench::LogEntry& e : r.log) {
     if (e.kind == bench::LogEntry::Kind::SfrWrite) {
       o.calls.push_back("SFR " + hex(e.address) + " = " + hex(e.value));

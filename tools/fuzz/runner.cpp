@@ -45,19 +45,30 @@ bool is_slot_mark(uint32_t address) {
 }
 
 Outcome class_of_fault(const bench::Fault& f) {
-  const std::string& k = f.kind;
-  if (k == "hang") return Outcome::InstructionLimit;
-  if (k == "callee-saved register changed") return Outcome::AbiBreach;
-  if (is_slot_mark(f.address) && (k == "fetch outside routine" || k == "read outside fence"))
-    return Outcome::ServiceMisuse;
-  if (k.rfind("PrintText", 0) == 0) return Outcome::ServiceMisuse;  // a text without its NUL
-  if (k.find("not modelled") != std::string::npos) return Outcome::EngineError;
-  if (k.find("address error") != std::string::npos || k == "syscall" || k == "break" ||
-      k == "trap" || k == "invalid instruction" || k == "integer overflow" ||
-      k == "coprocessor unusable" || k.rfind("cpu exception", 0) == 0 || k.rfind("emulator", 0) == 0)
-    return k.rfind("emulator", 0) == 0 ? Outcome::EngineError : Outcome::CpuException;
-  // Outside the fence, an SFR nobody declared or one written as the chip forbids.
-  return Outcome::FenceBreach;
+  using bench::FaultKind;
+  switch (f.kind) {
+    case FaultKind::Hang: return Outcome::InstructionLimit;
+    case FaultKind::CalleeSavedChanged: return Outcome::AbiBreach;
+    case FaultKind::FetchOutsideRoutine:
+    case FaultKind::ReadOutsideFence:
+      // A jump to or a read of a host service slot's mark: the service used wrongly.
+      return is_slot_mark(f.address) ? Outcome::ServiceMisuse : Outcome::FenceBreach;
+    case FaultKind::UnterminatedText: return Outcome::ServiceMisuse;  // a text without its NUL
+    case FaultKind::NotModelled:
+    case FaultKind::EmulatorError: return Outcome::EngineError;
+    case FaultKind::AddressErrorOnLoad:
+    case FaultKind::AddressErrorOnStore:
+    case FaultKind::Syscall:
+    case FaultKind::Break:
+    case FaultKind::Trap:
+    case FaultKind::InvalidInstruction:
+    case FaultKind::IntegerOverflow:
+    case FaultKind::CoprocessorUnusable:
+    case FaultKind::CpuException: return Outcome::CpuException;
+    default:
+      // Outside the fence, an SFR nobody declared or one written as the chip forbids.
+      return Outcome::FenceBreach;
+  }
 }
 
 // The values each service's callers pass (what the host is asked to rely on).
@@ -155,7 +166,7 @@ CallReport run_on(Bench& b, const Model& model, const Case& c, const std::vector
     if (call.fault) {
       const bench::Fault& f = *call.fault;
       const uint64_t cycles = report.cycles;
-      report = failed(class_of_fault(f), f.kind, f.detail);
+      report = failed(class_of_fault(f), f.what, f.detail);
       report.cycles = cycles;
       report.stack_bytes = call.stack_bytes;
       report.address = f.address;

@@ -17,11 +17,30 @@ bool is_negative_number(const std::string& w) {
 
 bool is_option(const std::string& w) { return w.size() > 1 && w[0] == '-' && !is_negative_number(w); }
 
+std::string option_name(const std::string& w) { return w.substr(0, w.find('=')); }
+
 // Whether the option word takes the next word as its value.
 bool takes_next_word(const CLI::App& app, const std::string& w) {
   if (w.find('=') != std::string::npos) return false;
   const CLI::Option* o = app.get_option_no_throw(w);
   return o != nullptr && o->get_items_expected_min() != 0;
+}
+
+// An option word the command takes, with its value where it needs one.
+void check_option(const CLI::App& app, const CLI::App& command, const std::vector<std::string>& words, size_t i) {
+  const std::string& w = words[i];
+  const std::string name = option_name(w);
+  if (name == "--help" || name == "-h") return;
+  if (command.get_option_no_throw(name) == nullptr) {
+    if (app.get_option_no_throw(name) != nullptr)
+      throw MisplacedOption(name + " goes before the command: mxr " + w +
+                            (takes_next_word(app, w) && i + 1 < words.size() ? " " + words[i + 1] : "") + " " +
+                            command.get_name() + " ...");
+    throw MisplacedOption("unknown option " + name + " for " + command.get_name() + " (see mxr help " +
+                          command.get_name() + ")");
+  }
+  if (takes_next_word(command, w) && (i + 1 == words.size() || words[i + 1] == "--"))
+    throw MisplacedOption(name + " needs a value");
 }
 
 }  // namespace
@@ -48,6 +67,7 @@ std::vector<std::string> values_behind_marker(const CLI::App& app, const std::ve
       break;
     }
     if (is_option(w)) {
+      check_option(app, *command, words, i);
       out.push_back(w);
       if (takes_next_word(*command, w) && i + 1 < words.size()) out.push_back(words[++i]);
     } else {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,10 @@ namespace {
 
 using nlohmann::json;
 
-int bad_input(const std::string& message) {
+int bad_input(std::string message) {
+  // One line, whatever a quoted value held.
+  for (size_t at; (at = message.find_first_of("\r\n")) != std::string::npos;)
+    message.replace(at, 1, message[at] == '\n' ? "\\n" : "\\r");
   std::fprintf(stderr, "mxr: %s\n", message.c_str());
   return kExitBadInput;
 }
@@ -58,8 +62,8 @@ std::optional<package::RoutinePackage> open_package(const std::string& dir) {
   }
 }
 
-// Whether a picture can be written at the path an option names, found out without
-// touching an existing file.
+// Why a file cannot be written at the path an option names, found out without touching
+// an existing file.
 std::optional<std::string> unwritable(const std::string& option, const std::string& file) {
   if (file.empty()) return option + " needs a file name";
   const std::filesystem::path path(file);
@@ -74,11 +78,25 @@ std::optional<std::string> unwritable(const std::string& option, const std::stri
   return std::nullopt;
 }
 
-// Whether the pictures asked for can be written.
-std::optional<std::string> unwritable_pictures(const BenchOptions& options, const Output& out) {
-  if (out.png_given)
-    if (auto why = unwritable("--png", out.png)) return why;
-  if (!options.timing_diagram.empty()) return unwritable("--timing-diagram", options.timing_diagram);
+// Why the files asked for (the image, the trace, the timing diagram) cannot be written,
+// found out before any call runs; no two may share a file. A write that fails later (a
+// full disk) fails the command with status 3.
+std::optional<std::string> unwritable_outputs(const BenchOptions& options, const Output& out) {
+  std::vector<std::pair<std::string, std::string>> files;  // option, file
+  if (out.png_given) files.emplace_back("--png", out.png);
+  if (options.vcd_given) files.emplace_back("--vcd", options.vcd);
+  if (!options.timing_diagram.empty()) files.emplace_back("--timing-diagram", options.timing_diagram);
+  for (const auto& [option, file] : files)
+    if (auto why = unwritable(option, file)) return why;
+  auto where = [](const std::string& p) {
+    std::error_code e;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+  };
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (where(files[i].second) == where(files[j].second))
+        return files[i].first + " and " + files[j].first + " name the same file, " + files[i].second +
+               ": give each its own";
   return std::nullopt;
 }
 
@@ -123,7 +141,7 @@ std::optional<pictures::Picture> device_picture(const Session& s, const CallRepo
     const auto* camera = dynamic_cast<const bench::Camera*>(d);
     if (camera == nullptr || !camera->format()) continue;
     // the area as the call left it: its changed value, or the value it was given
-    const std::string text = report->changed.empty() ? argument_text(report->args[0]) : report->changed[0].text;
+    const std::string text = report->changed.empty() ? argument_text(report->args[0], package::Kind::Bytes) : report->changed[0].text;
     std::vector<uint8_t> area = parse_value(text, package::Kind::Bytes).bytes;
     const int64_t stored = report->result ? static_cast<int64_t>(*report->result) : 0;
     if (stored >= 0 && static_cast<size_t>(stored) < area.size()) area.resize(static_cast<size_t>(stored));
@@ -181,9 +199,25 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// A word as a run file's line takes it back: quoted when it holds a blank, a quote or a
+// backslash, starts a comment or is empty.
+std::string line_word(const std::string& word) {
+  const bool plain = !word.empty() && word[0] != '#' &&
+                     std::none_of(word.begin(), word.end(), [](char c) {
+                       return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\\';
+                     });
+  if (plain) return word;
+  std::string q = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
 std::string call_text(const std::string& routine, const std::vector<std::string>& args) {
   std::string text = routine;
-  for (const auto& a : args) text += " " + a;
+  for (const auto& a : args) text += " " + line_word(a);
   return text;
 }
 
@@ -222,7 +256,7 @@ int call_routine(const BenchOptions& options, const std::string& routine,
   try {
     Session s(options);
     const Session::Call call = s.prepare(routine, args);
-    if (auto why = unwritable_pictures(options, out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
     const CallReport report = s.run(call);
     if (out.json)
       print_json(report_json(report));
@@ -245,6 +279,7 @@ int call_routine(const BenchOptions& options, const std::string& routine,
 int run_calls(const BenchOptions& options, const std::string& file, const Output& out) {
   std::ifstream opened;
   if (file != "-") {
+    if (std::filesystem::is_directory(file)) return bad_input("cannot read " + file + ": a folder");
     opened.open(file);
     if (!opened) return bad_input("cannot read " + file + ": " + std::strerror(errno));
   }
@@ -267,7 +302,7 @@ int run_calls(const BenchOptions& options, const std::string& file, const Output
         return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
       }
     }
-    if (auto why = unwritable_pictures(options, out)) return bad_input(*why);
+    if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
 
     json reports = json::array();
     int status = kExitDone;
@@ -375,7 +410,7 @@ int disassemble_routine(const std::string& package_dir, const std::string& name,
   const auto package = open_package(package_dir);
   if (!package) return kExitBadInput;
   const package::Routine* r = package->find(name);
-  if (r == nullptr) return bad_input("unknown routine '" + name + "' (see mxr list)");
+  if (r == nullptr) return bad_input("unknown routine '" + name + "'" + routine_suggestion(name) + " (see mxr list)");
   std::vector<uint8_t> code;
   try {
     code = package->code(*r);
@@ -432,7 +467,9 @@ std::string device_help() {
 
 int show_routine(const std::string& routine) {
   const auto section = reference_section(routine);
-  if (!section) return bad_input("no routine '" + routine + "' in the routine reference (see mxr list)");
+  if (!section)
+    return bad_input("no routine '" + routine + "' in the routine reference" + routine_suggestion(routine) +
+                     " (see mxr list)");
   std::printf("%s", section->c_str());
   return kExitDone;
 }

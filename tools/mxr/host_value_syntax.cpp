@@ -1,5 +1,6 @@
 #include "tools/mxr/host_value_syntax.hpp"
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "routines/platform/contract/memory_map.hpp"
+#include "bench/host/layout.hpp"
 
 namespace mxr::cli {
 
@@ -17,6 +18,7 @@ const char* const kValueSyntaxHelp =
     "                                                prefixed)\n"
     "                     [3,1,2] or 3,1,2           an integer array (element 0 is passed)\n"
     "  float              1.5  -.5  3e-2  1e-40  -inf  nan\n"
+    "                     f:0x7FC00001               the float of that bit pattern\n"
     "  bytes              s:TEXT     a counted string holding TEXT\n"
     "                     x:0102FF   a counted string of those bytes (hex)\n"
     "                     b:0102FF   a byte area of those bytes (hex)\n"
@@ -56,6 +58,15 @@ Value parse_ints(const std::string& text) {
 // A single-precision value, subnormals included; a finite text beyond the range is refused
 // rather than turned into infinity or zero.
 Value parse_float(const std::string& text) {
+  if (text.rfind("f:", 0) == 0) {  // the bit pattern, NaN payloads and signalling NaNs too
+    int64_t bits = -1;
+    try {
+      bits = parse_integer(text.substr(2));
+    } catch (const SyntaxError&) {
+    }
+    if (bits < 0 || bits > 0xFFFFFFFF) throw SyntaxError("'" + text + "' is no float bit pattern (f:0x3FC00000)");
+    return Value::float_bits(static_cast<uint32_t>(bits));
+  }
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
     throw SyntaxError("'" + text + "' is not a float");
   errno = 0;
@@ -67,13 +78,13 @@ Value parse_float(const std::string& text) {
   return Value::real(f);
 }
 
-// A byte area larger than the chip's RAM cannot be placed; smaller ones fail when the
-// host's heap has no room left for them.
-constexpr uint64_t kMaxArea = memory_map::kRamSize;
+// A byte area larger than the host's heap cannot be placed (a block keeps an 8-byte gap
+// after it); smaller ones fail when the call's other values leave no room for them.
+constexpr uint64_t kMaxArea = bench::layout::kHeapEnd - bench::layout::kHeapBase - 8;
 
 Value parse_bytes(const std::string& text) {
   const std::string too_large =
-      "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the chip's RAM)";
+      "a byte area takes at most " + std::to_string(kMaxArea) + " bytes (the host's heap)";
   const std::string prefix = text.substr(0, 2), body = text.size() > 2 ? text.substr(2) : "";
   if (prefix == "s:") {
     if (body.size() > 255) throw SyntaxError("a host string holds at most 255 bytes");

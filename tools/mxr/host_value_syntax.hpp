@@ -3,6 +3,7 @@
 //   int, uint, uword:  42  -7  0x1F  0b101  0o17       one integer, decimal unless prefixed
 //                      [3,1,2] or 3,1,2             an integer array (element 0 is passed)
 //   float:             1.5  -.5  3e-2  1e-40  -inf  nan   single precision
+//                      f:0x7FC00001                 the float of that bit pattern
 //   bytes:             s:TEXT                       a counted string holding TEXT
 //                      x:0102FF                     a counted string of those bytes (hex)
 //                      b:0102FF                     a byte area of those bytes (hex)

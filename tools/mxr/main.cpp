@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "tools/mxr/host_value_syntax.hpp"
 #include "package/manifest.hpp"
 #include "package/routine_package.hpp"
+#include "tools/mxr/host_settings.hpp"
 
 namespace {
 
@@ -38,8 +40,13 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--volt", b.volts,
                 "PIN=V: a voltage source on a physical pin; in13=V..in15=V: an internal ADC input's "
                 "voltage; avdd=V: the analog supply (repeatable, once per target)");
-  c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz (up to 50)")->capture_default_str();
+  c->add_option("--sysclk", b.sysclk_mhz, "SYSCLK in MHz, a whole number of Hz up to 50 MHz and fast enough for the host's tick (0.224 MHz with PBDIV 1)")->capture_default_str();
   c->add_option("--pbdiv", b.pbdiv, "PBCLK = SYSCLK / PBDIV: 1, 2, 4 or 8")->capture_default_str();
+  c->add_option("--timing", b.timing,
+                "PROFILE[,NAME=V...]: the core and bus costs the chip's documents leave open: fast, "
+                "typical or slow, then parameters changed: load_use, hilo_latency, mul, divide, "
+                "ram_wait, flash_wait, sfr_access_pbclk (docs/bench.md)")
+      ->capture_default_str();
   c->add_option("--device", b.devices, "KIND:ARGS: a device on the pins (repeatable; see below)");
   c->add_option("--vcd", b.vcd, "write every pin's level changes during the call(s) as a VCD file");
   c->add_option("--timing-diagram", b.timing_diagram,
@@ -53,8 +60,13 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
   c->add_option("--seed", b.seed, "seed of the load address each call picks (emulated; default 1)");
   c->add_option("--at", b.at, "load every routine at this word-aligned address instead (emulated)");
   c->add_option("--option", b.host_options,
-                "NAME=V: an option record member the display routines read: LCD_CD, LCD_CS, "
-                "DISPLAY_ORIENTATION (-128 to 127; repeatable)");
+                "NAME=V: an option record member as the host leaves it (repeatable, once per member): " +
+                    option_member_names() + "; chars -128 to 127, ints 32-bit, floats in the float syntax");
+  c->add_option("--memword", b.memword, "the host's memory word (MemWordPtr) that mem returns (default 0)");
+  c->add_option("--devid", b.devid, "DEVID as the chip reads it, revision in bits 31-28 (default "
+                                    "0x26610053, with --pin44 0x2661A053); the pins follow --pin44");
+  c->add_option("--temperature", b.temperature, "the chip's die temperature in degrees Celsius, -40 to 105, "
+                                                "for readinternaltemp (default 25)");
   c->add_option("--resolution", b.resolution,
                 "WxH: the host's horizontal and vertical display resolution (default 320x240)");
   c->add_option("--background", b.background, "the display's colour before the first call, 0xRRGGBB "
@@ -63,8 +75,18 @@ void add_bench_options(CLI::App* c, BenchOptions& b, Output& out) {
                                   "chain's colours, or ReadCamera's frame beside the camera's, when "
                                   "such a device and no display is attached); left alone when a call stops");
   c->add_flag("--json", out.json, "print the report as JSON (docs/cli.md gives its fields)");
+  c->add_option("--gdb", b.gdb, "PORT: wait before each call's first instruction for a debugger "
+                                "(gdb-multiarch, target remote 127.0.0.1:PORT; 0 picks a free port; emulated)");
   c->add_flag("--log", b.log, "add each call's host service calls and SFR reads and writes, in time "
                               "order with cycle stamps");
+}
+
+// A parser's message without the "--" mxr put before the values: the user never typed it.
+std::string without_marker(std::string message) {
+  for (const char* marker : {" -- ", " --\n"})
+    for (size_t at; (at = message.find(marker)) != std::string::npos;) message.erase(at, 3);
+  if (message.size() >= 3 && message.compare(message.size() - 3, 3, " --") == 0) message.resize(message.size() - 3);
+  return message;
 }
 
 // Standard output is a result like any other: a failed write fails the command.
@@ -80,6 +102,8 @@ int finished(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is a failed write like any other (status 3), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"mx-routines: inspect the routine package and call its routines on a virtual "
                "PIC32MX170 (the bench)",
                "mxr"};
@@ -126,7 +150,8 @@ int main(int argc, char** argv) {
       "Each line is a call as mxr call takes it: the routine's name and its values. Blanks\n"
       "separate words, double quotes keep blanks in one (s:\"two words\"), and # starts a\n"
       "comment. Every line is checked before the first call runs; the calls share the chip,\n"
-      "the host and the display, and a call that stops ends the run.\n"
+      "the host and the display, and a call that stops ends the run.\n\n" +
+      std::string(kValueSyntaxHelp) + "\n" + device_help() +
       "\nExamples:\n"
       "  mxr run shapes.txt --png shapes.png\n"
       "  printf 'triangle 0 0 50 0 25 40 255 255\\nEllipse 100 100 30 20 -1 0xFF00\\n' | mxr run - --json\n\n" +
@@ -155,6 +180,9 @@ int main(int argc, char** argv) {
   } catch (const UnknownCommand& e) {
     std::fprintf(stderr, "mxr: unknown command '%s' (see mxr help)\n", e.what());
     return kExitBadInput;
+  } catch (const MisplacedOption& e) {
+    std::fprintf(stderr, "mxr: %s\n", e.what());
+    return kExitBadInput;
   }
   std::reverse(words.begin(), words.end());  // the parser takes them last first
   try {
@@ -163,11 +191,12 @@ int main(int argc, char** argv) {
     app.exit(e);
     return finished(kExitDone);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "mxr: %s (see mxr help)\n", e.what());
+    std::fprintf(stderr, "mxr: %s (see mxr help)\n", without_marker(e.what()).c_str());
     return kExitBadInput;
   }
   bench.package_dir = package_dir;
   out.png_given = call->get_option("--png")->count() + run->get_option("--png")->count() > 0;
+  bench.vcd_given = call->get_option("--vcd")->count() + run->get_option("--vcd")->count() > 0;
 
   if (version) {
     std::printf("mxr %s (package format %d, %s, %s)\n", MXR_CLI_VERSION, mxr::package::kFormat,

@@ -1,5 +1,9 @@
 #include "tools/mxr/names.hpp"
 
+#include <cctype>
+
+#include "routines/catalog.hpp"
+
 #include "routines/platform/contract/host.hpp"
 
 namespace mxr::cli {
@@ -17,6 +21,16 @@ std::optional<std::string> address_name(bench::Bench& b, uint32_t address) {
   if (const bench::Register* r = bus.find(word & ~0xFu); r != nullptr && r->companions)
     return bench::register_name(*r, word);
   return std::nullopt;
+}
+
+std::string routine_suggestion(const std::string& name) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const catalog::Routine& r : catalog::routines())
+    if (r.name != name && lower(r.name) == lower(name)) return " (did you mean " + r.name + "?)";
+  return "";
 }
 
 }  // namespace mxr::cli

@@ -13,4 +13,8 @@ namespace mxr::cli {
 // "slot 11 PrintText", "AD1CON1CLR", or nothing for an address with no name.
 std::optional<std::string> address_name(bench::Bench& b, uint32_t address);
 
+// " (did you mean readADC?)" for a routine name that differs only in case from one of the
+// library's, else "".
+std::string routine_suggestion(const std::string& name);
+
 }  // namespace mxr::cli

@@ -63,7 +63,7 @@ std::string log_line(const LogEntry& e) {
 
 std::string fault_line(const CallReport& r) {
   const bench::Fault& f = *r.fault;
-  std::string line = (f.routine.empty() ? r.routine : f.routine) + ": " + f.kind + " at address " +
+  std::string line = (f.routine.empty() ? r.routine : f.routine) + ": " + f.what + " at address " +
                      hex32(f.address);
   if (f.pc != 0) line += ", pc " + hex32(f.pc);
   if (r.fault_offset) {
@@ -72,7 +72,7 @@ std::string fault_line(const CallReport& r) {
     line += offset + r.fault_instruction;
   }
   std::string detail = f.detail;
-  if (f.kind == "hang" && r.engine == "emulated") detail += "; raise it with --limit";
+  if (f.kind == bench::FaultKind::Hang && r.engine == "emulated") detail += "; raise it with --limit";
   if (!detail.empty()) line += " (" + detail + ")";
   return line;
 }
@@ -96,12 +96,15 @@ void print_report(const CallReport& r) {
   if (r.ticks_served != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", r.ticks_served,
                 r.tick_cycles);
+  // The default timing (fast) goes unsaid; any other is named with the cost it charged.
+  const std::string timing = r.timing == "fast" ? "" : ", timing " + r.timing;
   const char* until = r.fault ? " until it stopped" : "";
   if (r.instructions != 0)
-    std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)%s\n", r.instructions,
-                r.cycles, r.microseconds, until);
+    std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)%s%s\n", r.instructions,
+                r.cycles, r.microseconds, timing.c_str(), until);
   else
-    std::printf("cost: %" PRIu64 " cycles (%.2f us)%s\n", r.cycles, r.microseconds, until);
+    std::printf("cost: %" PRIu64 " cycles (%.2f us)%s%s\n", r.cycles, r.microseconds, timing.c_str(),
+                until);
   if (!r.log.empty()) {
     std::printf("log (cycle, event):\n");
     for (const LogEntry& e : r.log) std::printf("%s\n", log_line(e).c_str());
@@ -140,10 +143,13 @@ nlohmann::json report_json(const CallReport& r) {
   j["clocks"] = clocks;
   j["devices"] = r.device_lines;
   j["host_tick"] = {{"served", r.ticks_served}, {"cycles", r.tick_cycles}};
-  j["cost"] = {{"instructions", r.instructions}, {"cycles", r.cycles}, {"microseconds", r.microseconds}};
+  j["cost"] = {{"instructions", r.instructions},
+               {"cycles", r.cycles},
+               {"microseconds", r.microseconds},
+               {"timing", r.timing}};
   if (r.fault) {
     const bench::Fault& f = *r.fault;
-    j["stopped"] = {{"kind", f.kind},
+    j["stopped"] = {{"kind", f.what},
                     {"address", hex32(f.address)},
                     {"pc", f.pc ? json(hex32(f.pc)) : json(nullptr)},
                     {"offset", r.fault_offset ? json(*r.fault_offset) : json(nullptr)},

@@ -1,8 +1,14 @@
 #include "tools/mxr/session.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -12,6 +18,7 @@
 #include "bench/engines/emulated.hpp"
 #include "bench/engines/factory.hpp"
 #include "tools/mxr/names.hpp"
+#include "tools/mxr/host_settings.hpp"
 
 namespace mxr::cli {
 
@@ -19,6 +26,9 @@ namespace {
 
 using bench::Bench;
 using bench::HostValue;
+
+// How many periods of a reference clock left running the VCD shows past the last call.
+constexpr double kClockPeriodsShown = 16;
 
 // A whole number option within [low, high].
 uint64_t option_number(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {
@@ -54,7 +64,7 @@ std::unique_ptr<bench::Engine> engine_for(const BenchOptions& o) {
 // A pin or input number of a --volt setting (a small decimal number).
 int volt_target(const std::string& digits, const std::string& key) {
   if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-    throw std::invalid_argument("'" + key + "' is no pin number, in13..in15 or avdd");
+    throw std::invalid_argument("'" + key + "' is no pin number or name (23, RB12), in13..in15 or avdd");
   return std::stoi(digits);
 }
 
@@ -72,10 +82,19 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& ta
   if (!std::isfinite(volts) || volts < 0)
     throw std::invalid_argument("a voltage is a finite number of volts, 0 or more");
   const bool supply = key == "avdd", internal = !supply && key.rfind("in", 0) == 0;
-  const int number_of = supply ? 0 : volt_target(internal ? key.substr(2) : key, key);
+  const bool named = !supply && !internal && !key.empty() && key[0] == 'R';
+  int number_of = 0;
+  if (named) {  // a port pin by name, as the devices take it: its physical pin
+    const bench::Pin& pin = b.pin(key);  // throws for a pin the chip lacks
+    number_of = pinout::physical_pin(b.chip().pinout(), pin.name()[1],
+                                     static_cast<unsigned>(std::stoi(pin.name().substr(2))));
+  } else if (!supply) {
+    number_of = volt_target(internal ? key.substr(2) : key, key);
+  }
   const std::string target = supply ? key : (internal ? "in" : "") + std::to_string(number_of);
   if (supply && volts == 0) throw std::invalid_argument("the analog supply needs more than 0 V");
-  if (!targets_set.insert(target).second) throw std::invalid_argument(target + " has a voltage already");
+  if (!targets_set.insert(target).second)
+    throw std::invalid_argument((named ? key + " (pin " + target + ")" : target) + " has a voltage already");
   if (supply)
     b.chip().conditions().avdd_volts = volts;
   else if (internal)
@@ -84,26 +103,6 @@ void apply_volts(Bench& b, const std::string& setting, std::set<std::string>& ta
     b.add_analog_source(number_of, volts);
 }
 
-// Applies one --option setting: NAME=V for an option record member the display routines read.
-void apply_host_option(Bench& b, const std::string& setting) {
-  const size_t eq = setting.find('=');
-  if (eq == std::string::npos) throw std::invalid_argument("expected NAME=VALUE");
-  const std::string name = setting.substr(0, eq);
-  const std::string text = setting.substr(eq + 1);
-  int64_t v = 0;
-  try {
-    v = parse_integer(text);
-  } catch (const std::exception&) {
-    v = INT64_MIN;
-  }
-  if (v < -128 || v > 127) throw std::invalid_argument("'" + text + "' is no whole number from -128 to 127");
-  const auto value = static_cast<signed char>(v);
-  option_s& o = b.host().options();
-  if (name == "LCD_CD") o.LCD_CD = value;
-  else if (name == "LCD_CS") o.LCD_CS = value;
-  else if (name == "DISPLAY_ORIENTATION") o.DISPLAY_ORIENTATION = value;
-  else throw std::invalid_argument("'" + name + "' is not LCD_CD, LCD_CS or DISPLAY_ORIENTATION");
-}
 
 std::string hex_bytes(std::span<const uint8_t> bytes) {
   std::string s;
@@ -126,10 +125,14 @@ ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, s
       break;
     }
     case Value::Form::Float: {
-      const float f = b.float_at(value);
-      std::memcpy(&c.float_bits, &f, 4);
+      c.float_bits = b.word_at(value.address);
+      const float f = std::bit_cast<float>(c.float_bits);
       char text[32];
-      std::snprintf(text, sizeof text, "%.9g", f);
+      // A NaN by its pattern, which tells its payload and keeps it as an argument.
+      if (std::isnan(f))
+        std::snprintf(text, sizeof text, "f:0x%08X", c.float_bits);
+      else
+        std::snprintf(text, sizeof text, "%.9g", f);
       c.text = text;
       break;
     }
@@ -140,17 +143,47 @@ ChangedValue changed_value(Bench& b, const HostValue& value, Value::Form form, s
   return c;
 }
 
+// A register the 28-pin chip lacks because it has no port C: the fault says so by name.
+void explain_missing_port(bench::Fault& fault, bench::Pinout pinout) {
+  using sfr::PortRegister;
+  const bool unmodelled =
+      fault.kind == bench::FaultKind::UnmodelledSfrRead || fault.kind == bench::FaultKind::UnmodelledSfrWrite;
+  if (pinout != bench::Pinout::Pin28 || !unmodelled) return;
+  static constexpr std::pair<PortRegister, const char*> kRegisters[] = {
+      {PortRegister::ANSEL, "ANSEL"}, {PortRegister::TRIS, "TRIS"},   {PortRegister::PORT, "PORT"},
+      {PortRegister::LAT, "LAT"},     {PortRegister::ODC, "ODC"},     {PortRegister::CNPU, "CNPU"},
+      {PortRegister::CNPD, "CNPD"},   {PortRegister::CNCON, "CNCON"}, {PortRegister::CNEN, "CNEN"},
+      {PortRegister::CNSTAT, "CNSTAT"}};
+  for (const auto& [r, name] : kRegisters) {
+    const uint32_t base = sfr::port_register('C', r);
+    if (fault.address < base || fault.address >= base + 0x10) continue;
+    static constexpr const char* kCompanions[] = {"", "CLR", "SET", "INV"};
+    const std::string named = std::string(name) + "C" + kCompanions[(fault.address - base) / 4];
+    fault.detail = named + " does not exist on the 28-pin chip, which has no port C (--pin44 for the 44-pin chip)" +
+                   (fault.detail.empty() ? "" : "; " + fault.detail);
+    return;
+  }
+}
+
 }  // namespace
 
-std::string argument_text(const std::string& arg) {
+std::string argument_text(const std::string& arg, package::Kind kind) {
   if (arg.empty() || arg[0] != '@') return arg;
   const std::string path = arg.substr(1);
+  if (std::filesystem::is_directory(path)) throw UsageError("cannot read " + path + ": a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   std::string s = text.str();
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && blank(s.back())) s.pop_back();
+  s.erase(0, std::find_if_not(s.begin(), s.end(), blank) - s.begin());
+  // A long array or hex string may run over lines: an integer, a hex byte or a count
+  // holds no blank, so every blank in one goes. A string's text keeps its own.
+  const bool packed = kind != package::Kind::Bytes && kind != package::Kind::Float;
+  const bool hex = kind == package::Kind::Bytes && s.rfind("s:", 0) != 0;
+  if (packed || hex) std::erase_if(s, blank);
   return s;
 }
 
@@ -158,32 +191,64 @@ Session::Session(const BenchOptions& options) : options_(options) {
   bench_ = std::make_unique<Bench>(options.pin44 ? bench::Pinout::Pin44 : bench::Pinout::Pin28,
                                    engine_for(options));
   Bench& b = *bench_;
-  const double sysclk_hz = options.sysclk_mhz * 1e6;
-  if (!(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz) || sysclk_hz != std::floor(sysclk_hz)) {
-    char given[32];
-    std::snprintf(given, sizeof given, "--sysclk %g", options.sysclk_mhz);
-    throw UsageError(given + std::string(": SYSCLK is a whole number of Hz up to 50 MHz"));
+  const std::string sysclk = "--sysclk " + options.sysclk_mhz;
+  char* end = nullptr;
+  const double mhz = std::strtod(options.sysclk_mhz.c_str(), &end);
+  const double sysclk_hz = mhz * 1e6;
+  if (options.sysclk_mhz.empty() || *end != '\0' || !(sysclk_hz >= 1 && sysclk_hz <= bench::Clock::kMaxSysclkHz))
+    throw UsageError(sysclk + ": SYSCLK is a number of MHz up to 50");
+  if (std::abs(sysclk_hz - std::round(sysclk_hz)) > 1e-3) {  // 0.3 MHz is 300000 Hz, give or take its binary form
+    char hz[48];
+    std::snprintf(hz, sizeof hz, "%.1f Hz", sysclk_hz);
+    throw UsageError(sysclk + ": SYSCLK is a whole number of Hz, not " + hz);
   }
   try {
-    b.set_clocks(static_cast<uint32_t>(sysclk_hz), options.pbdiv);
+    b.set_clocks(static_cast<uint32_t>(std::round(sysclk_hz)), options.pbdiv);
   } catch (const std::exception& e) {
-    char given[64];
-    std::snprintf(given, sizeof given, "--sysclk %g --pbdiv %u", options.sysclk_mhz, options.pbdiv);
-    throw UsageError(given + std::string(": ") + e.what());
+    throw UsageError(sysclk + " --pbdiv " + std::to_string(options.pbdiv) + ": " + e.what());
+  }
+  if (!options.gdb.empty()) {
+    const auto port = static_cast<uint16_t>(option_number("--gdb", options.gdb, 0, 65535));
+    const std::string dir = options.package_dir.empty() ? package::RoutinePackage::default_dir() : options.package_dir;
+    try {
+      gdb_ = std::make_unique<gdb::GdbServer>(b, port, dir + "/routines.elf", std::cerr);
+    } catch (const std::exception& e) {
+      throw UsageError("--gdb " + options.gdb + ": " + e.what());
+    }
+    if (!b.engine().set_debugger(gdb_.get()))
+      throw UsageError("--gdb debugs the package's machine code: the emulated engine only");
+  }
+  try {
+    b.set_timing(bench::TimingProfile::parse(options.timing));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("--timing " + options.timing + ": " + e.what());
   }
   std::set<std::string> volts_set;
   for (const auto& setting : options.volts) {
     try {
       apply_volts(b, setting, volts_set);
     } catch (const std::exception& e) {
-      throw UsageError("--volt " + setting + ": " + e.what());
+      const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
+      throw UsageError("--volt " + setting + ": " + e.what() + (pin44_only ? " (--pin44 for the 44-pin chip)" : ""));
     }
   }
+  std::set<std::string> members_set;
   for (const auto& setting : options.host_options) {
     try {
-      apply_host_option(b, setting);
+      apply_option_member(b, setting, members_set);
     } catch (const std::exception& e) {
       throw UsageError("--option " + setting + ": " + e.what());
+    }
+  }
+  const std::pair<const char*, void (*)(Bench&, const std::string&)> settings[] = {
+      {"--memword", apply_memword}, {"--devid", apply_devid}, {"--temperature", apply_temperature}};
+  const std::string* texts[] = {&options.memword, &options.devid, &options.temperature};
+  for (size_t i = 0; i < std::size(settings); ++i) {
+    if (texts[i]->empty()) continue;
+    try {
+      settings[i].second(b, *texts[i]);
+    } catch (const std::exception& e) {
+      throw UsageError(std::string(settings[i].first) + " " + *texts[i] + ": " + e.what());
     }
   }
   if (!options.resolution.empty()) {
@@ -201,14 +266,6 @@ Session::Session(const BenchOptions& options) : options_(options) {
       // port C and RA7-RA10 exist on the 44-pin chip only
       const bool pin44_only = !options.pin44 && std::string(e.what()).find("chip has no pin R") != std::string::npos;
       throw UsageError("--device " + device + ": " + e.what() + (pin44_only ? " (--pin44 for the 44-pin chip)" : ""));
-    }
-  }
-  if (!options.vcd.empty()) {  // a path that cannot be written is found out before any call
-    bench::Trace empty(b.clock(), {});
-    try {
-      bench::write_vcd_file(options.vcd, empty, {b.clock().sysclk_hz(), b.clock().now()});
-    } catch (const std::exception& e) {
-      throw UsageError(e.what());
     }
   }
   if (!options.timing_diagram.empty()) {
@@ -241,7 +298,8 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
   } catch (const std::exception& e) {
     throw UsageError(e.what());
   }
-  if (routine == nullptr) throw UsageError("unknown routine '" + name + "' (see mxr list)");
+  if (routine == nullptr)
+    throw UsageError("unknown routine '" + name + "'" + routine_suggestion(name) + " (see mxr list)");
   const size_t n = routine->params.size();
   if (args.size() != n)
     throw UsageError(name + " takes " + std::to_string(n) + (n == 1 ? " argument, " : " arguments, ") +
@@ -249,7 +307,7 @@ Session::Call Session::prepare(const std::string& name, const std::vector<std::s
   Call call{routine, args, {}};
   for (size_t i = 0; i < args.size(); ++i) {
     try {
-      call.values.push_back(parse_value(argument_text(args[i]), routine->params[i].kind));
+      call.values.push_back(parse_value(argument_text(args[i], routine->params[i].kind), routine->params[i].kind));
     } catch (const std::exception& e) {
       throw UsageError(routine->params[i].name + ": " + e.what());
     }
@@ -289,7 +347,9 @@ CallReport Session::run(const Call& call) {
   report.instructions = record.instructions;
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
+  report.timing = b.timing().name;
   report.fault = record.fault;
+  if (report.fault) explain_missing_port(*report.fault, b.chip().pinout());
   if (report.fault && report.fault->pc != 0) {
     if (auto place = code_place(*report.fault, routine.name)) {
       report.fault_offset = place->first;
@@ -304,7 +364,15 @@ CallReport Session::run(const Call& call) {
 std::optional<std::string> Session::write_trace() {
   if (options_.vcd.empty()) return std::nullopt;
   Bench& b = *bench_;
-  bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  bench::VcdOptions vcd{b.clock().sysclk_hz(), b.clock().now()};
+  // A reference clock left running is written as edges, and the file runs on for
+  // kClockPeriodsShown of its periods so that it shows.
+  if (const auto clock = b.chip().pps().clock_output()) {
+    vcd.clocks.push_back({&b.pin(clock->pin), clock->hz, clock->since});
+    const auto periods = static_cast<uint64_t>(kClockPeriodsShown * b.clock().sysclk_hz() / clock->hz);
+    vcd.end_cycle = std::max(vcd.end_cycle, clock->since + periods);
+  }
+  bench::write_vcd_file(options_.vcd, *b.trace(), vcd);
   return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
 }
 

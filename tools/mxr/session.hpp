@@ -13,6 +13,7 @@
 #include "bench/core/fault.hpp"
 #include "tools/mxr/host_value_syntax.hpp"
 #include "package/routine_package.hpp"
+#include "tools/gdb/gdb_server.hpp"
 #include "bench/pictures/timing_diagram.hpp"
 
 namespace mxr::cli {
@@ -27,19 +28,25 @@ struct BenchOptions {
   std::string package_dir;
   bool pin44 = false;
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
-  double sysclk_mhz = 40;
+  std::string sysclk_mhz = "40";  // as typed, so that an error can quote it
   unsigned pbdiv = 1;
+  std::string timing = "fast";       // PROFILE[,NAME=V...]: the core and bus timing
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
+  bool vcd_given = false;          // --vcd was given (an empty name is refused)
   std::string timing_diagram;      // where to draw it as a timing diagram (.png or .svg), when set
   std::string timing_window;       // START:END in microseconds of the trace, for the diagram
   std::string limit;               // instructions before a call counts as hung (emulated)
   std::string seed;                // of the load address pick (emulated)
   std::string at;                  // a fixed load address (emulated)
   std::vector<std::string> host_options;  // NAME=V: option record members
+  std::string memword;             // the host's memory word (MemWordPtr), when set
+  std::string devid;               // DEVID, revision included, when set
+  std::string temperature;         // the die temperature in degrees Celsius, when set
   std::string resolution;          // WxH of the display
   std::string background;          // the display's colour before the first call
   bool log = false;                // record what each call did, in time order
+  std::string gdb;                 // the port of a GDB server each call waits at, when set
 };
 
 using bench::LogEntry;
@@ -75,6 +82,7 @@ struct CallReport {
   uint64_t instructions = 0;             // 0 where the engine counts none
   uint64_t cycles = 0;
   double microseconds = 0;
+  std::string timing;                    // the timing profile the cost was charged by
   std::optional<bench::Fault> fault;
   std::optional<uint32_t> fault_offset;  // the pc within the routine's code
   std::string fault_instruction;
@@ -123,10 +131,13 @@ class Session {
   const bench::Surface* panel_ = nullptr;
   std::vector<const bench::Device*> devices_;  // in the order attached
   std::optional<package::RoutinePackage> package_;  // for the emulated engine's code
+  std::unique_ptr<gdb::GdbServer> gdb_;              // after the bench: it goes first
   pictures::TimeWindow timing_window_;
 };
 
-// The value's text, or the text in the file an @FILE argument names.
-std::string argument_text(const std::string& arg);
+// The value's text, or the text in the file an @FILE argument names for a parameter of
+// that kind: blanks at its ends dropped, and for an integer (array) or a hex byte value
+// every blank, so that it may run over lines.
+std::string argument_text(const std::string& arg, package::Kind kind);
 
 }  // namespace mxr::cli

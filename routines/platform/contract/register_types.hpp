@@ -2,6 +2,13 @@
 // CLR/SET/INV companions), a field is a bit range of one register, and a register value
 // built from fields carries its register in its type, so that a field of one register
 // cannot be written to another.
+//
+// A register the chip models declare also says, from its fields, how its bits answer:
+//   kName       its datasheet name
+//   kReset      its value after reset (0 where not given)
+//   kReadWrite  the bits a write sets (mask_of its read-write fields)
+//   kReadOnly   the bits the hardware sets, which writes leave alone
+// Bits of neither mask are reserved: they read 0 and ignore writes.
 #pragma once
 
 #include <stdint.h>
@@ -48,6 +55,12 @@ struct Field {
     return {mask};
   }
 };
+
+// The bits of some fields of one register, as one mask.
+template <class... F>
+constexpr uint32_t mask_of(F... fields) {
+  return (0u | ... | fields.mask);
+}
 
 template <class A, class B>
 inline constexpr bool kSameRegister = false;

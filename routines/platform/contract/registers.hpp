@@ -13,28 +13,35 @@ inline constexpr uint32_t kSfrSize = 0x100000;
 
 // ---- System: device identification, configuration, oscillator (sections 27, 8)
 
-struct DEVID : Register<0xBF80F220, false> {  // read-only
+struct DEVID : Register<0xBF80F220, false> {  // read-only; its reset value is the part's
+  static constexpr const char* kName = "DEVID";
   static constexpr Field<DEVID, 28, 4> VER{};
   static constexpr Field<DEVID, 0, 28> ID{};  // the datasheet's DEVID field
+  static constexpr uint32_t kReadOnly = mask_of(VER, ID);
 };
 struct CFGCON : Register<0xBF80F200, false> {
+  static constexpr const char* kName = "CFGCON";
   static constexpr Field<CFGCON, 13> IOLOCK{};
   static constexpr Field<CFGCON, 12> PMDLOCK{};
   static constexpr Field<CFGCON, 3> JTAGEN{};
+  static constexpr Field<CFGCON, 1> BIT1{};  // set at reset; no source names it
   static constexpr Field<CFGCON, 0> TDOEN{};
   static constexpr uint32_t kReset = 0x000B;
+  static constexpr uint32_t kReadWrite = mask_of(IOLOCK, PMDLOCK, JTAGEN, BIT1, TDOEN);
 };
 struct SYSKEY : Register<0xBF80F230> {
   static constexpr uint32_t kUnlock1 = 0xAA996655;  // after a write of 0
   static constexpr uint32_t kUnlock2 = 0x556699AA;
 };
 struct OSCCON : Register<0xBF80F000> {  // writes need the SYSKEY unlock
+  static constexpr const char* kName = "OSCCON";
   static constexpr Field<OSCCON, 21> PBDIVRDY{};
   static constexpr Field<OSCCON, 19, 2> PBDIV{};  // PBCLK = SYSCLK / (1 << PBDIV)
 };
 
 // Reference clock output.
 struct REFOCON : Register<0xBF80F020> {
+  static constexpr const char* kName = "REFOCON";
   static constexpr Field<REFOCON, 16, 15> RODIV{};  // output = input / (2 * RODIV); 0 passes it through
   static constexpr Field<REFOCON, 15> ON{};
   static constexpr Field<REFOCON, 13> SIDL{};
@@ -53,9 +60,15 @@ struct REFOCON : Register<0xBF80F020> {
   static constexpr uint32_t kRoselUsbPll = 6;
   static constexpr uint32_t kRoselSystemPll = 7;
   static constexpr uint32_t kRoselRefclki = 8;
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(RODIV, ON, SIDL, OE, RSLP, DIVSWEN, ROSEL);
+  static constexpr uint32_t kReadOnly = mask_of(ACTIVE);
 };
 struct REFOTRIM : Register<0xBF80F030> {
+  static constexpr const char* kName = "REFOTRIM";
   static constexpr Field<REFOTRIM, 23, 9> ROTRIM{};  // adds ROTRIM / 512 to RODIV
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(ROTRIM);
 };
 
 // ---- Peripheral pin select outputs (section 11.3): RPxnR, value in bits 3:0, no
@@ -69,7 +82,10 @@ constexpr Address pps_output(char port, unsigned bit) {
 }
 
 struct RPB6R : Register<pps_output('B', 6), false> {
+  static constexpr const char* kName = "RPB6R";
   static constexpr Field<RPB6R, 0, 4> RPB6{};
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(RPB6);
   // Output group 3 codes.
   static constexpr uint32_t kNone = 0;
   static constexpr uint32_t kSdo1 = 3;
@@ -82,6 +98,7 @@ struct RPB6R : Register<pps_output('B', 6), false> {
 // ---- ADC (section 17)
 
 struct AD1CON1 : Register<0xBF809000> {
+  static constexpr const char* kName = "AD1CON1";
   static constexpr Field<AD1CON1, 15> ON{};
   static constexpr Field<AD1CON1, 13> SIDL{};
   static constexpr Field<AD1CON1, 8, 3> FORM{};
@@ -92,8 +109,11 @@ struct AD1CON1 : Register<0xBF809000> {
   static constexpr Field<AD1CON1, 0> DONE{};
   static constexpr uint32_t kFormInteger16 = 0;  // unsigned 16-bit integer
   static constexpr uint32_t kSsrcAuto = 7;       // the internal counter ends sampling
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(ON, SIDL, FORM, SSRC, CLRASAM, ASAM, SAMP, DONE);
 };
 struct AD1CON2 : Register<0xBF809010> {
+  static constexpr const char* kName = "AD1CON2";
   static constexpr Field<AD1CON2, 13, 3> VCFG{};  // 0 AVDD/AVSS, 1 VREF+/AVSS, 2 AVDD/VREF-, 3 VREF+/VREF-
   static constexpr Field<AD1CON2, 12> OFFCAL{};
   static constexpr Field<AD1CON2, 10> CSCNA{};
@@ -101,13 +121,20 @@ struct AD1CON2 : Register<0xBF809010> {
   static constexpr Field<AD1CON2, 2, 4> SMPI{};
   static constexpr Field<AD1CON2, 1> BUFM{};  // two 8-word buffer halves
   static constexpr Field<AD1CON2, 0> ALTS{};  // alternate MUX A and MUX B
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(VCFG, OFFCAL, CSCNA, SMPI, BUFM, ALTS);
+  static constexpr uint32_t kReadOnly = mask_of(BUFS);
 };
 struct AD1CON3 : Register<0xBF809020> {
+  static constexpr const char* kName = "AD1CON3";
   static constexpr Field<AD1CON3, 15> ADRC{};  // the converter's own RC clock
   static constexpr Field<AD1CON3, 8, 5> SAMC{};  // sample time in TAD
   static constexpr Field<AD1CON3, 0, 8> ADCS{};  // TAD = 2 * TPB * (ADCS + 1)
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(ADRC, SAMC, ADCS);
 };
 struct AD1CHS : Register<0xBF809040> {
+  static constexpr const char* kName = "AD1CHS";
   static constexpr Field<AD1CHS, 31> CH0NB{};
   static constexpr Field<AD1CHS, 24, 4> CH0SB{};
   static constexpr Field<AD1CHS, 23> CH0NA{};
@@ -116,9 +143,14 @@ struct AD1CHS : Register<0xBF809040> {
   static constexpr uint32_t kTemperatureInput = 13;  // the CTMU temperature diode
   static constexpr uint32_t kBandGapInput = 14;      // IVREF
   static constexpr uint32_t kOpenInput = 15;
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(CH0NB, CH0SB, CH0NA, CH0SA);
 };
 struct AD1CSSL : Register<0xBF809050> {
+  static constexpr const char* kName = "AD1CSSL";
   static constexpr Field<AD1CSSL, 0, 16> CSSL{};
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(CSSL);
 };
 // ADC1BUF0 to ADC1BUFF: 16 result words, no companions.
 inline constexpr unsigned kAdcBufferWords = 16;
@@ -132,6 +164,7 @@ struct CVRCON : Register<0xBF809800> {};
 constexpr Address cmcon(unsigned n) { return 0xBF80A000 + 0x10 * (n - 1); }
 template <unsigned N>
 struct CMxCON : Register<cmcon(N)> {
+  static constexpr char kName[] = {'C', 'M', static_cast<char>('0' + N), 'C', 'O', 'N', '\0'};
   static constexpr Field<CMxCON, 15> ON{};
   static constexpr Field<CMxCON, 14> COE{};
   static constexpr Field<CMxCON, 13> CPOL{};
@@ -141,6 +174,8 @@ struct CMxCON : Register<cmcon(N)> {
   static constexpr Field<CMxCON, 0, 2> CCH{};
   static constexpr uint32_t kCchIvref = 3;  // - input: the band-gap reference
   static constexpr uint32_t kReset = 0x00C3;
+  static constexpr uint32_t kReadWrite = mask_of(ON, COE, CPOL, EVPOL, CREF, CCH);
+  static constexpr uint32_t kReadOnly = mask_of(COUT);
 };
 using CM1CON = CMxCON<1>;
 using CM2CON = CMxCON<2>;
@@ -148,6 +183,7 @@ using CM3CON = CMxCON<3>;
 struct CMSTAT : Register<0xBF80A060> {};
 
 struct CTMUCON : Register<0xBF80A200> {
+  static constexpr const char* kName = "CTMUCON";
   static constexpr Field<CTMUCON, 31> EDG1MOD{};
   static constexpr Field<CTMUCON, 30> EDG1POL{};
   static constexpr Field<CTMUCON, 26, 4> EDG1SEL{};
@@ -170,6 +206,10 @@ struct CTMUCON : Register<0xBF80A200> {
   static constexpr uint32_t kIrngBase = 1;
   static constexpr uint32_t kIrng10x = 2;
   static constexpr uint32_t kIrng100x = 3;
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite =
+      mask_of(EDG1MOD, EDG1POL, EDG1SEL, EDG2STAT, EDG1STAT, EDG2MOD, EDG2POL, EDG2SEL, ON, CTMUSIDL, TGEN,
+              EDGEN, EDGSEQEN, IDISSEN, CTTRIG, ITRIM, IRNG);
 };
 
 // ---- Timers (sections 13, 14): TxCON, TMRx at +0x10, PRx at +0x20.
@@ -177,6 +217,7 @@ struct CTMUCON : Register<0xBF80A200> {
 inline constexpr uint32_t kPeriodReset = 0xFFFF;  // PRx after reset
 
 struct T1CON : Register<0xBF800600> {
+  static constexpr const char* kName = "T1CON";
   static constexpr Field<T1CON, 15> ON{};
   static constexpr Field<T1CON, 13> SIDL{};
   static constexpr Field<T1CON, 12> TWDIS{};
@@ -188,13 +229,18 @@ struct T1CON : Register<0xBF800600> {
   // The prescale of each TCKPS code (a lookup for the bench; routines use codes).
   static constexpr uint16_t kPrescale[4] = {1, 8, 64, 256};
 };
-struct TMR1 : Register<T1CON::address + 0x10> {};
-struct PR1 : Register<T1CON::address + 0x20> {};
+struct TMR1 : Register<T1CON::address + 0x10> {
+  static constexpr const char* kName = "TMR1";
+};
+struct PR1 : Register<T1CON::address + 0x20> {
+  static constexpr const char* kName = "PR1";
+};
 
 // Timers 2 to 5 share one layout.
 constexpr Address txcon(unsigned n) { return 0xBF800800 + 0x200 * (n - 2); }
 template <unsigned N>
 struct TxCON : Register<txcon(N)> {
+  static constexpr char kName[] = {'T', static_cast<char>('0' + N), 'C', 'O', 'N', '\0'};
   static constexpr Field<TxCON, 15> ON{};
   static constexpr Field<TxCON, 13> SIDL{};
   static constexpr Field<TxCON, 7> TGATE{};
@@ -204,9 +250,13 @@ struct TxCON : Register<txcon(N)> {
   static constexpr uint16_t kPrescale[8] = {1, 2, 4, 8, 16, 32, 64, 256};
 };
 template <unsigned N>
-struct TMRx : Register<txcon(N) + 0x10> {};
+struct TMRx : Register<txcon(N) + 0x10> {
+  static constexpr char kName[] = {'T', 'M', 'R', static_cast<char>('0' + N), '\0'};
+};
 template <unsigned N>
-struct PRx : Register<txcon(N) + 0x20> {};
+struct PRx : Register<txcon(N) + 0x20> {
+  static constexpr char kName[] = {'P', 'R', static_cast<char>('0' + N), '\0'};
+};
 using T2CON = TxCON<2>;
 using TMR2 = TMRx<2>;
 using PR2 = PRx<2>;
@@ -217,6 +267,7 @@ using PR4 = PRx<4>;
 // ---- SPI1 (section 23)
 
 struct SPI1CON : Register<0xBF805800> {
+  static constexpr const char* kName = "SPI1CON";
   static constexpr Field<SPI1CON, 16> ENHBUF{};  // writable only while ON is clear
   static constexpr Field<SPI1CON, 15> ON{};
   static constexpr Field<SPI1CON, 11> MODE32{};
@@ -228,6 +279,7 @@ struct SPI1CON : Register<0xBF805800> {
   static constexpr Field<SPI1CON, 5> MSTEN{};
 };
 struct SPI1STAT : Register<0xBF805810> {
+  static constexpr const char* kName = "SPI1STAT";
   static constexpr Field<SPI1STAT, 24, 5> RXBUFELM{};
   static constexpr Field<SPI1STAT, 16, 5> TXBUFELM{};
   static constexpr Field<SPI1STAT, 12> FRMERR{};
@@ -241,12 +293,23 @@ struct SPI1STAT : Register<0xBF805810> {
   static constexpr Field<SPI1STAT, 0> SPIRBF{};
   static constexpr uint32_t kReset = 0x0008;  // SPITBE
 };
-struct SPI1BUF : Register<0xBF805820, false> {};
+struct SPI1BUF : Register<0xBF805820, false> {
+  static constexpr const char* kName = "SPI1BUF";
+};
 // SCK1 is a fixed pin (SDO1 and SDI1 go through the peripheral pin select).
 inline constexpr char kSck1Port = 'B';
 inline constexpr unsigned kSck1Bit = 14;
-struct SPI1BRG : Register<0xBF805830> {};  // FSCK = PBCLK / (2 * (BRG + 1))
-struct SPI1CON2 : Register<0xBF805840> {};
+struct SPI1BRG : Register<0xBF805830> {  // FSCK = PBCLK / (2 * (BRG + 1))
+  static constexpr const char* kName = "SPI1BRG";
+  static constexpr Field<SPI1BRG, 0, 13> BRG{};
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = mask_of(BRG);
+};
+struct SPI1CON2 : Register<0xBF805840> {
+  static constexpr const char* kName = "SPI1CON2";
+  static constexpr uint32_t kReset = 0;
+  static constexpr uint32_t kReadWrite = ~0u;  // held as written: the bench models none of it
+};
 
 // ---- Interrupt controller (section 7)
 

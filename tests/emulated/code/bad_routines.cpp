@@ -43,9 +43,14 @@ long long int read_sfr(long long int* where) {
 }
 
 // Writes through a pointer near null, which the emulator would map onto RAM.
+// The store is the fault this routine exists for: the compiler's warning that it reaches
+// no object is expected, and silenced for it alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 long long int write_near_null(long long int*) {
   *reinterpret_cast<volatile uint32_t*>(mxr::test_code::kNearNull) = 5;
   return 0;
 }
+#pragma GCC diagnostic pop
 
 }

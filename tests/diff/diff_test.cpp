@@ -1,0 +1,42 @@
+// mxr-diff as someone checking a change of routine code runs it: two packages that hold the
+// same bytes agree, and a routine whose bytes now do something else is caught at a call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "package/routine_package.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/package_copy.hpp"
+
+namespace {
+
+using mxr::test::CliRun;
+
+CliRun diff(const std::string& before, const std::string& after, const std::string& routines) {
+  return mxr::test::run_command(std::string(MXR_DIFF) + " " + before + " " + after + " --cases 100 " + routines);
+}
+
+TEST(Diff, TheSamePackageAgreesWithItself) {
+  const std::string package = mxr::package::RoutinePackage::default_dir();
+  const CliRun r = diff(package, package, "combsort Ellipse readADC DisplayBuffer");
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* routine : {"combsort", "Ellipse", "readADC", "DisplayBuffer"})
+    EXPECT_NE(r.out.find(std::string(routine)), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("differs"), std::string::npos) << r.out;
+}
+
+TEST(Diff, ARoutineThatNowDoesSomethingElseIsCaught) {
+  mxr::test::PackageCopy copy;
+  // clockon's entry now holds clockoff's bytes: the same parameters, other behaviour
+  auto& routines = copy.manifest()["routines"];
+  auto& on = routines[copy.index_of("clockon")];
+  const auto& off = routines[copy.index_of("clockoff")];
+  for (const char* field : {"file", "size", "sha256", "entry"}) on[field] = off[field];
+  copy.save();
+  const CliRun r = diff(mxr::package::RoutinePackage::default_dir(), copy.dir(), "clockon powerof2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("clockon: case 0 differs"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("powerof2         100 cases agree"), std::string::npos) << r.out;
+}
+
+}  // namespace
