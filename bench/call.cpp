@@ -115,7 +115,7 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
     host().open_spi(kHostSpiBrg);
   // 3. the devices' ready time (a later call of a run at once)
   uint64_t call_from = clock().now();
-  for (const Attended& d : attended()) call_from = std::max(call_from, d.call_from());
+  for (const Device* d : devices()) call_from = std::max(call_from, d->call_from());
   clock().advance_to(call_from);
 
   // 4. the state before
@@ -161,10 +161,10 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   if (emulated) r.stack_bytes = emulated->last_stack_bytes();
 
   // 6. the devices settle: the line stays as the call left it while a device finishes
-  for (const Attended& d : attended()) r.settle_cycles = std::max(r.settle_cycles, d.settle_cycles());
+  for (const Device* d : devices()) r.settle_cycles = std::max(r.settle_cycles, d->settle_cycles());
   clock().advance(r.settle_cycles);
-  for (const Attended& d : attended())
-    for (const std::string& line : d.report()) r.device_lines.push_back(line);
+  for (const Device* d : devices())
+    for (const std::string& line : d->report()) r.device_lines.push_back(line);
 
   // 7. what the call did
   for (size_t i = 0; i < r.placed.size(); ++i) {
