@@ -112,12 +112,12 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
     }
   }
   // 2. the prerequisites
-  if (options.prerequisites)
-    if (const describe::Description* d = describe::find(name))
-      if (d->needs.spi1_open && !chip().spi1().on()) host().open_spi(kHostSpiBrg);
+  const describe::Description* description = describe::find(name);
+  if (options.prerequisites && description && description->needs.spi1_open && !chip().spi1().on())
+    host().open_spi(kHostSpiBrg);
   // 3. the devices' ready time (a later call of a run at once)
   uint64_t call_from = clock().now();
-  for (const Attended& d : attended()) call_from = std::max(call_from, d.call_from());
+  for (const Device* d : devices()) call_from = std::max(call_from, d->call_from());
   clock().advance_to(call_from);
 
   // 4. the state before
@@ -129,8 +129,18 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   const uint64_t ticks_before = host().tick().served();
   const uint64_t start = clock().now();
 
-  // 5. the call
+  // 5. the call, under the options' timing for its length
   {
+    const TimingProfile bench_timing = chip().timing();
+    struct Restore {
+      Chip& chip;
+      const TimingProfile& timing;
+      ~Restore() { chip.set_timing(timing); }
+    } restore{chip(), bench_timing};
+    if (options.timing) chip().set_timing(*options.timing);
+    r.timing = chip().timing().name;
+    if (description && description->needs.spi1_open && chip().spi1().on())
+      r.spi_sck_hz = clock().sysclk_hz() / (2.0 * chip().spi1().half_period_cycles());
     std::optional<SfrLog> sfr_log;
     if (options.log) sfr_log.emplace(chip(), r, options.log_reads);
     try {
@@ -153,10 +163,10 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   if (emulated) r.stack_bytes = emulated->last_stack_bytes();
 
   // 6. the devices settle: the line stays as the call left it while a device finishes
-  for (const Attended& d : attended()) r.settle_cycles = std::max(r.settle_cycles, d.settle_cycles());
+  for (const Device* d : devices()) r.settle_cycles = std::max(r.settle_cycles, d->settle_cycles());
   clock().advance(r.settle_cycles);
-  for (const Attended& d : attended())
-    for (const std::string& line : d.report()) r.device_lines.push_back(line);
+  for (const Device* d : devices())
+    for (const std::string& line : d->report()) r.device_lines.push_back(line);
 
   // 7. what the call did
   for (size_t i = 0; i < r.placed.size(); ++i) {

@@ -8,7 +8,8 @@ set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # The chip's units get these flags alone: CXXFLAGS or LDFLAGS meant for the host's build
-# must not change the shipped code.
+# must not change the shipped code. A routine unit may switch single loop passes off for
+# itself (`#pragma GCC optimize` at its top, with the bytes that saves).
 set(ENV{CXXFLAGS} "")
 set(ENV{LDFLAGS} "")
 set(CMAKE_CXX_FLAGS_INIT

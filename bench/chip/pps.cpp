@@ -15,4 +15,10 @@ std::optional<double> Pps::clock_on_pin_hz(int physical_pin) const {
   return refclock_.output_hz();
 }
 
+std::optional<Pps::ClockOutput> Pps::clock_output() const {
+  const auto hz = clock_on_pin_hz(rb6_pin_);
+  if (!hz || *hz <= 0) return std::nullopt;
+  return ClockOutput{"RB6", *hz, refclock_.live_since()};
+}
+
 }  // namespace mxr::bench

@@ -26,6 +26,14 @@ class Pps : public Peripheral {
   // The clock a peripheral output puts on a physical pin: 0 when none, nothing when the
   // source's frequency is unknown.
   std::optional<double> clock_on_pin_hz(int physical_pin) const;
+  // The reference clock on RB6, while it runs there at a known frequency: since the cycle
+  // its output came on.
+  struct ClockOutput {
+    const char* pin;  // the port pin's name
+    double hz;
+    uint64_t since;
+  };
+  std::optional<ClockOutput> clock_output() const;
 
  private:
   const SystemConfig& system_;

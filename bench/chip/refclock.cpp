@@ -17,7 +17,9 @@ void RefClock::write_refocon(uint32_t v) {
   if (on() && (REFOCON::ROSEL.of(next) != rosel() || REFOCON::RODIV.of(next) != rodiv()))
     raise_fault(FaultKind::ReconfiguredWhileOn, "reference clock reconfigured while on", REFOCON::address,
                 "ROSEL or RODIV changed while ON = 1");
+  const bool was_live = on() && output_enabled();
   refocon_ = next;
+  if (!was_live && on() && output_enabled()) live_since_ = clock_.now();
 }
 
 std::optional<double> RefClock::input_hz() const {

@@ -34,6 +34,8 @@ class RefClock : public Peripheral {
   std::optional<double> input_hz() const;
   // What REFCLKO carries: 0 while the module or its output is off.
   std::optional<double> output_hz() const;
+  // The cycle the output last came on (ON and OE both set by a write), while it is on.
+  uint64_t live_since() const { return live_since_; }
 
  private:
   static constexpr uint32_t kON = sfr::REFOCON::ON.mask;
@@ -51,6 +53,7 @@ class RefClock : public Peripheral {
   const Clock& clock_;
   uint32_t refocon_;
   uint32_t refotrim_;
+  uint64_t live_since_ = 0;
 };
 
 }  // namespace mxr::bench

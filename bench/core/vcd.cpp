@@ -1,6 +1,7 @@
 #include "bench/core/vcd.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <algorithm>
@@ -44,20 +45,53 @@ void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options)
     return static_cast<uint64_t>((scaled + per_tick / 2) / per_tick);
   };
 
+  // Every change as a timestamp, a pin and a level: the trace's, then each clock's edges.
+  struct Event {
+    uint64_t t;
+    const Pin* pin;
+    bool level;
+  };
+  std::vector<Event> events;
+  for (const auto& c : trace.changes()) events.push_back({tick(c.cycle), c.pin, c.level});
+  const uint64_t last_cycle =
+      std::max(options.end_cycle, trace.changes().empty() ? trace.start() : trace.changes().back().cycle);
+  const uint64_t end = tick(last_cycle);
+  std::vector<std::string> notes;
+  for (const VcdClock& clock : options.clocks) {
+    if (clock.hz <= 0 || clock.since > last_cycle) continue;
+    const double ticks_per_half = 1e9 / options.timescale_ns / (2 * clock.hz);
+    const double first = static_cast<double>(tick(std::max(clock.since, trace.start())));
+    uint64_t edges = 0;
+    for (; edges < VcdClock::kMaxEdges; ++edges) {
+      const auto t = static_cast<uint64_t>(first + edges * ticks_per_half + 0.5);
+      if (t >= end) break;  // an edge needs time after it to show
+      events.push_back({t, clock.pin, edges % 2 == 0});
+    }
+    char note[200];
+    std::snprintf(note, sizeof note, "%s carries a %.9g Hz clock from cycle %llu: %llu edges written%s",
+                  clock.pin->name().c_str(), clock.hz, static_cast<unsigned long long>(clock.since),
+                  static_cast<unsigned long long>(edges),
+                  edges == VcdClock::kMaxEdges ? " (at most 100000 a clock: the rest of the trace shows none)"
+                                               : "");
+    notes.push_back(note);
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+
   // Wires for the pins that changed, in trace order; levels by wire.
   const auto& pins = trace.pins();
   std::unordered_map<const Pin*, size_t> wire_of;
   std::vector<const Pin*> wires;
-  for (const auto& c : trace.changes())
-    if (wire_of.emplace(c.pin, 0).second) wires.push_back(c.pin);
+  for (const auto& e : events)
+    if (wire_of.emplace(e.pin, 0).second) wires.push_back(e.pin);
   std::sort(wires.begin(), wires.end(), [&](const Pin* a, const Pin* b) {
     return std::find(pins.begin(), pins.end(), a) < std::find(pins.begin(), pins.end(), b);
   });
   for (size_t w = 0; w < wires.size(); ++w) wire_of[wires[w]] = w;
 
   out << "$version mx-routines bench $end\n"
-      << "$comment SYSCLK " << options.sysclk_hz << " Hz; time 0 is cycle " << trace.start() << " $end\n"
-      << "$timescale " << timescale << " $end\n";
+      << "$comment SYSCLK " << options.sysclk_hz << " Hz; time 0 is cycle " << trace.start() << " $end\n";
+  for (const std::string& note : notes) out << "$comment " << note << " $end\n";
+  out << "$timescale " << timescale << " $end\n";
   for (size_t w = 0; w < wires.size(); ++w)
     out << "$var wire 1 " << wire_code(w) << ' ' << wires[w]->name() << " $end\n";
   out << "$enddefinitions $end\n";
@@ -66,10 +100,9 @@ void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options)
   std::vector<int> written(wires.size(), -1);  // -1: nothing written yet
   std::vector<int> level(wires.size());
   for (size_t w = 0; w < wires.size(); ++w) level[w] = trace.initial(*wires[w]);
-  const auto& changes = trace.changes();
   uint64_t t = 0;
   for (size_t i = 0;;) {
-    for (; i < changes.size() && tick(changes[i].cycle) == t; ++i) level[wire_of[changes[i].pin]] = changes[i].level;
+    for (; i < events.size() && events[i].t == t; ++i) level[wire_of[events[i].pin]] = events[i].level;
     bool stamped = false;
     for (size_t w = 0; w < wires.size(); ++w) {
       if (written[w] == level[w]) continue;
@@ -78,10 +111,9 @@ void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options)
       written[w] = level[w];
       out << level[w] << wire_code(w) << '\n';
     }
-    if (i == changes.size()) break;
-    t = tick(changes[i].cycle);
+    if (i == events.size()) break;
+    t = events[i].t;
   }
-  const uint64_t end = tick(std::max(options.end_cycle, changes.empty() ? trace.start() : changes.back().cycle));
   if (end > t || wires.empty()) out << '#' << end << '\n';
 }
 

@@ -7,9 +7,9 @@
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
 // device that is gone never runs, and a device that is gone lets go of its pins.
 //
-// A new kind derives from Device, wires its pins in its constructor and adds an entry to
-// the device catalog (bench/setup/device_catalog.hpp) so that tests and `mxr call
-// --device` can attach it.
+// A new kind derives from Device, wires its pins in its constructor and defines its kind
+// beside itself (device_kind.hpp), listed by one line in the catalog
+// (bench/setup/device_catalog.cpp), so that tests and `mxr call --device` can attach it.
 #pragma once
 
 #include <cstdint>

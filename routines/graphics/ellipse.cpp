@@ -3,11 +3,6 @@
 #include "graphics.h"
 #include "platform.hpp"
 
-// Built without induction-variable rewriting and loop-invariant motion: what they derive
-// and hoist would live across every pixel's host call, each value in a saved register or
-// a stack slot (24 bytes of the routine).
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-loop-im")
-
 using namespace mxr;
 
 namespace {

@@ -154,8 +154,9 @@ extern "C" long long int WideBlackLine(long long int* xx0, long long int* yy0, l
     } else if (wrap_add(e, e) > dy) {
       continue;  // no y step: no row
     }
-    // The column starts at the main pixel, whose error is err - dx + dy, and each pixel
-    // of it has dx more; the row starts next to it with dx - err and dy more a pixel.
+    // The column starts at the main pixel, whose error is e - dx + dy, and each pixel of
+    // it has dx more; the row's first pixel, beside the main one, has dx - e and each
+    // next one dy more.
     int32_t px = column ? x0 : x_main, py = y0;
     Error e2 = column ? Error{e} - dx + dy : Error{dx} - e;
     const int32_t growth = column ? dx : dy;

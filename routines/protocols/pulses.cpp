@@ -11,7 +11,7 @@ inline constexpr uint32_t kOneHigh = 25, kOneLow = 13;
 inline constexpr uint32_t kZeroHigh = 5, kZeroLow = 20;
 // The most PBCLK cycles a bit of the train takes, as 2^n: 38 ticks of the longest bit, the
 // instructions between its phases and their stalls and peripheral-bus waits at the
-// dearest the core may cost (about 100 cycles; see the bench's slowest timing).
+// dearest the core may cost (57 cycles at the bench's fast timing, 65 typical, 90 slow).
 inline constexpr uint32_t kBitCyclesShift = 7;
 
 }  // namespace

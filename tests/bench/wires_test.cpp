@@ -1,6 +1,7 @@
 // Pins as lines, the devices on them, the trace of their changes and its VCD form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "bench/bench.hpp"
@@ -241,6 +242,39 @@ TEST(Vcd, SigrokReadsTheEdgesAndTimesOfTheTrace) {
     expected.push_back("RA0@" + ns(44) + "=0");
     EXPECT_EQ(sigrok_edges(path), expected) << hz << " Hz";
   }
+}
+
+// A clock a peripheral puts on a pin is written as edges from the cycle it came on, at
+// most VcdClock::kMaxEdges of them, and the file's comment says how many and where they
+// stop; sigrok reads them.
+TEST(Vcd, AClockOnAPinIsWrittenAsBoundedEdges) {
+  SmallTrace t(40'000'000);
+  const Pin* rb6 = &t.b.pin("RB6");
+  std::ostringstream out;
+  // 10 MHz from cycle 2: a rising edge at 50 ns, then one every 50 ns before the end (1250 ns).
+  write_vcd(out, t.trace, VcdOptions{40'000'000, t.b.clock().now(), 1, {{rb6, 10e6, 2}}});
+  const std::string vcd = out.str();
+  EXPECT_NE(vcd.find("$comment RB6 carries a 10000000 Hz clock from cycle 2: 24 edges written $end\n"),
+            std::string::npos)
+      << vcd;
+  EXPECT_NE(vcd.find("$var wire 1 # RB6 $end\n"), std::string::npos) << vcd;
+  EXPECT_NE(vcd.find("#50\n1#\n#75\n1!\n"), std::string::npos) << vcd;
+  EXPECT_NE(vcd.find("#100\n1\"\n0#\n"), std::string::npos) << vcd;
+
+  std::ostringstream capped;
+  write_vcd(capped, t.trace, VcdOptions{40'000'000, 40'000'000, 1, {{rb6, 20e6, 0}}});
+  EXPECT_NE(capped.str().find("100000 edges written (at most 100000 a clock: the rest of the trace "
+                              "shows none)"),
+            std::string::npos);
+
+  if (!test::sigrok_available()) return;
+  const std::string path = test::temp_path("clock.vcd");
+  write_vcd_file(path, t.trace, VcdOptions{40'000'000, t.b.clock().now(), 1, {{rb6, 10e6, 2}}});
+  const auto edges = sigrok_edges(path);
+  EXPECT_EQ(std::count_if(edges.begin(), edges.end(),
+                          [](const std::string& e) { return e.starts_with("RB6@"); }),
+            1 + 24)  // its level at 0, then each edge
+      << path;
 }
 
 }  // namespace

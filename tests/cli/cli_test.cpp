@@ -633,6 +633,30 @@ TEST(Cli, LoadAddressFollowsSeedOrAt) {
   EXPECT_NE(load("--seed 7"), load("--seed 8"));
 }
 
+// The reference clock clockon leaves on RB6 is in the VCD as edges, 16 of its periods past
+// the call, and sigrok opens the file: at div 4 (SYSCLK / 8, 5 MHz), a rising edge every
+// 200 ns.
+TEST(Cli, TheReferenceClockIsTracedAsEdges) {
+  const std::string path = testing::TempDir() + "cli_clock_" + std::to_string(getpid()) + ".vcd";
+  CliRun r = mxr("call clockon 4 --vcd " + path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("pin 15: a 5000000 Hz clock"), std::string::npos) << r.out;
+  if (mxr::test::run_command("sigrok-cli --version").status != 0) {
+    std::remove(path.c_str());
+    GTEST_SKIP() << "sigrok-cli is not installed (scripts/setup installs it); skipped";
+  }
+  const CliRun decoded = mxr::test::run_command("sigrok-cli -i " + path + " -I vcd -O vcd");
+  std::remove(path.c_str());
+  ASSERT_EQ(decoded.status, 0) << decoded.out;
+  EXPECT_NE(decoded.out.find("$var wire 1 ! RB6 $end"), std::string::npos) << decoded.out;
+  std::vector<uint64_t> rises;
+  std::istringstream lines(decoded.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 1 && line[0] == '#' && line.ends_with(" 1!")) rises.push_back(std::stoull(line.substr(1)));
+  ASSERT_GE(rises.size(), 16u) << decoded.out;
+  for (size_t i = 1; i < rises.size(); ++i) EXPECT_EQ(rises[i] - rises[i - 1], 200u) << decoded.out;
+}
+
 TEST(Cli, DevicesClocksAndATraceThatSigrokReads) {
   const std::string path = testing::TempDir() + "cli_test_" + std::to_string(getpid()) + ".vcd";
   // A pattern on RB7 during a readADC call (about 0.9 ms), at 48 MHz.

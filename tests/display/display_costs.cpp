@@ -1,8 +1,10 @@
-// What the display and camera routines cost on the emulated engine at SYSCLK 40 MHz, as a
-// report rather than a test:
+// What the display and camera routines cost on the emulated engine, for each timing
+// profile at SYSCLK 40 and 48 MHz (tests/support/report_setups.hpp), as a report rather
+// than a test:
 //   build/tests/display_costs
 // Per-byte figures are differences between two calls that differ only in their byte
-// count, so the fixed setup drops out.
+// count, so the fixed setup drops out. The parallel bus's write cycle is read from the
+// trace of WR (RC9).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,22 +12,23 @@
 
 #include "bench/bench.hpp"
 #include "bench/core/fault.hpp"
-#include "bench/core/timing_profile.hpp"
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
-#include "bench/setup/display_kinds.hpp"
 #include "bench/engines/emulated.hpp"
+#include "tests/support/report_setups.hpp"
 
 namespace {
 
 using namespace mxr::bench;
+using mxr::test::ReportSetup;
 
 struct Cost {
   uint64_t instructions, cycles;
 };
 
-Cost spi_call(uint32_t brg, const char* routine, int pixels) {
-  Bench b(Pinout::Pin28, std::make_unique<EmulatedEngine>());
+Cost spi_call(const ReportSetup& s, uint32_t brg, const char* routine, int pixels) {
+  auto bench = s.bench();
+  Bench& b = *bench;
   b.host().open_spi(brg);
   b.host().make_output(b.pin("RB7"), true);
   b.host().make_output(b.pin("RB8"), true);
@@ -41,29 +44,54 @@ Cost spi_call(uint32_t brg, const char* routine, int pixels) {
   return {r.instructions, r.cycles};
 }
 
-void spi_rate(const char* routine, uint32_t brg) {
+void spi_rate(const ReportSetup& s, const char* routine, uint32_t brg) {
   const int small = 5, large = 85;
-  const Cost a = spi_call(brg, routine, small), c = spi_call(brg, routine, large);
+  const Cost a = spi_call(s, brg, routine, small), c = spi_call(s, brg, routine, large);
   const double bytes = 2.0 * (large - small);  // SPI bytes: two per pixel
   const double cycles = (c.cycles - a.cycles) / bytes;
   const double wire = 16.0 * (brg + 1);  // eight SCK periods of 2 (BRG + 1) PBCLK cycles
-  std::printf("%-14s SCK = PBCLK/%u: %5.1f cycles (%4.1f instructions) per byte, %7.0f bytes/s; wire limit %7.0f "
-              "bytes/s (%.0f%%)\n",
-              routine, 2 * (brg + 1), cycles, (c.instructions - a.instructions) / bytes, 40e6 / cycles, 40e6 / wire,
-              100 * wire / cycles);
+  std::printf("  %-14s SCK = PBCLK/%u (%.1f MHz): %5.1f cycles (%4.1f instructions) per byte, %7.0f bytes/s; "
+              "wire limit %7.0f bytes/s (%.0f%%)\n",
+              routine, 2 * (brg + 1), s.mhz() / (2 * (brg + 1)), cycles, (c.instructions - a.instructions) / bytes,
+              s.sysclk_hz / cycles, s.sysclk_hz / wire, 100 * wire / cycles);
 }
 
-Cost region_call(int bytes) {
-  Bench b(Pinout::Pin44, std::make_unique<EmulatedEngine>());
-  const auto r = b.call("DisplayRegion", {b.new_counted(std::vector<uint8_t>(bytes, 0x3C))});
+Cost region_call(const ReportSetup& s, int bytes) {
+  auto b = s.bench(Pinout::Pin44);
+  const auto r = b->call("DisplayRegion", {b->new_counted(std::vector<uint8_t>(bytes, 0x3C))});
   return {r.instructions, r.cycles};
 }
 
-// Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock, with the
-// core and buses timed by `profile`.
-bool camera_captures(uint64_t half_period, const char* profile, Cost* cost) {
-  Bench b(Pinout::Pin44, std::make_unique<EmulatedEngine>());
-  b.set_timing(TimingProfile::named(profile));
+// A routine's bus writes as WR (RC9) shows them: the low pulse, the time from one falling
+// edge to the next, and the data's setup before the rising edge that latches it.
+void bus_write_cycle(const ReportSetup& s, const char* routine) {
+  auto b = s.bench(Pinout::Pin44);
+  for (int i = 0; i <= 9; ++i) b->host().make_output(b->pin("RC" + std::to_string(i)), i == 9);
+  b->start_trace();
+  if (std::string(routine) == "defineregion")
+    b->call(routine, {b->new_int(10), b->new_int(20), b->new_int(5), b->new_int(4)});
+  else
+    b->call(routine, {b->new_counted({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA})});
+  const auto wr = b->trace()->of("RC9"), d0 = b->trace()->of("RC0");
+  double low = 1e18, cycle = 1e18, setup = 1e18;
+  for (size_t i = 0; i + 1 < wr.size(); ++i) {
+    if (wr[i].level) continue;
+    low = std::min(low, static_cast<double>(wr[i + 1].cycle - wr[i].cycle));
+    if (i + 2 < wr.size()) cycle = std::min(cycle, static_cast<double>(wr[i + 2].cycle - wr[i].cycle));
+    for (const auto& e : d0)
+      if (e.cycle <= wr[i + 1].cycle && wr[i + 1].cycle - e.cycle < 1000)
+        setup = std::min(setup, static_cast<double>(wr[i + 1].cycle - e.cycle));
+  }
+  std::printf("  %-14s bus write: WR low %.1f ns, a write every %.1f ns at the fastest (8080-bus "
+              "controllers commonly ask 15 ns low and a 66 ns cycle), data set up %.1f ns "
+              "before WR rises\n",
+              routine, s.ns(low), s.ns(cycle), s.ns(setup));
+}
+
+// Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock.
+bool camera_captures(const ReportSetup& s, uint64_t half_period, Cost* cost) {
+  auto bench = s.bench(Pinout::Pin44);
+  Bench& b = *bench;
   std::vector<Pin*> data;
   for (int i = 0; i < 8; ++i) data.push_back(&b.pin("RC" + std::to_string(i)));
   Camera::Timing t{.half_period_cycles = half_period, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320};
@@ -79,8 +107,11 @@ bool camera_captures(uint64_t half_period, const char* profile, Cost* cost) {
   CallResult r;
   try {
     r = b.call("ReadCamera", {area});
-  } catch (const FaultError&) {
-    return false;  // a clock too fast can run the stores past the area
+  } catch (const FaultError& e) {  // a clock too fast can make it store past the frame
+    if (cost) *cost = {0, 0};
+    std::printf("  %-14s at a half period of %llu cycles: %s\n", "ReadCamera",
+                static_cast<unsigned long long>(half_period), e.what());
+    return false;
   }
   if (cost) *cost = {r.instructions, r.cycles};
   if (r.signed_value() != 4 * 320) return false;
@@ -96,22 +127,25 @@ bool camera_captures(uint64_t half_period, const char* profile, Cost* cost) {
 }  // namespace
 
 int main() {
-  for (const char* routine : {"DisplayBitmap", "DisplayBuffer"})
-    for (uint32_t brg : {0u, 1u}) spi_rate(routine, brg);
+  for (const ReportSetup& s : mxr::test::report_setups()) {
+    s.print_heading();
+    for (const char* routine : {"DisplayBitmap", "DisplayBuffer"})
+      for (uint32_t brg : {0u, 1u}) spi_rate(s, routine, brg);
 
-  const Cost a = region_call(30), c = region_call(255);
-  std::printf("%-14s %5.2f instructions, %5.2f cycles per pixel byte\n", "DisplayRegion",
-              (c.instructions - a.instructions) / 225.0, (c.cycles - a.cycles) / 225.0);
+    const Cost a = region_call(s, 30), c = region_call(s, 255);
+    const double per_byte = (c.cycles - a.cycles) / 225.0;
+    std::printf("  %-14s %5.2f instructions, %5.2f cycles per pixel byte: %.0f bytes/s\n", "DisplayRegion",
+                (c.instructions - a.instructions) / 225.0, per_byte, s.sysclk_hz / per_byte);
+    for (const char* routine : {"defineregion", "DisplayRegion"}) bus_write_cycle(s, routine);
 
-  // The fastest pixel clock (a whole number of SYSCLK cycles per half period) that loses
-  // no byte, at both ends of the timing the model cannot settle.
-  for (const char* profile : {"fast", "slow"}) {
-    for (uint64_t half = 1; half <= 200; ++half) {
+    // The fastest pixel clock (a whole number of SYSCLK cycles per half period) that loses
+    // no byte.
+    for (uint64_t half = 1; half <= 400; ++half) {
       Cost cost{};
-      if (!camera_captures(half, profile, &cost)) continue;
-      std::printf("%-14s fastest lossless pixel clock %.3f MHz (half period %llu cycles at 40 MHz, "
-                  "timing %s); %.1f instructions per byte at that clock, waits included\n",
-                  "ReadCamera", 40.0 / (2 * half), static_cast<unsigned long long>(half), profile,
+      if (!camera_captures(s, half, &cost)) continue;
+      std::printf("  %-14s fastest lossless pixel clock %.3f MHz (half period %llu cycles); "
+                  "%.1f instructions per byte at that clock, waits included\n",
+                  "ReadCamera", s.mhz() / (2 * half), static_cast<unsigned long long>(half),
                   static_cast<double>(cost.instructions) / (4 * 320));
       break;
     }

@@ -4,7 +4,7 @@
 
 #include "routines/platform/contract/wiring.hpp"
 #include "bench/core/vcd.hpp"
-#include "bench/setup/display_kinds.hpp"
+#include "bench/setup/device_catalog.hpp"
 #include "bench/devices/word_receiver.hpp"
 #include "tests/display/display_support.hpp"
 #include "tests/support/engines.hpp"
@@ -19,8 +19,7 @@ class ParallelDisplay : public OnEngine {
  protected:
   void SetUp() override {
     use_pinout(Pinout::Pin44);
-    bench::DeviceArgs args("width=320,height=240");
-    display_ = static_cast<bench::BusDcsDisplay*>(&bench::attach_dcs_bus(b(), args));
+    display_ = static_cast<bench::BusDcsDisplay*>(&bench::attach_device(b(), "dcs-bus:width=320,height=240"));
   }
   int64_t define(int64_t x, int64_t y, int64_t w, int64_t h) {
     return b().call("defineregion", {b().new_int(x), b().new_int(y), b().new_int(w), b().new_int(h)})
@@ -91,6 +90,27 @@ TEST_P(ParallelDisplay, PartialLastPixelIsCompletedWithZeros) {
   }
 }
 
+// A controller latches the byte and D/C as the strobe rises and needs them settled
+// before: RC0 to RC8 change only while the strobe is high, never as it rises.
+TEST_P(ParallelDisplay, EachByteIsOnTheBusBeforeItsStrobeFalls) {
+  b().start_trace();
+  b().host().options().DISPLAY_ORIENTATION = 1;
+  define(1, 2, 2, 1);
+  region({0xA5, 0x5A, 0xC3, 0x3C, 0x81, 0x18});
+  const bench::Pin& wr = b().pin("RC9");
+  bool strobe_low = false;
+  size_t rises = 0;
+  for (const auto& c : b().trace()->changes()) {
+    if (c.pin == &wr) {
+      strobe_low = !c.level;
+      rises += c.level;
+    } else {
+      EXPECT_FALSE(strobe_low) << c.pin->name() << " changed with the strobe low, at cycle " << c.cycle;
+    }
+  }
+  EXPECT_EQ(rises, dcs().bytes().size());
+}
+
 TEST_P(ParallelDisplay, LogicAnalyserDecodesTheBus) {
   MXR_NEED_SIGROK();
   b().start_trace();
@@ -130,8 +150,7 @@ class WordOut : public OnEngine {
  protected:
   void SetUp() override {
     use_pinout(Pinout::Pin44);
-    bench::DeviceArgs args("");
-    word_ = static_cast<bench::WordReceiver*>(&bench::attach_word(b(), args));
+    word_ = static_cast<bench::WordReceiver*>(&bench::attach_device(b(), "word:"));
   }
   void pins(int64_t word) { b().call("pins", {b().new_int(word)}); }
   std::vector<uint16_t> states_since(size_t from) {

@@ -1,11 +1,14 @@
 // The device-protocol routines' timing on the emulated engine, as a report rather than a
-// test: build/tests/protocols_timing
-//   - Pulses: each phase of a 0 and a 1 bit at SYSCLK 40 and 48 MHz (and at 48 MHz with
-//     a flash wait state) against WS2812B's windows;
+// test: build/tests/protocols_timing prints, for each timing profile at SYSCLK 40 and
+// 48 MHz (tests/support/report_setups.hpp):
+//   - Pulses: each phase of a 0 and a 1 bit against both WS2812B windows, and its longest
+//     bit against the 128 PBCLK cycles the routine allows a bit;
 //   - the timed wait: the delay from an edge to the routine's reaction over every phase of
 //     the edge against the poll loop;
-//   - the shortest NEC 0-bit space and the fastest PS/2 clock still decoded at 40 MHz;
-//   - the sspi bit rate; dht11conv's counts; each routine's size.
+//   - NECreceive's bit threshold and the shortest 0-bit space still decoded;
+//   - the PS/2 clock range ps2 decodes;
+//   - the sspi bit rate and its data setup and hold around the clock pulse;
+//   - dht11conv's counts; and each routine's size once.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,29 +23,31 @@
 #include "bench/devices/ps2_device.hpp"
 #include "bench/engines/emulated.hpp"
 #include "package/routine_package.hpp"
+#include "tests/support/report_setups.hpp"
 
 namespace {
 
 using namespace mxr::bench;
 
-std::unique_ptr<Bench> emulated_bench(uint32_t sysclk_hz = 40'000'000,
-                                      uint32_t fetch_wait_states = 0) {
-  auto b = std::make_unique<Bench>(Pinout::Pin28, std::make_unique<EmulatedEngine>());
-  b->set_clocks(sysclk_hz, 1);
-  TimingProfile timing = TimingProfile::fast();
-  timing.divide = TimingProfile::DivideTable::M4k;
-  timing.flash_wait = fetch_wait_states;
-  b->chip().set_timing(timing);
-  return b;
-}
+using mxr::test::ReportSetup;
 
 struct Span {
   double lo = 1e18, hi = 0;
   void add(double v) { lo = std::min(lo, v), hi = std::max(hi, v); }
 };
 
-void pulses_phases(uint32_t sysclk_hz, uint32_t fetch_wait_states = 0) {
-  auto b = emulated_bench(sysclk_hz, fetch_wait_states);
+// WS2812B's two datasheet generations (facts: devices, section 11).
+struct Ws2812Windows {
+  const char* name;
+  LedChain::Window t0h, t0l, t1h, t1l;
+};
+constexpr Ws2812Windows kWindows[] = {
+    {"classic", {250, 550}, {700, 1000}, {650, 950}, {300, 600}},
+    {"V5", {220, 380}, {580, 1000}, {580, 1000}, {580, 1000}},
+};
+
+void pulses_phases(const ReportSetup& s) {
+  auto b = s.bench();
   b->host().make_output(b->pin("RB5"), false);
   auto& chain = b->add_device<LedChain>(b->clock(), b->pin("RB5"), 2);
   b->start_trace();
@@ -51,44 +56,51 @@ void pulses_phases(uint32_t sysclk_hz, uint32_t fetch_wait_states = 0) {
                      b->new_ints({values[0], values[1]}), b->new_zeroed(48)});
   b->clock().advance(b->clock().cycles_in_us(60));
   const auto edges = b->trace()->of("RB5");
-  Span high[2], low[2];
-  auto ns = [&](uint64_t c) { return c * 1e9 / sysclk_hz; };
+  Span high[2], low[2], bit_cycles;
   for (size_t bit = 0; 2 * bit + 1 < edges.size(); ++bit) {
     const bool one = values[bit / 24] >> (23 - bit % 24) & 1;
-    high[one].add(ns(edges[2 * bit + 1].cycle - edges[2 * bit].cycle));
-    if (2 * bit + 2 < edges.size())
-      low[one].add(ns(edges[2 * bit + 2].cycle - edges[2 * bit + 1].cycle));
+    high[one].add(s.ns(edges[2 * bit + 1].cycle - edges[2 * bit].cycle));
+    if (2 * bit + 2 < edges.size()) {
+      low[one].add(s.ns(edges[2 * bit + 2].cycle - edges[2 * bit + 1].cycle));
+      bit_cycles.add(edges[2 * bit + 2].cycle - edges[2 * bit].cycle);
+    }
   }
-  const LedChain::Timing w;
-  auto row = [](const char* phase, Span s, LedChain::Window win) {
-    const bool in = win.holds(s.lo) && win.holds(s.hi);
-    std::printf("    %-4s %7.1f .. %7.1f ns   window %4.0f .. %4.0f  %s\n", phase, s.lo, s.hi,
-                win.min_ns, win.max_ns, in ? "inside" : "OUTSIDE");
+  auto verdict = [](Span p, LedChain::Window w) {
+    if (w.holds(p.lo) && w.holds(p.hi)) return std::string("inside");
+    char t[48];
+    const double off = p.hi > w.max_ns ? p.hi - w.max_ns : p.lo - w.min_ns;
+    std::snprintf(t, sizeof t, "%+.0f ns %s", off, off > 0 ? "long" : "short");
+    return std::string(t);
   };
-  std::printf("  SYSCLK = PBCLK = %u MHz, %u flash wait states:\n", sysclk_hz / 1'000'000,
-              fetch_wait_states);
-  row("T0H", high[0], w.t0h);
-  row("T0L", low[0], w.t0l);
-  row("T1H", high[1], w.t1h);
-  row("T1L", low[1], w.t1l);
+  std::printf("  Pulses phases (ns), against the classic and the V5 window:\n");
+  const struct {
+    const char* name;
+    Span span;
+    LedChain::Window Ws2812Windows::*window;
+  } rows[] = {{"T0H", high[0], &Ws2812Windows::t0h},
+              {"T0L", low[0], &Ws2812Windows::t0l},
+              {"T1H", high[1], &Ws2812Windows::t1h},
+              {"T1L", low[1], &Ws2812Windows::t1l}};
+  for (const auto& r : rows)
+    std::printf("    %-4s %6.1f .. %6.1f   classic %4.0f-%4.0f %-14s V5 %4.0f-%4.0f %s\n", r.name,
+                r.span.lo, r.span.hi, (kWindows[0].*r.window).min_ns,
+                (kWindows[0].*r.window).max_ns, verdict(r.span, kWindows[0].*r.window).c_str(),
+                (kWindows[1].*r.window).min_ns, (kWindows[1].*r.window).max_ns,
+                verdict(r.span, kWindows[1].*r.window).c_str());
+  const bool latched = chain.latched().size() == 1 && chain.latched()[0][0] == values[0] &&
+                       chain.latched()[0][1] == values[1];
   std::printf(
-      "    period 0: %.0f .. %.0f ns, 1: %.0f .. %.0f ns (1250 +- 600); chain latched %s, %zu "
-      "pulses outside\n",
-      high[0].lo + low[0].lo, high[0].hi + low[0].hi, high[1].lo + low[1].lo,
-      high[1].hi + low[1].hi,
-      chain.latched().size() == 1 && chain.latched()[0][0] == values[0] &&
-              chain.latched()[0][1] == values[1]
-          ? "both values"
-          : "OTHER values",
-      chain.violations().size());
+      "    the chain latched %s; longest bit %.0f PBCLK cycles (the routine allows 128 for its "
+      "tick window)\n",
+      latched ? "both values" : "OTHER values", bit_cycles.hi);
 }
 
 // The delay from each rising edge of a DHT11 answer to the routine's next TMR1 write (the
 // reaction to the edge), over 16 phases of the answer against the poll loop.
-void timed_wait_delay() {
+void timed_wait_delay(const ReportSetup& s) {
   Span delay;
   for (uint64_t shift = 0; shift < 16; ++shift) {
-    auto b = emulated_bench();
+    auto b = s.bench();
     Pin& line = b->pin("RB5");
     b->set_digital("RB5", Port::Mode::Input);
     b->add_device<Dht11Sensor>(b->clock(), line, Dht11Sensor::Options{});
@@ -114,17 +126,16 @@ void timed_wait_delay() {
     }
   }
   std::printf(
-      "  timed wait: a rising edge to the TMR1 restart that reacts to it: %.0f .. %.0f cycles at "
-      "40 MHz\n"
-      "    (%.0f to %.0f ns); the spread is one poll of the line and TMR1\n",
-      delay.lo, delay.hi, delay.lo * 25, delay.hi * 25);
+      "  timed wait: a rising edge to the TMR1 restart that reacts to it: %.0f .. %.0f cycles "
+      "(%.0f to %.0f ns); the spread is one poll of the line and TMR1\n",
+      delay.lo, delay.hi, s.ns(delay.lo), s.ns(delay.hi));
 }
 
 // The result of NECreceive on a frame of four bytes, each bit's space given by `space`,
 // marks nominal.
 template <class Space>
-int64_t nec_frame(const uint8_t (&bytes)[4], double leader_space, Space space) {
-  auto b = emulated_bench();
+int64_t nec_frame(const ReportSetup& s, const uint8_t (&bytes)[4], double leader_space, Space space) {
+  auto b = s.bench();
   Pin& ir = b->pin("RB5");
   b->set_digital("RB5", Port::Mode::Input);
   ir.set_external_pull(Pin::Pull::Up);
@@ -143,33 +154,32 @@ int64_t nec_frame(const uint8_t (&bytes)[4], double leader_space, Space space) {
   return b->call("NECreceive", {b->new_int(1), b->new_int(5)}).signed_value();
 }
 
-void nec_limits() {
+void nec_limits(const ReportSetup& s) {
   const uint8_t frame[4] = {0x55, 0xAA, 0xAA, 0x55};  // address, ~address, command, ~command
   double bad = 0.05, good = 562.5;
   while (good - bad > 0.02) {
     const double mid = (bad + good) / 2;
-    const int64_t r = nec_frame(frame, 4500, [&](int, bool one) { return one ? 1687.5 : mid; });
+    const int64_t r = nec_frame(s, frame, 4500, [&](int, bool one) { return one ? 1687.5 : mid; });
     (r == 0x55AA ? good : bad) = mid;
   }
-  std::printf("  NECreceive: the shortest 0-bit space still decoded at 40 MHz: %.2f us (nominal 562.5)\n", good);
   // The threshold: command bit 0 with a space of its own, the complement byte 0xFE, so a
   // 1 read gives 1 and a 0 read a mismatch (0).
   const uint8_t sweep[4] = {0x00, 0xFF, 0x00, 0xFE};
-  for (double leader_space : {4500.0, 3800.0}) {
-    double zero = leader_space / 4 - 3, one = leader_space / 4 + 3;
-    while (one - zero > 0.005) {
-      const double mid = (zero + one) / 2;
-      const int64_t r =
-          nec_frame(sweep, leader_space, [&](int bit, bool set) { return bit == 16 ? mid : set ? 1687.5 : 562.5; });
-      (r == 1 ? one : zero) = mid;
-    }
-    std::printf("  NECreceive: after a %.0f us leader space a bit reads 1 from a %.3f us space (a quarter: %.3f)\n",
-                leader_space, one, leader_space / 4);
+  double zero = 4500.0 / 4 - 3, one = 4500.0 / 4 + 3;
+  while (one - zero > 0.005) {
+    const double mid = (zero + one) / 2;
+    const int64_t r = nec_frame(s, sweep, 4500,
+                                [&](int bit, bool set) { return bit == 16 ? mid : set ? 1687.5 : 562.5; });
+    (r == 1 ? one : zero) = mid;
   }
+  std::printf(
+      "  NECreceive: a bit reads 1 from a %.3f us space after a 4500 us leader (a quarter: "
+      "1125); the shortest 0-bit space decoded %.2f us (nominal 562.5)\n",
+      one, good);
 }
 
-bool ps2_decodes(double khz) {
-  auto b = emulated_bench();
+bool ps2_decodes(const ReportSetup& s, double khz) {
+  auto b = s.bench();
   b->set_digital("RB7", Port::Mode::Input);
   b->set_digital("RB8", Port::Mode::Input);
   Ps2Device::Options o;
@@ -178,44 +188,60 @@ bool ps2_decodes(double khz) {
   o.gap_us = 2000 / khz;
   b->add_device<Ps2Device>(b->clock(), b->pin("RB8"), b->pin("RB7"), o);
   const auto d = b->new_bytes({0, 0, 0, 0});
-  const auto r = b->call("ps2", {d, b->new_int(10), b->new_int(40), b->new_int(1), b->new_int(7),
+  const auto r = b->call("ps2", {d, b->new_int(10), b->new_int(static_cast<int64_t>(s.mhz())),
+                                 b->new_int(1), b->new_int(7),
                                  b->new_int(1), b->new_int(8)});
   return r.value == 3 && b->bytes_of(d) == std::vector<uint8_t>{3, 0xA5, 0x3C, 0x0F};
 }
 
-void ps2_fastest_clock() {
+void ps2_clock_range(const ReportSetup& s) {
   double good = 10, bad = 1000;
   while (bad - good > 0.5) {
     const double mid = (good + bad) / 2;
-    (ps2_decodes(mid) ? good : bad) = mid;
+    (ps2_decodes(s, mid) ? good : bad) = mid;
   }
-  std::printf(
-      "  ps2: the fastest clock still decoded at 40 MHz: %.1f kHz (PS/2 devices: 10 to 16.7)\n",
-      good);
+  double slow_good = 10, slow_bad = 0.5;
+  while (slow_good - slow_bad > 0.05) {
+    const double mid = (slow_good + slow_bad) / 2;
+    (ps2_decodes(s, mid) ? slow_good : slow_bad) = mid;
+  }
+  std::printf("  ps2: clocks from %.2f to %.1f kHz decoded (PS/2 devices: 10 to 16.7)\n", slow_good,
+              good);
 }
 
-void sspi_rate() {
-  auto b = emulated_bench();
+void sspi_rate(const ReportSetup& s) {
+  auto b = s.bench();
   b->host().make_output(b->pin("RB6"), false);
   b->host().make_output(b->pin("RB5"), false);
   b->start_trace();
-  std::vector<uint8_t> text(32, 0x5A);
+  std::vector<uint8_t> text(32);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(0x5A ^ i);
   b->call("sspi", {b->new_int(1), b->new_int(1), b->new_int(5), b->new_int(1), b->new_int(6),
                    b->new_counted(text)});
-  const auto clk = b->trace()->of("RB6");
+  const auto clk = b->trace()->of("RB6"), data = b->trace()->of("RB5");
   const double first = clk.front().cycle, last = clk[clk.size() - 2].cycle;
   const double period = (last - first) / (clk.size() / 2 - 1);
-  Span width;
-  for (size_t i = 0; i + 1 < clk.size(); i += 2)
+  Span width, setup, hold;
+  for (size_t i = 0; i + 1 < clk.size(); i += 2) {
     width.add(static_cast<double>(clk[i + 1].cycle - clk[i].cycle));
+    // The data's last change before the pulse and its first after it.
+    uint64_t before = 0, after = UINT64_MAX;
+    for (const auto& e : data) {
+      if (e.cycle <= clk[i].cycle) before = e.cycle;
+      if (e.cycle > clk[i + 1].cycle && after == UINT64_MAX) after = e.cycle;
+    }
+    if (before != 0) setup.add(static_cast<double>(clk[i].cycle - before));
+    if (after != UINT64_MAX) hold.add(static_cast<double>(after - clk[i + 1].cycle));
+  }
   std::printf(
-      "  sspi: %zu bits, a bit every %.1f cycles at 40 MHz: %.0f kbit/s; clock pulses %.0f .. %.0f "
-      "cycles\n",
-      clk.size() / 2, period, 40e6 / period / 1e3, width.lo, width.hi);
+      "  sspi: a bit every %.1f cycles: %.0f kbit/s; clock pulses %.0f .. %.0f ns; data set up "
+      "at least %.0f ns before the first edge and held at least %.0f ns after the second\n",
+      period, s.sysclk_hz / period / 1e3, s.ns(width.lo), s.ns(width.hi), s.ns(setup.lo),
+      s.ns(hold.lo));
 }
 
-void dht11_counts() {
-  auto b = emulated_bench();
+void dht11_counts(const ReportSetup& s) {
+  auto b = s.bench();
   Pin& line = b->pin("RB5");
   b->set_digital("RB5", Port::Mode::Input);
   auto& sensor = b->add_device<Dht11Sensor>(b->clock(), line, Dht11Sensor::Options{});
@@ -232,9 +258,8 @@ void dht11_counts() {
     ((bytes[n / 8] >> (7 - n % 8) & 1) ? one : zero)
         .add(static_cast<double>(b->int_at(log, n + 1)));
   std::printf(
-      "  dht11conv at 40 MHz: response %lld ticks (about 400), 0 bit %.0f .. %.0f (130 to 140), 1 "
-      "bit %.0f .. %.0f "
-      "(about 350)\n",
+      "  dht11conv: response %lld ticks (about 400 at 40 MHz), 0 bit %.0f .. %.0f (130 to 140), "
+      "1 bit %.0f .. %.0f (about 350)\n",
       static_cast<long long>(b->int_at(log, 0)), zero.lo, zero.hi, one.lo, one.hi);
 }
 
@@ -252,15 +277,15 @@ void sizes() {
 
 int main() {
   std::printf("Device-protocol timing on the emulated engine\n");
-  std::printf("Pulses against WS2812B (v1) windows:\n");
-  pulses_phases(40'000'000);
-  pulses_phases(48'000'000);
-  pulses_phases(48'000'000, 1);  // should the flash need a wait state above 40 MHz
-  timed_wait_delay();
-  nec_limits();
-  ps2_fastest_clock();
-  sspi_rate();
-  dht11_counts();
+  for (const ReportSetup& s : mxr::test::report_setups()) {
+    s.print_heading();
+    pulses_phases(s);
+    timed_wait_delay(s);
+    nec_limits(s);
+    ps2_clock_range(s);
+    sspi_rate(s);
+    dht11_counts(s);
+  }
   sizes();
   return 0;
 }

@@ -27,6 +27,9 @@ namespace {
 using bench::Bench;
 using bench::HostValue;
 
+// How many periods of a reference clock left running the VCD shows past the last call.
+constexpr double kClockPeriodsShown = 16;
+
 // A whole number option within [low, high].
 uint64_t option_number(const std::string& option, const std::string& text, uint64_t low, uint64_t high) {
   int64_t v = 0;
@@ -344,7 +347,8 @@ CallReport Session::run(const Call& call) {
   report.instructions = record.instructions;
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
-  report.timing = b.timing().name;
+  report.timing = record.timing;
+  report.spi_sck_hz = record.spi_sck_hz;
   report.fault = record.fault;
   if (report.fault) explain_missing_port(*report.fault, b.chip().pinout());
   if (report.fault && report.fault->pc != 0) {
@@ -361,7 +365,15 @@ CallReport Session::run(const Call& call) {
 std::optional<std::string> Session::write_trace() {
   if (options_.vcd.empty()) return std::nullopt;
   Bench& b = *bench_;
-  bench::write_vcd_file(options_.vcd, *b.trace(), {b.clock().sysclk_hz(), b.clock().now()});
+  bench::VcdOptions vcd{b.clock().sysclk_hz(), b.clock().now()};
+  // A reference clock left running is written as edges, and the file runs on for
+  // kClockPeriodsShown of its periods so that it shows.
+  if (const auto clock = b.chip().pps().clock_output()) {
+    vcd.clocks.push_back({&b.pin(clock->pin), clock->hz, clock->since});
+    const auto periods = static_cast<uint64_t>(kClockPeriodsShown * b.clock().sysclk_hz() / clock->hz);
+    vcd.end_cycle = std::max(vcd.end_cycle, clock->since + periods);
+  }
+  bench::write_vcd_file(options_.vcd, *b.trace(), vcd);
   return "vcd: " + options_.vcd + " (" + std::to_string(b.trace()->changes().size()) + " level changes)";
 }
 
