@@ -418,7 +418,7 @@ PYBIND11_MODULE(mxr, m) {
            "call may retire before it counts as hung; seed: of the load address (emulated engine).\n"
            "options: option record members LCD_CD, LCD_CS, DISPLAY_ORIENTATION. resolution: (width,\n"
            "height) of the host's display; background: its colour 0xRRGGBB. timing: the cycle model's\n"
-           "profile, 'fast' (the default), 'typical' or 'slow', with changes ('typical,ram_wait=1').\n"
+           "profile, 'fast', 'typical' (the default) or 'slow', with changes ('slow,ram_wait=0').\n"
            "Bad settings raise ArgumentError naming the setting.")
       .def("attach", &PyBench::attach, py::arg("kind"), py::return_value_policy::reference_internal,
            "attach(kind, *items, **settings) -> Device\n\n"

@@ -38,3 +38,4 @@ def test_the_timing_profile_charges_the_same_instructions_more_or_fewer_cycles()
     assert costs["fast"][0] == costs["typical"][0] == costs["slow"][0]
     assert costs["fast"][1] <= costs["typical"][1] <= costs["slow"][1]
     assert costs["fast"][1] < costs["slow"][1]
+    assert mxr.Bench().timing == mxr.Bench(timing="typical").timing  # the default
