@@ -8,7 +8,6 @@
 #include "bench/devices/machine.hpp"
 #include "routines/description/description.hpp"
 #include "routines/description/gen.hpp"
-#include "bench/engines/emulated.hpp"
 #include "bench/host/layout.hpp"
 
 namespace mxr::bench {
@@ -103,8 +102,7 @@ CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routi
   if (signature && signature->params.size() != values.size())
     throw std::invalid_argument(name + " takes " + std::to_string(signature->params.size()) + " values, not " +
                                 std::to_string(values.size()));
-  auto* emulated = dynamic_cast<EmulatedEngine*>(&engine);
-  if (options.code && emulated == nullptr) throw std::invalid_argument("only the emulated engine runs given code");
+  if (options.code && !engine.runs_code()) throw std::invalid_argument("only the emulated engine runs given code");
 
   CallRecord r;
   r.routine = name;
@@ -160,7 +158,7 @@ CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routi
     std::optional<SfrLog> sfr_log;
     if (options.log) sfr_log.emplace(chip, r);
     try {
-      const RunResult run = options.code ? emulated->run_code(machine, name, *options.code, r.placed)
+      const RunResult run = options.code ? engine.run_code(machine, name, *options.code, r.placed)
                                          : engine.run(machine, name, r.placed);
       r.result = run.value;
       r.instructions = run.instructions;
@@ -176,7 +174,7 @@ CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routi
   r.cycles = clock.now() - start;
   r.microseconds = clock.microseconds(r.cycles);
   r.load_address = engine.code_address();
-  if (emulated) r.stack_bytes = emulated->last_stack_bytes();
+  r.stack_bytes = engine.stack_bytes();
 
   // 6. the devices settle: the line stays as the call left it while a device finishes
   for (const Device* d : machine.devices()) r.settle_cycles = std::max(r.settle_cycles, d->settle_cycles());
