@@ -507,8 +507,8 @@ PYBIND11_MODULE(mxr, m) {
       .def("call", &PyBench::call,
            "call($self, routine, /, *values, log=False, timing=None)\n--\n\n"
            "Calls the routine and returns its Record. One Python value per parameter:\n"
-           "  int            a host integer, -2**63 to 2**64 - 1\n"
-           "  list of ints   an integer array (element 0 is passed)\n"
+           "  int            a host integer, -2**63 to 2**64 - 1 (numpy's integers too)\n"
+           "  list of ints   an integer array (element 0 is passed), or a tuple or numpy array\n"
            "  float          a single-precision float\n"
            "  str, Counted   a counted string of at most 255 bytes (a str's UTF-8 text)\n"
            "  bytes          a byte area\n"

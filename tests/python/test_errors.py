@@ -1,5 +1,6 @@
 # Bad input raises the module's ArgumentError naming the parameter; a call that stops
 # raises Fault with its details and the record so far.
+import numpy as np
 import pytest
 
 import mxr
@@ -9,6 +10,10 @@ import mxr
     ("powerof2", ("10",), "power", "expected an int, not str"),
     ("powerof2", (1.5,), "power", "expected an int, not float"),
     ("powerof2", (True,), "power", "expected an int, not bool"),
+    ("powerof2", (np.bool_(True),), "power", "expected an int, not bool_"),
+    ("combsort", (np.zeros((2, 2), dtype=int), 2), "a[0]", "expected an int, not ndarray"),
+    ("floatconv", (np.bool_(False),), "a", "expected a float, not bool_"),
+    ("floatconv", ("1.5",), "a", "expected a float, not str"),
     ("powerof2", (2**64,), "power", "does not fit a 64-bit host integer"),
     ("powerof2", (-2**63 - 1,), "power", "does not fit a 64-bit host integer"),
     ("combsort", ([3, "x"], 2), "a[1]", "expected an int"),
@@ -68,6 +73,13 @@ def test_an_endless_routine_stops_at_the_limit_as_a_hang():
         bench.call("combsort", list(range(40, 0, -1)), 40)
     assert e.value.kind is mxr.FaultKind.HANG and e.value.what == "hang"
     assert e.value.record.instructions == 50
+
+
+def test_numpy_numbers_stand_for_python_ones(bench):
+    assert bench.call("powerof2", np.int64(10)).result == 1024
+    assert bench.call("floatconv", np.float32(1.5)).result == bench.call("floatconv", 1.5).result
+    record = bench.call("combsort", np.array([5, -2, 9, 0], dtype=np.int16), np.uint8(4))
+    assert record.changed == {"a": [-2, 0, 5, 9]}   # an array comes back as a list
 
 
 def test_changed_values_come_back_in_the_form_given(bench):

@@ -3,6 +3,7 @@
 # raises only its own errors (or returns).
 import random
 
+import numpy as np
 import pytest
 
 import mxr
@@ -36,6 +37,10 @@ def random_value(rng):
         return "\udc80\ud800"  # surrogates
     if choice == 11:
         return bytes(rng.randrange(60000, 70000))
+    if choice == 12:  # numpy's numbers and arrays, which stand for Python's
+        return rng.choice([np.int64(rng.randint(-2**63, 2**63 - 1)), np.uint64(rng.randint(0, 2**64 - 1)),
+                           np.float32(rng.uniform(-1e6, 1e6)), np.bool_(True), np.int8(rng.randint(-128, 127)),
+                           np.array([rng.randint(-9, 9) for _ in range(rng.randrange(0, 9))])])
     return rng.randint(0, 64)
 
 
