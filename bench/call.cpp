@@ -110,9 +110,9 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
     }
   }
   // 2. the prerequisites
-  if (options.prerequisites)
-    if (const describe::Description* d = describe::find(name))
-      if (d->needs.spi1_open && !chip().spi1().on()) host().open_spi(kHostSpiBrg);
+  const describe::Description* description = describe::find(name);
+  if (options.prerequisites && description && description->needs.spi1_open && !chip().spi1().on())
+    host().open_spi(kHostSpiBrg);
   // 3. the devices' ready time (a later call of a run at once)
   uint64_t call_from = clock().now();
   for (const Attended& d : attended()) call_from = std::max(call_from, d.call_from());
@@ -127,8 +127,18 @@ CallRecord Bench::call(std::string_view routine, const std::vector<Value>& value
   const uint64_t ticks_before = host().tick().served();
   const uint64_t start = clock().now();
 
-  // 5. the call
+  // 5. the call, under the options' timing for its length
   {
+    const TimingProfile bench_timing = chip().timing();
+    struct Restore {
+      Chip& chip;
+      const TimingProfile& timing;
+      ~Restore() { chip.set_timing(timing); }
+    } restore{chip(), bench_timing};
+    if (options.timing) chip().set_timing(*options.timing);
+    r.timing = chip().timing().name;
+    if (description && description->needs.spi1_open && chip().spi1().on())
+      r.spi_sck_hz = clock().sysclk_hz() / (2.0 * chip().spi1().half_period_cycles());
     std::optional<SfrLog> sfr_log;
     if (options.log) sfr_log.emplace(chip(), r);
     try {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/core/fault.hpp"
+#include "bench/core/timing_profile.hpp"
 #include "routines/description/value.hpp"
 #include "bench/engines/engine.hpp"
 #include "bench/host/host.hpp"
@@ -43,6 +44,8 @@ struct CallOptions {
   // Machine code to run in place of the packaged routine, entry at its first byte (the
   // emulated engine; code built for the tests, a package other than the engine's).
   const std::vector<uint8_t>* code = nullptr;
+  // The core and bus costs this call is charged by, in place of the bench's own for it.
+  std::optional<TimingProfile> timing;
 };
 
 // One entry of a call's log: what happened at which chip cycle.
@@ -76,6 +79,8 @@ struct CallRecord {
   uint64_t instructions = 0;          // 0 where the engine counts none
   uint64_t cycles = 0;                // chip time from the call to its return
   double microseconds = 0;
+  std::string timing;                 // the timing profile the cost was charged by
+  std::optional<double> spi_sck_hz;   // a routine on SPI1 (its description): the SCK it ran at
   uint64_t settle_cycles = 0;         // the devices' time to finish after it
   uint64_t ticks_served = 0;          // host tick interrupts the call let through
   uint64_t tick_cycles = 0;           // the cycles their handler took from the call

@@ -127,17 +127,22 @@ std::optional<uint64_t> Spi::edge(uint64_t now) {
   const bool away = k % 2 == 1;
   if (k > 0) drive(sck_, sck_driver_, away ? !idle : idle);
   // CKE = 1: bits go out at the start and on the edges back to idle, and are sampled on
-  // the edges away from it; CKE = 0 the other way round.
+  // the edges away from it; CKE = 0 the other way round. With SMP = 1 SDI is sampled at
+  // the end of each bit's output time instead: on the edge the next bit goes out on
+  // (before it does), the last bit on the word's last edge.
+  const bool at_end = (con_ & SPI1CON::SMP.mask) != 0;
+  const auto sample = [&] { in_word_ = (in_word_ << 1) | (sdi_ && sdi_->level() ? 1u : 0u); };
   const bool output_edge = cke ? !away : away;
   if (k < 2 * bits_) {
     if (output_edge) {
       const unsigned j = cke ? k / 2 : (k - 1) / 2;  // bits sent so far
+      if (at_end && j > 0) sample();
       drive(sdo_, sdo_driver_, ((out_word_ >> (bits_ - 1 - j)) & 1) != 0);
-    } else if (k > 0) {
-      in_word_ = (in_word_ << 1) | (sdi_ && sdi_->level() ? 1u : 0u);
+    } else if (k > 0 && !at_end) {
+      sample();
     }
-  } else if (k > 0 && !cke) {
-    in_word_ = (in_word_ << 1) | (sdi_ && sdi_->level() ? 1u : 0u);
+  } else if (k > 0 && (at_end || !cke)) {
+    sample();
   }
   if (k == 2 * bits_) {
     finish_word();

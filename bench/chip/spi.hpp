@@ -8,7 +8,9 @@
 //     with the edges on the pins: SCK idles at CKP; with CKE = 1 a bit goes out on the
 //     edge back to idle (the first one as the word starts) and is sampled on the edge
 //     away from idle; with CKE = 0 the other way round. SDI is sampled on the sampling
-//     edge whatever SMP says.
+//     edge (SMP = 0, the middle of the bit's output time) or at the end of the output time
+//     (SMP = 1: on the edge the next bit goes out on, the last bit's on the word's last
+//     edge).
 //   - Enhanced buffer mode (ENHBUF = 1, set while ON = 0): transmit and receive FIFOs of
 //     16, 8 or 4 words; TXBUFELM and RXBUFELM count them; SPITBE, SPITBF, SPIRBE, SPIRBF,
 //     SRMT (the shift register is empty) and SPIBUSY follow.

@@ -49,11 +49,29 @@ TEST_P(Call, TheSpiDisplayRoutinesFindSpi1OpenAsTheHostOpensIt) {
   const CallRecord r = b().call("DisplayBuffer", {Value::counted({0x12, 0x34, 0x56})});
   ASSERT_FALSE(r.fault) << r.fault->report();
   EXPECT_TRUE(b().chip().spi1().on());
+  // The record names the SCK it ran at: the host's SPI1BRG of 1, PBCLK / 4.
+  EXPECT_EQ(r.spi_sck_hz, b().clock().pbclk_hz() / 4.0);
   // A routine that does not stream on SPI1 finds it as the host left it.
   use_pinout(bench::Pinout::Pin28);
   b().host().options().LCD_CS = 16;
   b().call("CompleteDisplay", std::vector<Value>{});
   EXPECT_FALSE(b().chip().spi1().on());
+}
+
+// A call's options may charge it by another timing profile than the bench's; the bench
+// keeps its own for the calls after.
+TEST_P(Call, ATimingProfileInTheOptionsChargesThatCallOnly) {
+  CallOptions slow;
+  slow.timing = bench::TimingProfile::slow();
+  const CallRecord fast = b().call("npins", std::vector<Value>{});
+  const CallRecord charged = b().call("npins", {}, slow);
+  const CallRecord after = b().call("npins", std::vector<Value>{});
+  EXPECT_EQ(fast.timing, "fast");
+  EXPECT_EQ(charged.timing, "slow");
+  EXPECT_GT(charged.cycles, fast.cycles);  // an SFR read (DEVID) costs 2 PBCLK cycles more, at least
+  EXPECT_EQ(after.timing, "fast");
+  EXPECT_EQ(after.cycles, fast.cycles);
+  EXPECT_EQ(b().timing().name, "fast");
 }
 
 TEST_P(Call, DevicesAreWaitedForAndLetFinishAndSayWhatTheySaw) {

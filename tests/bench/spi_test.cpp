@@ -160,6 +160,22 @@ TEST_F(Spi1, EachClockModeAndWordSizeSamplesWhatItSends) {
     }
 }
 
+// SMP picks when SDI is sampled: with SDI wired to SCK (mode 0), the middle of each bit's
+// output time is the rising edge (SMP = 0: every bit 1), its end the falling edge after
+// it (SMP = 1: every bit 0).
+TEST_F(Spi1, SmpSamplesAtTheMiddleOrTheEndOfTheBit) {
+  for (const auto& [smp, word] : {std::pair{0u, 0xFFu}, std::pair{SPI1CON::SMP.mask, 0x00u}}) {
+    Bench bench;
+    SfrNames regs(bench.chip());
+    regs.write("SPI1CON", (SPI1CON::MSTEN | SPI1CON::CKE | SPI1CON::ENHBUF).value | smp);
+    regs.write("SPI1CONSET", SPI1CON::ON.mask);
+    bench.chip().spi1().route_data(&bench.pin("RB13"), &bench.pin("RB14"));
+    regs.write("SPI1BUF", 0x5A);
+    bench.clock().advance(bench.chip().spi1().word_cycles() + 10);
+    EXPECT_EQ(regs.read("SPI1BUF"), word) << "SMP " << smp;
+  }
+}
+
 TEST_F(Spi1, RefusesWhatItDoesNotModel) {
   start(true);
   EXPECT_THROW(r.write("SPI1CONCLR", SPI1CON::ENHBUF.mask), FaultError);

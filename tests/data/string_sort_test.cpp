@@ -118,6 +118,10 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
   EXPECT_EQ(call_on(area, 2, 4, -1), expected);
   // The maximum length is the low word only.
   EXPECT_EQ(call_on(area, 2, (int64_t{1} << 32) | 4, -1), expected);
+  // A string is compared by its own bytes only: the 'z' left after "A" in its slot does
+  // not make it sort after "AB".
+  EXPECT_EQ(call_on({2, 'A', 'B', 'x', 1, 'A', 'z', 'w'}, 2, 3, -1),
+            (Bytes{1, 'A', 'z', 'x', 2, 'A', 'B', 'w'}));
 }
 
 TEST_P(StringSort, FewerThanTwoStringsLeaveTheArrayAloneAndReturnZero) {

@@ -119,9 +119,11 @@ TEST_P(CameraCapture, StalledCameraEndsTheCallWithTheBytesSoFar) {
   EXPECT_EQ(stored, (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30, 0x20, 0x10, 0xEE, 0xEE}));
 }
 
-// A slow camera's frame blank, the frame sync high for 20 ms, is waited out.
-TEST_P(CameraCapture, ALongFrameBlankIsWaitedOut) {
-  camera({.vblank = 20'000, .lines = 2, .bytes_per_line = 4}, pqrs());
+// A slow camera is waited out: a 10 kHz pixel clock (200 us a pair), 2 ms between lines
+// and a frame blank of 20 ms.
+TEST_P(CameraCapture, ASlowCameraIsWaitedOut) {
+  camera({.half_period_cycles = 2'000, .hblank = 20, .vblank = 200, .lines = 2, .bytes_per_line = 4},
+         pqrs());
   std::vector<uint8_t> stored;
   EXPECT_EQ(capture(8, &stored), 8);
   EXPECT_EQ(stored[1], 0x10) << "frame 0";

@@ -63,13 +63,16 @@ Cost region_call(const ReportSetup& s, int bytes) {
   return {r.instructions, r.cycles};
 }
 
-// defineregion's bus writes as WR (RC9) shows them: the low pulse, the time from one
-// falling edge to the next, and the data's setup before the rising edge that latches it.
-void region_write_cycle(const ReportSetup& s) {
+// A routine's bus writes as WR (RC9) shows them: the low pulse, the time from one falling
+// edge to the next, and the data's setup before the rising edge that latches it.
+void bus_write_cycle(const ReportSetup& s, const char* routine) {
   auto b = s.bench(Pinout::Pin44);
   for (int i = 0; i <= 9; ++i) b->host().make_output(b->pin("RC" + std::to_string(i)), i == 9);
   b->start_trace();
-  b->call("defineregion", {b->new_int(10), b->new_int(20), b->new_int(5), b->new_int(4)});
+  if (std::string(routine) == "defineregion")
+    b->call(routine, {b->new_int(10), b->new_int(20), b->new_int(5), b->new_int(4)});
+  else
+    b->call(routine, {b->new_counted({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA})});
   const auto wr = b->trace()->of("RC9"), d0 = b->trace()->of("RC0");
   double low = 1e18, cycle = 1e18, setup = 1e18;
   for (size_t i = 0; i + 1 < wr.size(); ++i) {
@@ -83,7 +86,7 @@ void region_write_cycle(const ReportSetup& s) {
   std::printf("  %-14s bus write: WR low %.1f ns, a write every %.1f ns at the fastest (8080-bus "
               "controllers commonly ask 15 ns low and a 66 ns cycle), data set up %.1f ns "
               "before WR rises\n",
-              "defineregion", s.ns(low), s.ns(cycle), s.ns(setup));
+              routine, s.ns(low), s.ns(cycle), s.ns(setup));
 }
 
 // Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock.
@@ -134,7 +137,7 @@ int main() {
     const double per_byte = (c.cycles - a.cycles) / 225.0;
     std::printf("  %-14s %5.2f instructions, %5.2f cycles per pixel byte: %.0f bytes/s\n", "DisplayRegion",
                 (c.instructions - a.instructions) / 225.0, per_byte, s.sysclk_hz / per_byte);
-    region_write_cycle(s);
+    for (const char* routine : {"defineregion", "DisplayRegion"}) bus_write_cycle(s, routine);
 
     // The fastest pixel clock (a whole number of SYSCLK cycles per half period) that loses
     // no byte.

@@ -91,6 +91,27 @@ TEST_P(ParallelDisplay, PartialLastPixelIsCompletedWithZeros) {
   }
 }
 
+// A controller latches the byte and D/C as the strobe rises and needs them settled
+// before: RC0 to RC8 change only while the strobe is high, never as it rises.
+TEST_P(ParallelDisplay, EachByteIsOnTheBusBeforeItsStrobeFalls) {
+  b().start_trace();
+  b().host().options().DISPLAY_ORIENTATION = 1;
+  define(1, 2, 2, 1);
+  region({0xA5, 0x5A, 0xC3, 0x3C, 0x81, 0x18});
+  const bench::Pin& wr = b().pin("RC9");
+  bool strobe_low = false;
+  size_t rises = 0;
+  for (const auto& c : b().trace()->changes()) {
+    if (c.pin == &wr) {
+      strobe_low = !c.level;
+      rises += c.level;
+    } else {
+      EXPECT_FALSE(strobe_low) << c.pin->name() << " changed with the strobe low, at cycle " << c.cycle;
+    }
+  }
+  EXPECT_EQ(rises, dcs().bytes().size());
+}
+
 TEST_P(ParallelDisplay, LogicAnalyserDecodesTheBus) {
   MXR_NEED_SIGROK();
   b().start_trace();

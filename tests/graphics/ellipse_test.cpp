@@ -162,6 +162,11 @@ TEST_P(EllipseTest, AxesBeyondTheExactRangeDrawNothing) {
   EXPECT_THAT(draw(0, 0, (int64_t{1} << 32) + 3, 5, 1, -1), IsEmpty());  // al beyond 32 bits
   EXPECT_THAT(draw(0, 0, 3, (int64_t{1} << 32) + 3, 1, -1),              // bl: the low word
               ElementsAreArray(draw(0, 0, 3, 3, 1, -1)));
+  // A negative al is within the range: without a fill its one ring is stepped from
+  // x = 3, which ends the stepping at once, and its tips are drawn.
+  EXPECT_THAT(pixels_of(draw(0, 0, -3, 2, 1, -1)),
+              ElementsAreArray(std::vector<Pixel>{
+                  {-3, 0}, {3, 0}, {3, 0}, {-3, 0}, {0, 1}, {0, -1}, {0, 2}, {0, -2}}));
 }
 
 MXR_ON_EVERY_ENGINE(EllipseTest);

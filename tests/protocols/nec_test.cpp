@@ -77,6 +77,15 @@ TEST_P(Nec, FramesGiveAddressAndCommandOrTheirFailure) {
   }
 }
 
+// A frame cut off after 20 bits gives 0 also right after a whole frame, whose spaces
+// the cut-off one does not reach.
+TEST_P(Nec, ACutOffFrameAfterAWholeOneGivesZero) {
+  auto cut = frame(4, 8);
+  cut.stop_after_bits = 20;
+  EXPECT_EQ(receive("RB5", frame(4, 8)), 1032);
+  EXPECT_EQ(receive("RB6", cut, 1000, 1, 6), 0);
+}
+
 TEST_P(Nec, PortCodeIsTheWholeValueAndPinTheLowFiveBits) {
   struct Case {
     const char* pin;

@@ -277,9 +277,9 @@ TEST_P(Pulses, TheTickNeverLandsInATrainAtAnyPhase) {
 // Each phase lasts its count of Timer 1 ticks (1: high 25, low 13; 0: high 5, low 20)
 // plus the routine's own instructions between phases, which are the same for a 1 and a
 // 0. So a 1's high phase is 20 ticks longer than a 0's and its low phase 7 ticks
-// shorter. At PBCLK = SYSCLK / 8 a tick is 8 cycles, longer than a poll of TMR1, so every
-// tick shows in the phases' lengths; they are exact up to that poll, well within half a
-// tick.
+// shorter. At PBCLK = SYSCLK / 8 a tick is 8 cycles, on the fast profile longer than a
+// poll of TMR1, so every tick shows in the phases' lengths; they are exact up to that
+// poll, well within half a tick.
 TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   constexpr uint32_t kPbdiv = 8;
   b().set_clocks(40'000'000, kPbdiv);
@@ -311,6 +311,25 @@ TEST_P(Pulses, PhasesLastTheirTickCountsPlusTheSameOverheadForAOneAndAZero) {
   EXPECT_GE(low_overhead, 0);
   EXPECT_NEAR(*one_high.begin(), 25 * tick + high_overhead, tick / 2);
   EXPECT_NEAR(*one_low.begin(), 13 * tick + low_overhead, tick / 2);
+}
+
+// The tick window allows a bit 128 PBCLK cycles; under every timing profile, at 40 and
+// 48 MHz, no bit of an all-white train (the longest bits) takes more.
+TEST_P(Pulses, NoBitTakesMoreThanTheTickWindowAllows) {
+  for (const std::string& profile : bench::TimingProfile::names())
+    for (uint32_t sysclk : {40'000'000u, 48'000'000u}) {
+      fresh_bench(sysclk);
+      b().set_timing(bench::TimingProfile::named(profile));
+      attach(4);
+      start_trace();
+      send(std::vector<int64_t>(4, 0xFFFFFF), 4);
+      const auto edges = b().trace()->of("RB5");
+      uint64_t longest = 0;
+      for (size_t i = 2; i < edges.size(); i += 2)
+        longest = std::max(longest, edges[i].cycle - edges[i - 2].cycle);
+      EXPECT_LE(longest, 128u) << profile << " at " << sysclk;
+      EXPECT_GT(longest, 38u) << "the counts alone take 38";
+    }
 }
 
 // sigrok's rgb_led_ws281x decoder reads the train as the colours the chain latched (it

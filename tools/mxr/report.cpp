@@ -92,6 +92,7 @@ void print_report(const CallReport& r) {
     else
       std::printf("pin %d: a clock of unknown frequency\n", c.pin);
   }
+  if (r.spi_sck_hz) std::printf("SPI1: SCK %.9g Hz\n", *r.spi_sck_hz);
   for (const std::string& line : r.device_lines) std::printf("%s\n", line.c_str());
   if (r.ticks_served != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", r.ticks_served,
@@ -143,6 +144,7 @@ nlohmann::json report_json(const CallReport& r) {
   j["clocks"] = clocks;
   j["devices"] = r.device_lines;
   j["host_tick"] = {{"served", r.ticks_served}, {"cycles", r.tick_cycles}};
+  j["spi_sck_hz"] = r.spi_sck_hz ? nlohmann::json(*r.spi_sck_hz) : nlohmann::json(nullptr);
   j["cost"] = {{"instructions", r.instructions},
                {"cycles", r.cycles},
                {"microseconds", r.microseconds},

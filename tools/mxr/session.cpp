@@ -347,7 +347,8 @@ CallReport Session::run(const Call& call) {
   report.instructions = record.instructions;
   report.cycles = record.cycles;
   report.microseconds = record.microseconds;
-  report.timing = b.timing().name;
+  report.timing = record.timing;
+  report.spi_sck_hz = record.spi_sck_hz;
   report.fault = record.fault;
   if (report.fault) explain_missing_port(*report.fault, b.chip().pinout());
   if (report.fault && report.fault->pc != 0) {

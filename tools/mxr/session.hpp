@@ -83,6 +83,7 @@ struct CallReport {
   uint64_t cycles = 0;
   double microseconds = 0;
   std::string timing;                    // the timing profile the cost was charged by
+  std::optional<double> spi_sck_hz;      // a routine on SPI1: the SCK it ran at
   std::optional<bench::Fault> fault;
   std::optional<uint32_t> fault_offset;  // the pc within the routine's code
   std::string fault_instruction;
