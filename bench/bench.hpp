@@ -35,7 +35,7 @@ class Bench : public Machine {
   // Sets SYSCLK and PBDIV (see Clock) and restarts the host's tick for the new PBCLK;
   // throws std::invalid_argument for a setting the chip does not take.
   void set_clocks(uint32_t sysclk_hz, uint32_t pbdiv);
-  // The core and bus costs calls are charged by (TimingProfile: fast until set).
+  // The core and bus costs calls are charged by (TimingProfile: typical until set).
   const TimingProfile& timing() { return chip().timing(); }
   void set_timing(TimingProfile profile) { chip().set_timing(std::move(profile)); }
   Engine& engine() { return *engine_; }

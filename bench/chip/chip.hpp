@@ -77,7 +77,7 @@ class Chip {
 
  private:
   Pinout pinout_;
-  TimingProfile timing_ = TimingProfile::fast();
+  TimingProfile timing_;  // the default profile
   Clock clock_;
   SfrBus sfr_;
   Memory memory_;

@@ -34,20 +34,17 @@ const char* divide_name(TimingProfile::DivideTable d) {
 TimingProfile TimingProfile::fast() {
   TimingProfile p;
   p.name = "fast";
-  p.divide = DivideTable::Core4k;
+  p.load_use = 0;
+  p.hilo_latency = 1;
+  p.mul = MulStall::Dependents;
+  p.divide = DivideTable::Core4k;  // the cheaper table but for a signed 32-bit dividend
+  p.ram_wait = 0;
+  p.flash_wait = 0;
+  p.sfr_access_pbclk = 0;
   return p;
 }
 
-TimingProfile TimingProfile::typical() {
-  TimingProfile p;
-  p.name = "typical";
-  p.load_use = 1;
-  p.hilo_latency = 2;
-  p.mul = MulStall::EveryInstruction;
-  p.divide = DivideTable::Core4k;
-  p.sfr_access_pbclk = 1;
-  return p;
-}
+TimingProfile TimingProfile::typical() { return TimingProfile(); }
 
 TimingProfile TimingProfile::slow() {
   TimingProfile p;
@@ -76,7 +73,7 @@ TimingProfile TimingProfile::named(std::string_view name) {
 }
 
 TimingProfile TimingProfile::parse(std::string_view text) {
-  TimingProfile p = fast();
+  TimingProfile p;
   bool first = true;
   while (true) {
     const size_t comma = text.find(',');

@@ -34,6 +34,8 @@ struct DecodedItem {
   bool operator==(const DecodedItem&) const = default;
 };
 
+class Camera;
+class LedChain;
 class Surface;
 
 class Device {
@@ -66,6 +68,10 @@ class Device {
   virtual std::vector<DecodedItem> decoded() const { return {}; }
   // What a display device shows on its panel; nullptr for a device without one.
   virtual const Surface* panel() const { return nullptr; }
+  // An LED chain, whose latched colours `--png` draws; nullptr for other devices.
+  virtual const LedChain* led_chain() const { return nullptr; }
+  // A camera, whose frames and a capture of them `--png` draws; nullptr for other devices.
+  virtual const Camera* camera() const { return nullptr; }
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.

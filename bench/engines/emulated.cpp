@@ -496,6 +496,8 @@ struct EmulatedEngine::Emulator {
     check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
           "hook");
     check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+    check(uc_context_alloc(uc, &opened), "context");
+    check(uc_context_save(uc, opened), "context");
   }
   ~Emulator() {
     uc_context_free(opened);
@@ -514,7 +516,7 @@ struct EmulatedEngine::Emulator {
         uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
         check(uc_mem_unmap(uc, m.base, m.size), "unmap");
       }
-      if (opened) check(uc_context_restore(uc, opened), "context");
+      check(uc_context_restore(uc, opened), "context");
       unhook_placement();
     }
     check(uc_mem_map_ptr(uc, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL, memory.flash().data()),

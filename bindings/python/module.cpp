@@ -495,8 +495,8 @@ PYBIND11_MODULE(mxr, m) {
            "seed        of the load address (emulated)\n"
            "options     option record members LCD_CD, LCD_CS, DISPLAY_ORIENTATION: {'LCD_CD': 17}\n"
            "resolution  (width, height) of the host's display; background its colour 0xRRGGBB\n"
-           "timing      the cycle model's profile: 'fast' (the default), 'typical' or 'slow',\n"
-           "            or one with changes, 'typical,ram_wait=1'\n"
+           "timing      the cycle model's profile: 'fast', 'typical' (the default) or 'slow',\n"
+           "            or one with changes, 'slow,ram_wait=0'\n"
            "trace       False to record no trace\n\n"
            "Bad settings raise ArgumentError naming the setting.")
       .def("attach", &PyBench::attach, py::return_value_policy::reference_internal,

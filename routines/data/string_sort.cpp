@@ -16,19 +16,6 @@ MXR_INLINE uint32_t length(const unsigned char* slot, uint32_t room) {
   return n < room ? n : room;
 }
 
-// -1 when s1 sorts first, 1 when s2 does, 0 when they are equal: the first differing
-// text byte decides as an unsigned number, otherwise the shorter string comes first.
-MXR_INLINE int32_t compare(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
-                           uint32_t l2) {
-  const unsigned char* const end = s1 + (l1 < l2 ? l1 : l2);
-  while (s1 != end) {
-    const uint32_t c1 = *++s1, c2 = *++s2;
-    if (c1 != c2) return c1 < c2 ? -1 : 1;
-  }
-  if (l1 == l2) return 0;
-  return l1 < l2 ? -1 : 1;
-}
-
 MXR_INLINE void swap_byte(unsigned char* s1, unsigned char* s2, uint32_t i) {
   const unsigned char t = s1[i];
   s1[i] = s2[i];
@@ -66,7 +53,9 @@ extern "C" long long int stringsort(unsigned char* sarray, long long int* nstrin
   const uint32_t room = static_cast<uint32_t>(maximum);
   const uint32_t stride = room + 1;
   unsigned char* const last = sarray + static_cast<uint32_t>(n - 1) * stride;
-  int32_t outcome = 0;
+  // The last comparison's order: negative when its first string sorts first, positive
+  // when the second does, 0 when they are equal (the platform's counted-string compare).
+  int32_t order = 0;
   bool exchanged;
   do {
     exchanged = false;
@@ -77,8 +66,8 @@ extern "C" long long int stringsort(unsigned char* sarray, long long int* nstrin
     do {
       unsigned char* const s2 = s1 + stride;
       const uint32_t l2 = length(s2, room);
-      outcome = compare(s1, l1, s2, l2);
-      if (outcome == 1) {
+      order = backend::text_order(s1, l1, s2, l2);
+      if (order > 0) {
         // The bytes that hold either string: the length byte and as many text bytes as
         // the longer one has. The rest of each slot stays where it is.
         exchange(s1, s2, (l1 > l2 ? l1 : l2) + 1);
@@ -89,5 +78,6 @@ extern "C" long long int stringsort(unsigned char* sarray, long long int* nstrin
       s1 = s2;
     } while (s1 != last);
   } while (exchanged);
-  return result_signed(outcome);
+  // The last pass exchanged nothing, so its last order is not positive.
+  return result_signed(order < 0 ? -1 : 0);
 }

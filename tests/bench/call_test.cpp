@@ -63,15 +63,15 @@ TEST_P(Call, TheSpiDisplayRoutinesFindSpi1OpenAsTheHostOpensIt) {
 TEST_P(Call, ATimingProfileInTheOptionsChargesThatCallOnly) {
   CallOptions slow;
   slow.timing = bench::TimingProfile::slow();
-  const CallRecord fast = b().call("npins", std::vector<Value>{});
+  const CallRecord before = b().call("npins", std::vector<Value>{});
   const CallRecord charged = b().call("npins", {}, slow);
   const CallRecord after = b().call("npins", std::vector<Value>{});
-  EXPECT_EQ(fast.timing, "fast");
+  EXPECT_EQ(before.timing, "typical");  // the bench's default
   EXPECT_EQ(charged.timing, "slow");
-  EXPECT_GT(charged.cycles, fast.cycles);  // an SFR read (DEVID) costs 2 PBCLK cycles more, at least
-  EXPECT_EQ(after.timing, "fast");
-  EXPECT_EQ(after.cycles, fast.cycles);
-  EXPECT_EQ(b().timing().name, "fast");
+  EXPECT_GT(charged.cycles, before.cycles);  // an SFR read (DEVID) costs a PBCLK cycle more, at least
+  EXPECT_EQ(after.timing, "typical");
+  EXPECT_EQ(after.cycles, before.cycles);
+  EXPECT_EQ(b().timing().name, "typical");
 }
 
 TEST_P(Call, DevicesAreWaitedForAndLetFinishAndSayWhatTheySaw) {

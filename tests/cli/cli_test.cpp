@@ -84,8 +84,9 @@ TEST(Cli, CallRunsTheMachineCodeByDefaultAndPrintsItsCost) {
   EXPECT_EQ(r.out.find("instructions"), std::string::npos) << r.out;
 }
 
-// --timing picks the profile the cost is charged by and names it beside the cost; the
-// same instructions cost more under typical and more again under slow.
+// --timing picks the profile the cost is charged by and names it beside the cost unless it
+// is the default (typical); the same instructions cost more under typical and more again
+// under slow.
 TEST(Cli, TimingPicksTheProfileTheCostIsChargedBy) {
   std::vector<uint64_t> cycles;
   for (const char* timing : {"fast", "typical", "slow", "slow,flash_wait=0"}) {
@@ -95,7 +96,7 @@ TEST(Cli, TimingPicksTheProfileTheCostIsChargedBy) {
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("cost: 33 instructions, ([0-9]+) cycles")))
         << r.out;
     cycles.push_back(std::stoull(m[1]));
-    if (std::string(timing) == "fast")
+    if (std::string(timing) == "typical")
       EXPECT_EQ(r.out.find(", timing"), std::string::npos) << r.out;
     else
       EXPECT_NE(r.out.find(std::string(", timing ") + timing), std::string::npos) << r.out;
@@ -302,7 +303,8 @@ const Observed kObserved[] = {
     // reads the one before last at each of its samples but the first, which it drops),
     // and a ramp.
     {"call readADC 23 0 --device analog:pin=RB12,values=3.3/1/2/1/2/1/2/1/2", 0, "result: 515 "},
-    {"call readADC 23 0 --device analog:pin=RB12,from=0,to=3.3,over=1ms", 0, "result: 464 "},
+    // (The ramp's reading depends on when the samples fall: pinned under fast.)
+    {"call readADC 23 0 --device analog:pin=RB12,from=0,to=3.3,over=1ms --timing fast", 0, "result: 464 "},
     {"call readADC 23 0 --device analog:pin=RB12,volts=1,values=2", 2, "an analog source takes one of volts=V,"},
     {"call readADC 23 0 --device analog:pin=RB12,from=1,to=2", 2, "'over=' is missing"},
     // Output files: a name is needed, a full disk fails the command after the call (status
@@ -357,10 +359,11 @@ TEST(Cli, ObservedFaultsAreMended) {
 }
 
 // DelayUs waits its microseconds at any SYSCLK, a fractional number of MHz too: readADC's
-// cycles beyond its instructions and the host tick's are its nine DelayUs(100).
+// cycles beyond its instructions and the host tick's are its nine DelayUs(100) under fast,
+// where each instruction costs one cycle.
 TEST(Cli, DelayUsWaitsItsTimeAtAFractionalClock) {
   for (const double mhz : {0.5, 40.5, 48.0}) {
-    const CliRun r = mxr_stdout("call readADC 23 0 --json --sysclk " + std::to_string(mhz));
+    const CliRun r = mxr_stdout("call readADC 23 0 --json --timing fast --sysclk " + std::to_string(mhz));
     ASSERT_EQ(r.status, 0) << mhz << ": " << r.out;
     const auto j = nlohmann::json::parse(r.out);
     const double waited = j["cost"]["cycles"].get<double>() - j["cost"]["instructions"].get<double>() -

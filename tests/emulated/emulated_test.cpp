@@ -101,7 +101,9 @@ TEST_P(Emulated, ARoutineStaysPlacedUntilItsBytesItsSeedOrItsAddressChange) {
   EXPECT_EQ(engine().last_load_address(), layout::kCodeBase + 0x100);
 }
 
+// The fast profile's rule: one cycle an instruction, plus its fetch's wait states.
 TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
+  b().chip().set_timing(bench::TimingProfile::fast());
   // autorun is five straight-line instructions.
   const CallResult r = b().call("autorun");
   EXPECT_EQ(r.instructions, 5u);
@@ -137,6 +139,7 @@ TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
 }
 
 TEST_P(Emulated, HostServicesAddTheirOwnTimeToTheInstructions) {
+  b().chip().set_timing(bench::TimingProfile::fast());  // one cycle an instruction
   const uint64_t start = b().clock().now();
   const RunResult r = run("delay_ten", {b().new_int(0)});
   EXPECT_GT(r.instructions, 0u);

@@ -146,10 +146,13 @@ TEST_P(Nec, ARepeatFrameReturnsOneLimitAfterItsMark) {
 // carries address 0 and command bit 0 with a space of its own; the complement byte is 0xFE,
 // so a 1 read gives 1 and a 0 read a mismatch (0). Bisection finds the shortest space read
 // as 1.
+// Pinned under fast: the threshold found to within a few ns moves by tens of ns with the
+// profile's poll costs (docs/timing.md gives it under each).
 TEST_P(Nec, ABitIsOneWhenItsSpaceExceedsAQuarterOfTheLeaderSpace) {
   if (!emulated()) GTEST_SKIP() << "exact timing is the emulated engine's";
   auto read_as_one = [&](double leader_space, double space) {
     use_pinout(bench::Pinout::Pin28);
+    b().set_timing(bench::TimingProfile::fast());
     bench::Pin& ir = pin("RB5");
     b().set_digital(ir.name(), bench::Port::Mode::Input);
     ir.set_external_pull(bench::Pin::Pull::Up);

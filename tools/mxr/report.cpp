@@ -97,8 +97,8 @@ void print_report(const CallReport& r) {
   if (r.ticks_served != 0)
     std::printf("host tick: %" PRIu64 " served, %" PRIu64 " cycles taken from the call\n", r.ticks_served,
                 r.tick_cycles);
-  // The default timing (fast) goes unsaid; any other is named with the cost it charged.
-  const std::string timing = r.timing == "fast" ? "" : ", timing " + r.timing;
+  // The default timing goes unsaid; any other is named with the cost it charged.
+  const std::string timing = r.timing == bench::TimingProfile().name ? "" : ", timing " + r.timing;
   const char* until = r.fault ? " until it stopped" : "";
   if (r.instructions != 0)
     std::printf("cost: %" PRIu64 " instructions, %" PRIu64 " cycles (%.2f us)%s%s\n", r.instructions,

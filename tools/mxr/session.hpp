@@ -30,7 +30,7 @@ struct BenchOptions {
   std::vector<std::string> volts;  // PIN=V, in13=V .. in15=V, avdd=V
   std::string sysclk_mhz = "40";  // as typed, so that an error can quote it
   unsigned pbdiv = 1;
-  std::string timing = "fast";       // PROFILE[,NAME=V...]: the core and bus timing
+  std::string timing = bench::TimingProfile().name;  // PROFILE[,NAME=V...]: the core and bus timing
   std::vector<std::string> devices;  // KIND:ARGS
   std::string vcd;                 // where to write the pins' trace of the calls, when set
   bool vcd_given = false;          // --vcd was given (an empty name is refused)

@@ -41,6 +41,16 @@ MXR_INLINE const uint32_t* first_differing_value(const uint32_t* s, const uint32
   return s;
 }
 
+// The order of two counted strings whose lengths l1 and l2 are given: the difference of
+// their first differing text bytes (1 to the smaller length, as unsigned numbers), or
+// l1 - l2 when there is none; negative when s1 sorts first.
+MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
+                              uint32_t l2) {
+  for (uint32_t i = 1, m = l1 < l2 ? l1 : l2; i <= m; ++i)
+    if (s1[i] != s2[i]) return static_cast<int32_t>(s1[i]) - static_cast<int32_t>(s2[i]);
+  return static_cast<int32_t>(l1 - l2);
+}
+
 template <class T>
 MXR_INLINE T* object_at(HostAddr a) {
   return static_cast<T*>(native_pointer(a));

@@ -73,6 +73,51 @@ MXR_INLINE const uint32_t* first_differing_value(const uint32_t* s, const uint32
   return s;
 }
 
+// The order of two counted strings whose lengths l1 and l2 are given: the difference of
+// their first differing text bytes (1 to the smaller length, as unsigned numbers), or
+// l1 - l2 when there is none; negative when s1 sorts first. Written out because the
+// compiler builds -1/0/1 and copies both pointers before the first byte, which most
+// comparisons never get past: these decide there in 10 instructions, with the pointers
+// copied only when the first bytes are equal, and walk each further byte in 6 (the next
+// byte of s1 loaded in the delay slot of a branch-likely, so no byte past the smaller
+// length is read).
+MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsigned char* s2,
+                              uint32_t l2) {
+  uint32_t order, c2;
+  const unsigned char *p, *q, *end;
+  __asm__(
+      ".set push\n\t.set noreorder\n\t"
+      "sltu  %[p], %[l2], %[l1]\n\t"
+      "move  %[end], %[l1]\n\t"
+      "movn  %[end], %[l2], %[p]\n\t"
+      "beqz  %[end], 7f\n\t"
+      " addu %[end], %[s1], %[end]\n\t"
+      "lbu   %[order], 1(%[s1])\n\t"
+      "lbu   %[c2], 1(%[s2])\n\t"
+      "bne   %[order], %[c2], 8f\n\t"
+      " addiu %[p], %[s1], 1\n\t"
+      "addiu %[q], %[s2], 1\n"
+      "1:\n\t"
+      "bnel  %[p], %[end], 2f\n\t"
+      " lbu  %[order], 1(%[p])\n"
+      "7:\n\t"
+      "b     9f\n\t"
+      " subu %[order], %[l1], %[l2]\n"
+      "2:\n\t"
+      "lbu   %[c2], 1(%[q])\n\t"
+      "addiu %[p], %[p], 1\n\t"
+      "beq   %[order], %[c2], 1b\n\t"
+      " addiu %[q], %[q], 1\n"
+      "8:\n\t"
+      "subu  %[order], %[order], %[c2]\n"
+      "9:\n\t"
+      ".set pop"
+      : [order] "=&r"(order), [c2] "=&r"(c2), [p] "=&r"(p), [q] "=&r"(q), [end] "=&r"(end)
+      : [s1] "r"(s1), [l1] "r"(l1), [s2] "r"(s2), [l2] "r"(l2)
+      : "memory");
+  return static_cast<int32_t>(order);
+}
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {
