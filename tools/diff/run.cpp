@@ -1,5 +1,6 @@
 #include "tools/diff/run.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -74,7 +75,7 @@ struct Routine {
   std::vector<char> said;   // per case: 0 not yet, else the line's kind ('S': agreed, stopped)
   uint64_t agreed = 0;      // cases 0 .. agreed - 1 agree
   uint64_t stopped = 0;     // of them, the calls that stopped
-  uint64_t first_bad = kNone;  // the first case seen that differs or could not run
+  uint64_t first_bad = kNone;  // the lowest case so far that differs or could not run
   std::string bad_text;
   bool final() const { return agreed == said.size() || (agreed == first_bad); }
 };
