@@ -44,11 +44,13 @@ std::vector<HostValue> place_apart(Memory& memory, const std::vector<Value>& val
 struct SfrLog {
   CallRecord& record;
   SfrBus::Subscription reads, writes;
-  SfrLog(Chip& chip, CallRecord& r) : record(r) {
+  SfrLog(Chip& chip, CallRecord& r, bool with_reads) : record(r) {
     Clock& clock = chip.clock();
-    reads = chip.sfr().subscribe_reads([this, &clock](const Register& reg, uint32_t address, uint32_t value) {
-      add({clock.now(), LogEntry::Kind::SfrRead, register_name(reg, address), {}, address, value});
-    });
+    if (with_reads) {
+      reads = chip.sfr().subscribe_reads([this, &clock](const Register& reg, uint32_t address, uint32_t value) {
+        add({clock.now(), LogEntry::Kind::SfrRead, register_name(reg, address), {}, address, value});
+      });
+    }
     writes = chip.sfr().subscribe([this, &clock](const Register& reg, uint32_t address, uint32_t written, uint32_t) {
       add({clock.now(), LogEntry::Kind::SfrWrite, register_name(reg, address), {}, address, written});
     });
@@ -156,7 +158,7 @@ CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routi
     if (description && description->needs.spi1_open && chip.spi1().on())
       r.spi_sck_hz = clock.sysclk_hz() / (2.0 * chip.spi1().half_period_cycles());
     std::optional<SfrLog> sfr_log;
-    if (options.log) sfr_log.emplace(chip, r);
+    if (options.log) sfr_log.emplace(chip, r, options.log_reads);
     try {
       const RunResult run = options.code ? engine.run_code(machine, name, *options.code, r.placed)
                                          : engine.run(machine, name, r.placed);

@@ -35,6 +35,9 @@ namespace mxr::bench {
 struct CallOptions {
   // Record the SFR reads and writes and the host calls in time order (CallRecord::log).
   bool log = false;
+  // With log: the SFR reads too. A caller that looks only at the writes leaves them out,
+  // since a polling loop's reads can fill the log and cost most of the call.
+  bool log_reads = true;
   // Carry out the routine's host prerequisites (its description) before the call.
   bool prerequisites = true;
   // Where the values go: on the host heap as the host allocates them, or from the arena

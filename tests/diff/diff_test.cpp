@@ -1,5 +1,6 @@
 // mxr-diff as someone checking a change of routine code runs it: two packages that hold the
-// same bytes agree, and a routine whose bytes now do something else is caught at a call.
+// same bytes agree, and a routine whose bytes now do something else is caught at a call,
+// its first, however many worker processes share the cases.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,10 +34,19 @@ TEST(Diff, ARoutineThatNowDoesSomethingElseIsCaught) {
   const auto& off = routines[copy.index_of("clockoff")];
   for (const char* field : {"file", "size", "sha256", "entry"}) on[field] = off[field];
   copy.save();
-  const CliRun r = diff(mxr::package::RoutinePackage::default_dir(), copy.dir(), "clockon powerof2");
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("clockon: case 0 differs"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("powerof2         100 cases agree"), std::string::npos) << r.out;
+  // Every case of clockon differs; with four workers its later chunks run beside the
+  // first, and what is reported is still its first case, after powerof2's agreement.
+  std::string one_process;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const CliRun r = diff(mxr::package::RoutinePackage::default_dir(), copy.dir(),
+                          std::string("--jobs ") + jobs + " powerof2 clockon");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("powerof2         100 cases agree"), 0u) << r.out;
+    EXPECT_NE(r.out.find("clockon: case 0 differs"), std::string::npos) << r.out;
+    if (one_process.empty()) one_process = r.out;
+    EXPECT_EQ(r.out, one_process);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ Observation observe(const std::string& package_dir, const Case& c, int calls) {
 
   bench::CallOptions call;
   call.log = true;
+  call.log_reads = false;  // only the writes are compared
   call.prerequisites = false;  // the case's setting is the host's
   Observation o;
   bench::CallRecord r;

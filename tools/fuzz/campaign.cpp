@@ -1,6 +1,5 @@
 #include "tools/fuzz/campaign.hpp"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "bench/engines/emulated.hpp"
 #include "package/routine_package.hpp"
 #include "tools/fuzz/runner.hpp"
+#include "tools/workers/workers.hpp"
 
 namespace mxr::fuzz {
 
@@ -165,88 +165,6 @@ void gather(Results& res, const std::vector<Target>& targets, const Record& r) {
   ++f.count;
 }
 
-// --- workers --------------------------------------------------------------------------
-
-struct Chunk {
-  uint64_t begin, end;
-};
-
-struct Worker {
-  pid_t pid = -1;
-  int commands = -1, records = -1;
-  std::string pending;  // a record line not yet complete
-  bool busy = false;
-  Chunk chunk{0, 0};
-  uint64_t next = 0;    // the first call of the chunk not reported yet
-};
-
-[[noreturn]] void worker_main(const Settings& s, const std::vector<Target>& targets, int in, int out) {
-  FILE* commands = fdopen(in, "r");
-  FILE* records = fdopen(out, "w");
-  unsigned long long begin, end;
-  while (std::fscanf(commands, "%llu %llu", &begin, &end) == 2) {
-    for (uint64_t i = begin; i < end; ++i) {
-      const std::string line = encode(run_one(s, targets, i));
-      std::fwrite(line.data(), 1, line.size(), records);
-    }
-    std::fputs("done\n", records);
-    std::fflush(records);
-  }
-  std::_Exit(0);
-}
-
-// The pipe ends the driver holds to its workers: a new worker closes them, so that only
-// the driver keeps a worker's command pipe open.
-std::vector<int>& driver_ends() {
-  static std::vector<int> ends;
-  return ends;
-}
-
-Worker start_worker(const Settings& s, const std::vector<Target>& targets) {
-  int down[2], up[2];
-  if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe failed");
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    close(down[1]);
-    close(up[0]);
-    for (int fd : driver_ends()) close(fd);
-    worker_main(s, targets, down[0], up[1]);
-  }
-  close(down[0]);
-  close(up[1]);
-  driver_ends().push_back(down[1]);
-  driver_ends().push_back(up[0]);
-  Worker w;
-  w.pid = pid;
-  w.commands = down[1];
-  w.records = up[0];
-  return w;
-}
-
-void give(Worker& w, Chunk c) {
-  const std::string line = std::to_string(c.begin) + " " + std::to_string(c.end) + "\n";
-  if (write(w.commands, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-    throw std::runtime_error("a worker stopped taking work");
-  w.busy = true;
-  w.chunk = c;
-  w.next = c.begin;
-}
-
-void forget(int fd) {
-  auto& ends = driver_ends();
-  ends.erase(std::remove(ends.begin(), ends.end(), fd), ends.end());
-  close(fd);
-}
-
-void stop_worker(Worker& w) {
-  forget(w.commands);
-  forget(w.records);
-  int status = 0;
-  waitpid(w.pid, &status, 0);
-}
-
 }  // namespace
 
 Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
@@ -263,7 +181,7 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
                                     std::chrono::duration<double>(s.minutes * 60.0));
   constexpr uint64_t kChunk = 100;
   uint64_t next_index = 0;
-  std::deque<Chunk> retry;  // the rest of a chunk whose worker crashed
+  std::deque<tools::Chunk> retry;  // the rest of a chunk whose worker crashed
   auto more = [&]() -> bool {
     if (!retry.empty()) return true;
     if (s.calls != 0) return next_index < s.calls;
@@ -271,72 +189,40 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
   };
   auto next_chunk = [&]() {
     if (!retry.empty()) {
-      const Chunk c = retry.front();
+      const tools::Chunk c = retry.front();
       retry.pop_front();
       return c;
     }
     const uint64_t end = s.calls != 0 ? std::min(s.calls, next_index + kChunk) : next_index + kChunk;
-    const Chunk c{next_index, end};
+    const tools::Chunk c{next_index, end};
     next_index = end;
     return c;
   };
 
-  std::vector<Worker> workers;
-  for (unsigned i = 0; i < std::max(1u, s.workers); ++i) workers.push_back(start_worker(s, targets));
+  tools::Workers workers(s.workers, [&](uint64_t index) { return encode(run_one(s, targets, index)); });
   auto last_progress = start;
-  for (;;) {
-    for (Worker& w : workers)
-      if (!w.busy && more()) give(w, next_chunk());
-    std::vector<pollfd> fds;
-    for (Worker& w : workers)
-      if (w.busy) fds.push_back({w.records, POLLIN, 0});
-    if (fds.empty()) break;
-    if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) throw std::runtime_error("poll failed");
-    for (Worker& w : workers) {
-      if (!w.busy) continue;
-      const auto it = std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == w.records; });
-      if (it == fds.end() || it->revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = read(w.records, buffer, sizeof buffer);
-      if (n > 0) {
-        w.pending.append(buffer, static_cast<size_t>(n));
-        size_t eol;
-        while ((eol = w.pending.find('\n')) != std::string::npos) {
-          const std::string line = w.pending.substr(0, eol);
-          w.pending.erase(0, eol + 1);
-          if (line == "done") {
-            w.busy = false;
-            continue;
-          }
-          const Record r = decode(line);
-          gather(res, targets, r);
-          w.next = r.index + 1;
-        }
-        continue;
-      }
-      // The worker died inside call w.next: an engine finding; the rest of its chunk is
-      // retried by a fresh worker.
-      int status = 0;
-      forget(w.commands);
-      forget(w.records);
-      waitpid(w.pid, &status, 0);
-      const uint64_t crashed = w.next;
-      const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                  : "exit " + std::to_string(WEXITSTATUS(status));
-      res.engine_crashes.push_back("call " + std::to_string(crashed) + " (" +
-                                   targets[target_of(targets, s.seed, crashed)].model.routine + "): " + how);
-      if (crashed + 1 < w.chunk.end) retry.push_back({crashed + 1, w.chunk.end});
-      ++res.calls;
-      w = start_worker(s, targets);
-    }
-    if (clock::now() - last_progress > std::chrono::seconds(15)) {
-      last_progress = clock::now();
-      const double secs = std::chrono::duration<double>(last_progress - start).count();
-      std::fprintf(stderr, "mxr-fuzz: %llu calls, %.0f calls/s\n", static_cast<unsigned long long>(res.calls),
-                   static_cast<double>(res.calls) / secs);
-    }
-  }
-  for (Worker& w : workers) stop_worker(w);
+  tools::Workers::Handlers h;
+  h.next = [&]() -> std::optional<tools::Chunk> {
+    if (!more()) return std::nullopt;
+    return next_chunk();
+  };
+  h.line = [&](uint64_t, const std::string& line) { gather(res, targets, decode(line)); };
+  // A worker that died inside a call: an engine finding; the rest of its chunk is retried.
+  h.died = [&](uint64_t crashed, int status, tools::Chunk rest) {
+    res.engine_crashes.push_back("call " + std::to_string(crashed) + " (" +
+                                 targets[target_of(targets, s.seed, crashed)].model.routine +
+                                 "): " + tools::how_it_ended(status));
+    if (rest.begin < rest.end) retry.push_back(rest);
+    ++res.calls;
+  };
+  h.tick = [&] {
+    if (clock::now() - last_progress <= std::chrono::seconds(15)) return;
+    last_progress = clock::now();
+    const double secs = std::chrono::duration<double>(last_progress - start).count();
+    std::fprintf(stderr, "mxr-fuzz: %llu calls, %.0f calls/s\n", static_cast<unsigned long long>(res.calls),
+                 static_cast<double>(res.calls) / secs);
+  };
+  workers.run(h);
   res.seconds = std::chrono::duration<double>(clock::now() - start).count();
   return res;
 }
