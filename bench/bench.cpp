@@ -12,11 +12,10 @@ namespace mxr::bench {
 Bench::Bench(Pinout pinout, std::unique_ptr<Engine> engine)
     : Machine(pinout), engine_(engine ? std::move(engine) : std::make_unique<EmulatedEngine>()) {}
 
-HostValue Bench::place(const uint8_t* data, uint32_t size) {
-  const uint32_t a = host().allocate(size);
-  if (a == 0) throw std::runtime_error("host memory is full");
-  if (size != 0) std::memcpy(memory().bytes(a, size).data(), data, size);
-  return HostValue{a, size};
+HostValue Bench::place(const uint8_t* data, uint32_t size) { return place_value(*this, data, size); }
+
+CallRecord Bench::call(std::string_view routine, const std::vector<Value>& values, const CallOptions& options) {
+  return call_routine(*this, *engine_, routine, values, options);
 }
 
 AnalogSource& Bench::add_analog_source(int pin, AnalogSource::Waveform waveform) {

@@ -14,7 +14,7 @@
 #include "bench/core/trace.hpp"
 #include "bench/devices/analog_source.hpp"
 #include "bench/engines/engine.hpp"
-#include "bench/engines/machine.hpp"
+#include "bench/devices/machine.hpp"
 
 namespace mxr::bench {
 

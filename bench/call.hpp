@@ -1,6 +1,7 @@
-// The host's call procedure and what it records. Bench::call(routine, values, options)
-// does what the host firmware does around a routine call, the same for the CLI, mxr-diff,
-// the fuzz runner, the gallery and the tests:
+// The host's call procedure and what it records. call_routine(machine, engine, routine,
+// values, options), which Bench::call runs on the bench's own machine and engine, does
+// what the host firmware does around a routine call, the same for the CLI, mxr-diff, the
+// fuzz runner, the gallery and the tests:
 //
 //   1. places the values (on the host heap, or apart with fenced gaps between them);
 //   2. carries out the routine's host prerequisites from its description (SPI1 opened);
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/core/fault.hpp"
@@ -90,6 +92,15 @@ struct CallRecord {
 
   int64_t signed_result() const { return static_cast<int64_t>(result.value_or(0)); }
 };
+
+class Machine;
+
+CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routine, const std::vector<Value>& values,
+                        const CallOptions& options = {});
+
+// A host value's bytes allocated on the host heap as the host allocates them;
+// std::runtime_error when host memory is full.
+HostValue place_value(Machine& machine, const uint8_t* data, uint32_t size);
 
 // The most entries a call's log keeps: a routine polling a register until the instruction
 // limit would otherwise fill this computer's memory.

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
+#include "bench/host/png_file.hpp"
+#include "routines/platform/contract/wiring.hpp"
 
 namespace mxr::bench {
 
@@ -159,5 +165,79 @@ uint32_t Camera::pattern_colour(unsigned x, unsigned y, uint64_t frame) {
   const uint32_t level = 255 - (y & 0x7F);
   return ((bar & 1) ? level << 16 : 0) | ((bar & 2) ? level << 8 : 0) | ((bar & 4) ? level : 0);
 }
+
+// The kind `camera`.
+namespace {
+
+Device& attach_camera(Machine& b, DeviceArgs& a) {
+  namespace cam = wiring::camera_bus;
+  const auto image_path = a.take_optional("image");
+  if (image_path && (a.take_optional("width") || a.take_optional("height"))) refuse("an image has its own size");
+  const unsigned width = a.whole_in("width", 160, 1, 4096);
+  const unsigned height = a.whole_in("height", 120, 1, 4096);
+  const std::string format_name = a.take_optional("format").value_or("rgb565");
+  Camera::Format format;
+  if (format_name == "rgb565") format = Camera::Format::Rgb565;
+  else if (format_name == "rgb565le") format = Camera::Format::Rgb565Low;
+  else if (format_name == "yuv422") format = Camera::Format::Yuv422;
+  else refuse("format is rgb565, rgb565le or yuv422, not '" + format_name + "'");
+  const auto pclk = a.take_optional("pclk");
+  Camera::Timing t;
+  t.hblank = a.whole_in("hblank", t.hblank, 0, 1u << 20);
+  t.vblank = a.whole_in("vblank", t.vblank, 1, 1u << 24);
+  const auto lines = a.take_optional("lines");
+  const std::string start = a.take_optional("start").value_or("blank");
+  if (start != "blank" && start != "frame") refuse("start is blank or frame, not '" + start + "'");
+  t.start_in_frame = start == "frame";
+  if (const auto stall = a.take_optional("stall")) {
+    const double n = parse_number(*stall);
+    if (n != std::floor(n) || n < 0) refuse("stall is a whole number of bytes, not '" + *stall + "'");
+    t.stall_after = static_cast<uint64_t>(n);
+  }
+  a.finish();
+
+  Surface image = image_path ? read_png(*image_path) : Surface(width, height);
+  const bool pattern = !image_path;
+  const double line_count = lines ? parse_number(*lines) : image.height();
+  if (line_count != std::floor(line_count) || line_count < 1 || line_count > 4096)
+    refuse("lines is a whole number from 1 to 4096");
+  t.lines = static_cast<unsigned>(line_count);
+  t.bytes_per_line = static_cast<unsigned>(Camera::line_of(image, 0, format).size());
+  const double hz = pclk ? parse_frequency(*pclk) : 1e6;
+  t.half_period_cycles = static_cast<uint64_t>(std::llround(b.clock().sysclk_hz() / (2 * hz)));
+  if (t.half_period_cycles == 0) refuse("the pixel clock is faster than half of SYSCLK");
+
+  auto source = [image, format, pattern](uint64_t frame, unsigned line) {
+    if (!pattern) return Camera::line_of(image, line % image.height(), format);
+    Surface row(image.width(), 1);
+    for (unsigned x = 0; x < image.width(); ++x)
+      row.set_pixel(static_cast<int32_t>(x), 0, Camera::pattern_colour(x, line, frame));
+    return Camera::line_of(row, 0, format);
+  };
+  Pin& sync = port_pin(b, cam::kSyncPort, cam::kSyncBit);
+  Pin& valid = port_pin(b, cam::kBusPort, cam::kLineValidBit);
+  Pin& clock = port_pin(b, cam::kBusPort, cam::kPixelClockBit);
+  const auto data = port_pins(b, cam::kBusPort, cam::kDataBits);
+  for (Pin* p : data) b.host().make_input(*p);
+  for (Pin* p : {&sync, &valid, &clock}) b.host().make_input(*p);
+  Camera& camera = b.add_device<Camera>(b.clock(), sync, valid, clock, data, t, std::move(source));
+  camera.set_format(format);
+  return camera;
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind camera{
+    "camera",
+    "[image=FILE.png|width=N,height=N][,format=rgb565|rgb565le|yuv422][,pclk=FREQ][,hblank=N][,vblank=N]"
+    "[,lines=N][,start=blank|frame][,stall=N]",
+    "camera:pclk=500kHz,format=rgb565",
+    "a camera on RA0 (frame sync), RC8 (line valid), RC9 (pixel clock), RC0-RC7 (44-pin): an image or a "
+    "test pattern (160 x 120 unless given), pixel clock 1MHz unless given, hblank and vblank in pixel clock "
+    "periods (16, 64), lines of the image per frame; start=frame starts in the middle of a frame; "
+    "stall=N stops after N bytes",
+    attach_camera};
+}  // namespace kinds
 
 }  // namespace mxr::bench

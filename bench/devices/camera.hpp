@@ -68,6 +68,7 @@ class Camera : public Device {
   // The format its lines are in, when it was told (a camera of the device catalog is).
   void set_format(Format format) { format_ = format; }
   std::optional<Format> format() const { return format_; }
+  const Camera* camera() const override { return this; }
   // The image a frame shows, from its lines' bytes; nothing without a format.
   std::optional<Surface> frame_image(uint64_t frame) const;
   // The last frame whose sync-low part has ended, if one has.

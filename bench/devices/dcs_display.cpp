@@ -1,8 +1,12 @@
 #include "bench/devices/dcs_display.hpp"
 
+#include <cmath>
 #include <cstdio>
 
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
 #include "routines/platform/contract/dcs.hpp"
+#include "routines/platform/contract/wiring.hpp"
 
 namespace mxr::bench {
 
@@ -154,5 +158,73 @@ void BusDcsDisplay::on_change(const Pin& pin, bool level, uint64_t cycle) {
     if (data_[i]->level()) byte |= 1u << i;
   controller_.take(!dc_.level(), static_cast<uint8_t>(byte), strobe_fell_, cycle);
 }
+
+// The kinds `dcs-spi` and `dcs-bus`.
+namespace {
+
+// A panel of width x height, the host's resolution unless given.
+std::pair<uint32_t, uint32_t> panel_size(Machine& b, DeviceArgs& a) {
+  const uint32_t w = a.whole_in("width", b.host().hres(), 1, 4096);
+  const uint32_t h = a.whole_in("height", b.host().vres(), 1, 4096);
+  return {w, h};
+}
+
+// The SPI1BRG value whose SCK = PBCLK / (2 x (BRG + 1)) is the fastest at or below hz.
+uint32_t spi_brg_for(const Clock& clock, double hz) {
+  const double brg = std::ceil(clock.pbclk_hz() / (2 * hz)) - 1;
+  if (brg > 0x1FFF) {
+    char text[128];
+    std::snprintf(text, sizeof text, "SCK cannot be as slow as %g Hz: the slowest at PBCLK %g MHz is %g Hz", hz,
+                  clock.pbclk_hz() / 1e6, clock.pbclk_hz() / (2.0 * 0x2000));
+    refuse(text);
+  }
+  return brg < 0 ? 0 : static_cast<uint32_t>(brg);
+}
+
+Device& attach_dcs_spi(Machine& b, DeviceArgs& a) {
+  Pin& cs = a.pin(b, "cs");
+  Pin& dc = a.pin(b, "dc");
+  const auto [w, h] = panel_size(b, a);
+  const auto sck = a.take_optional("sck");
+  a.finish();
+  const uint32_t brg = sck ? spi_brg_for(b.clock(), parse_frequency(*sck)) : 1;
+  if (&cs == &dc) refuse("cs and dc are one pin");
+  b.host().open_spi(brg);
+  Spi& spi = b.chip().spi1();
+  if (&cs == &spi.sck() || &cs == spi.sdo() || &dc == &spi.sck() || &dc == spi.sdo())
+    refuse("cs and dc must not be SPI1's SCK (RB14) or SDO (RB13)");
+  b.host().make_output(cs, true);  // deselected
+  b.host().make_output(dc, true);
+  return b.add_device<SpiDcsDisplay>(b.clock(), cs, dc, spi.sck(), *spi.sdo(), w, h);
+}
+
+Device& attach_dcs_bus(Machine& b, DeviceArgs& a) {
+  namespace bus = wiring::parallel_bus;
+  const auto [w, h] = panel_size(b, a);
+  a.finish();
+  const auto data = port_pins(b, bus::kPort, bus::kDataBits);
+  Pin& dc = port_pin(b, bus::kPort, bus::kDcBit);
+  Pin& wr = port_pin(b, bus::kPort, bus::kWrBit);
+  for (Pin* p : data) b.host().make_output(*p, false);
+  b.host().make_output(dc, false);
+  b.host().make_output(wr, true);  // the strobe idles high
+  return b.add_device<BusDcsDisplay>(b.clock(), data, dc, wr, w, h);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind dcs_spi{
+    "dcs-spi", "cs=PIN,dc=PIN[,width=N,height=N][,sck=FREQ]", "dcs-spi:cs=RB7,dc=RB8",
+    "a display controller on SPI1 (SCK RB14, SDO RB13) with chip select and D/C on the given pins and a "
+    "panel of the host's resolution unless given; the host runs SPI1 at SCK = FREQ or the fastest below it "
+    "(PBCLK / 4 unless given); --png saves the panel",
+    attach_dcs_spi};
+extern const DeviceKind dcs_bus{
+    "dcs-bus", "[width=N,height=N]", "dcs-bus:width=320,height=240",
+    "a display controller on the 8-bit bus (44-pin: RC0-RC7 data, RC8 D/C, RC9 write strobe) with a "
+    "panel of the host's resolution unless given; --png saves the panel",
+    attach_dcs_bus};
+}  // namespace kinds
 
 }  // namespace mxr::bench

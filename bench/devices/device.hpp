@@ -7,9 +7,9 @@
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
 // device that is gone never runs, and a device that is gone lets go of its pins.
 //
-// A new kind derives from Device, wires its pins in its constructor and adds an entry to
-// the device catalog (bench/setup/device_catalog.hpp) so that tests and `mxr call
-// --device` can attach it.
+// A new kind derives from Device, wires its pins in its constructor and defines its kind
+// beside itself (device_kind.hpp), listed by one line in the catalog
+// (bench/setup/device_catalog.cpp), so that tests and `mxr call --device` can attach it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ struct DecodedItem {
   bool operator==(const DecodedItem&) const = default;
 };
 
+class Camera;
+class LedChain;
 class Surface;
 
 class Device {
@@ -66,6 +68,10 @@ class Device {
   virtual std::vector<DecodedItem> decoded() const { return {}; }
   // What a display device shows on its panel; nullptr for a device without one.
   virtual const Surface* panel() const { return nullptr; }
+  // An LED chain, whose latched colours `--png` draws; nullptr for other devices.
+  virtual const LedChain* led_chain() const { return nullptr; }
+  // A camera, whose frames and a capture of them `--png` draws; nullptr for other devices.
+  virtual const Camera* camera() const { return nullptr; }
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.

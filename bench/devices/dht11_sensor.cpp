@@ -1,5 +1,9 @@
 #include "bench/devices/dht11_sensor.hpp"
 
+
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/level_pattern.hpp"
+#include "bench/devices/machine.hpp"
 #include "bench/devices/report.hpp"
 
 namespace mxr::bench {
@@ -98,5 +102,43 @@ std::optional<uint64_t> Dht11Sensor::run(uint64_t now) {
   if (next_ == steps_.size()) return std::nullopt;
   return steps_[next_].cycle;
 }
+
+// The kind `dht11`.
+namespace {
+
+Device& attach_dht11(Machine& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  Dht11Sensor::Options o;
+  o.humidity = static_cast<uint8_t>(a.whole_or("humidity", o.humidity, 255));
+  o.temperature = static_cast<uint8_t>(a.whole_or("temperature", o.temperature, 255));
+  const std::string fault = a.choice("fault", {"none", "absent", "stuck", "stop"});
+  o.fault = fault == "absent" ? Dht11Sensor::Fault::Absent
+            : fault == "stuck" ? Dht11Sensor::Fault::StuckLow
+            : fault == "stop"  ? Dht11Sensor::Fault::StopsMidway
+                               : Dht11Sensor::Fault::None;
+  o.stop_after_bits = a.whole_or("stop", o.stop_after_bits, 39);
+  a.finish();
+  b.host().make_input(pin);
+  auto& sensor = b.add_device<Dht11Sensor>(b.clock(), pin, o);
+  // The host's start signal: after 1 ms idle the line held low for 18 ms, then let go; the
+  // call follows at once.
+  const uint64_t low = b.clock().now() + b.clock().cycles_in_us(1000);
+  const uint64_t release = low + b.clock().cycles_in_us(o.start_low_ms * 1000);
+  b.add_device<LevelPattern>(b.clock(), pin,
+                             std::vector<LevelPattern::Step>{{low - b.clock().now(), Drive::Low},
+                                                             {release - b.clock().now(), Drive::Off}});
+  sensor.call_after_start_signal(release);
+  return sensor;
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind dht11{
+    "dht11", "pin=PIN[,humidity=N][,temperature=N][,fault=absent|stuck|stop][,stop=BITS]", "dht11:pin=RB5",
+    "a DHT11 sensor (pulled up) answering the host's start signal, which the host sends first (18 ms low); "
+    "absent, holding the line low, or stopping after BITS bits (20)",
+    attach_dht11};
+}  // namespace kinds
 
 }  // namespace mxr::bench

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
+
 namespace mxr::bench {
 
 std::string LedChain::Violation::what() const {
@@ -95,5 +98,41 @@ void LedChain::latch() {
   bits_.clear();
   bit_spans_.clear();
 }
+
+// The kind `leds`.
+namespace {
+
+Device& attach_leds(Machine& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  const unsigned count = a.whole_or("count", 8, 4096);
+  LedChain::Timing t;
+  auto window = [&](const std::string& key, LedChain::Window w) {
+    const auto v = a.take_optional(key);
+    if (!v) return w;
+    const size_t dash = v->find('-');
+    if (dash == std::string::npos) refuse(key + " is MIN-MAX in ns, not '" + *v + "'");
+    w = {parse_number(v->substr(0, dash)), parse_number(v->substr(dash + 1))};
+    if (w.min_ns > w.max_ns) refuse(key + " runs from its minimum to its maximum");
+    return w;
+  };
+  t.t0h = window("t0h", t.t0h);
+  t.t0l = window("t0l", t.t0l);
+  t.t1h = window("t1h", t.t1h);
+  t.t1l = window("t1l", t.t1l);
+  t.latch_us = a.microseconds_or(b.clock(), "latch", t.latch_us);
+  a.finish();
+  b.host().make_output(pin);  // its latch is low: the line idles low
+  return b.add_device<LedChain>(b.clock(), pin, count, t);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind leds{
+    "leds", "pin=PIN[,count=N][,latch=TIME][,t0h=MIN-MAX][,t0l=..][,t1h=..][,t1l=..]", "leds:pin=RB5,count=3",
+    "a chain of COUNT addressable LEDs (8) on an output pin, reading pulses against WS2812B windows (ns) "
+    "and latching after LATCH low (50us); prints the colours latched and any pulse outside its window",
+    attach_leds};
+}  // namespace kinds
 
 }  // namespace mxr::bench

@@ -44,6 +44,7 @@ class LedChain : public Device {
   std::string_view kind() const override { return "leds"; }
   // The colours shown after each latch, one 24-bit value per LED, in chain order.
   const std::vector<std::vector<uint32_t>>& latched() const { return latched_; }
+  const LedChain* led_chain() const override { return this; }
   // Every bit read since the last latch, in order (for tests).
   const std::vector<bool>& pending_bits() const { return bits_; }
   const std::vector<Violation>& violations() const { return violations_; }

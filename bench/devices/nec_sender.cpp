@@ -1,7 +1,10 @@
 #include "bench/devices/nec_sender.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
 #include "bench/devices/report.hpp"
 
 namespace mxr::bench {
@@ -99,5 +102,46 @@ std::optional<uint64_t> NecSender::run(uint64_t now) {
   if (next_ == steps_.size()) return std::nullopt;
   return steps_[next_].cycle;
 }
+
+// The kind `nec`.
+namespace {
+
+Device& attach_nec(Machine& b, DeviceArgs& a) {
+  Pin& pin = a.pin(b, "pin");
+  NecSender::Options o;
+  if (auto bytes = a.hex_bytes("bytes"); !bytes.empty()) {
+    if (bytes.size() != 4) refuse("bytes are the frame's four bytes, eight hex digits");
+    if (a.take_optional("address") || a.take_optional("command"))
+      refuse("bytes give the whole frame: address and command are for a frame built from them, not both");
+    std::copy(bytes.begin(), bytes.end(), o.bytes.begin());
+  } else {
+    o.bytes = NecSender::frame_bytes(static_cast<uint8_t>(a.whole_or("address", 0, 255)),
+                                     static_cast<uint8_t>(a.whole_or("command", 0, 255)));
+  }
+  o.full_frame = a.choice("frame", {"full", "repeat"}) == "full";
+  o.repeats = a.whole_or("repeats", 0, 100);
+  o.error_percent = a.number_or("error", 0);
+  // Every mark and space that much longer: -100 % would leave none, and past +100 % no
+  // receiver could take the frame for NEC.
+  if (!(o.error_percent > -100 && o.error_percent <= 100)) refuse("error is a percentage above -100 and up to 100");
+  o.stop_after_bits = a.whole_or("bits", 32, 32);
+  o.call_into_us = a.microseconds_or(b.clock(), "into", o.call_into_us);
+  a.finish();
+  if (o.call_into_us >= 9000) refuse("into is a time inside the 9 ms leader mark");
+  b.host().make_input(pin);
+  return b.add_device<NecSender>(b.clock(), pin, o);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind nec{
+    "nec", "pin=PIN[,address=N,command=N|bytes=HEX8][,frame=repeat][,repeats=N][,error=PERCENT][,bits=N][,into=TIME]",
+    "nec:pin=RB5,address=4,command=8",
+    "an NEC remote at a receiver output (open collector, pulled up): one frame from address and command "
+    "(each 0 unless given) or four raw bytes, or a repeat frame; REPEATS repeat frames 108 ms apart; every "
+    "mark and space ERROR percent longer (above -100 to 100); only the first BITS data bits; the call starts INTO the 9 ms leader mark (1ms)",
+    attach_nec};
+}  // namespace kinds
 
 }  // namespace mxr::bench

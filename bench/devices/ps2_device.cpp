@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
 #include "bench/devices/report.hpp"
 
 namespace mxr::bench {
@@ -75,5 +77,36 @@ std::vector<DecodedItem> Ps2Device::decoded() const {
   }
   return items;
 }
+
+// The kind `ps2`.
+namespace {
+
+Device& attach_ps2(Machine& b, DeviceArgs& a) {
+  Pin& clk = a.pin(b, "clk");
+  Pin& data = a.pin(b, "data");
+  Ps2Device::Options o;
+  o.bytes = a.hex_bytes("bytes");
+  o.clock_khz = a.number_or("khz", o.clock_khz);
+  if (o.clock_khz < Ps2Device::kSlowestKhz || o.clock_khz > Ps2Device::kFastestKhz)
+    refuse("khz is a PS/2 clock rate, 10 to 16.7");
+  o.gap_us = a.microseconds_or(b.clock(), "gap", o.gap_us);
+  o.start_us = a.microseconds_or(b.clock(), "start", o.start_us);
+  o.wrong_parity = a.choice("parity", {"odd", "wrong"}) == "wrong";
+  a.finish();
+  b.host().make_input(clk);
+  b.host().make_input(data);
+  return b.add_device<Ps2Device>(b.clock(), clk, data, o);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind ps2{
+    "ps2", "clk=PIN,data=PIN[,bytes=HEX][,khz=F][,gap=TIME][,start=TIME][,parity=wrong]",
+    "ps2:clk=RB8,data=RB7,bytes=E075",
+    "a PS/2 device on open-drain lines sending one packet (no bytes: silent), clock 10 to 16.7 kHz "
+    "(12.5), GAP between bytes (500us), the first START after attaching (1ms), odd parity or a wrong one",
+    attach_ps2};
+}  // namespace kinds
 
 }  // namespace mxr::bench

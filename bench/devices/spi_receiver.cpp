@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
 #include "bench/devices/report.hpp"
 
 namespace mxr::bench {
@@ -50,5 +52,30 @@ uint8_t SpiReceiver::byte_at(size_t first_bit) const {
     if (bits_[first_bit + j]) b |= options_.msb_first ? 0x80 >> j : 1 << j;
   return b;
 }
+
+// The kind `spi`.
+namespace {
+
+Device& attach_spi(Machine& b, DeviceArgs& a) {
+  Pin& clk = a.pin(b, "clk");
+  Pin& data = a.pin(b, "data");
+  SpiReceiver::Options o;
+  o.mode = a.whole_or("mode", 0, 3);
+  o.msb_first = a.choice("order", {"msb", "lsb"}) == "msb";
+  a.finish();
+  b.host().make_output(clk, SpiReceiver::idle_level(o.mode));  // before the receiver listens
+  if (&data != &clk) b.host().make_output(data, false);
+  return b.add_device<SpiReceiver>(b.clock(), clk, data, o);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind spi{
+    "spi", "clk=PIN,data=PIN[,mode=0..3][,order=msb|lsb]", "spi:clk=RB6,data=RB5,mode=0",
+    "an SPI receiver sampling data on its mode's clock edge; the host makes both pins outputs, the clock "
+    "at the mode's idle level; prints the bits and bytes received",
+    attach_spi};
+}  // namespace kinds
 
 }  // namespace mxr::bench

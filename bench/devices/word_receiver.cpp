@@ -4,6 +4,8 @@
 #include <string>
 
 #include "bench/chip/chip.hpp"
+#include "bench/devices/device_kind.hpp"
+#include "bench/devices/machine.hpp"
 #include "routines/platform/contract/wiring.hpp"
 
 namespace mxr::bench {
@@ -46,5 +48,23 @@ std::vector<Pin*> word_bus_pins(Chip& chip) {
       pins[lane.word_bit + i] = &chip.pin("R" + std::string(1, lane.port) + std::to_string(lane.port_bit + i));
   return pins;
 }
+
+// The kind `word`.
+namespace {
+
+Device& attach_word(Machine& b, DeviceArgs& a) {
+  a.finish();
+  const auto lines = word_bus_pins(b.chip());
+  for (Pin* p : lines) b.host().make_output(*p, false);
+  return b.add_device<WordReceiver>(b.clock(), lines);
+}
+
+}  // namespace
+
+namespace kinds {
+extern const DeviceKind word{"word", "", "word:",
+                             "records the 16-bit word on RC0-RC9, RA2, RA3, RA7-RA10 (44-pin) after every change",
+                             attach_word};
+}  // namespace kinds
 
 }  // namespace mxr::bench

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "bench/engines/machine.hpp"
+#include "bench/devices/machine.hpp"
 #include "bench/core/fault.hpp"
 #include "bench/host/layout.hpp"
 #include "bench/engines/debugger.hpp"

@@ -65,8 +65,9 @@ class EmulatedEngine : public Engine {
                 std::span<const HostValue> args) override;
   // Runs code that is not in the package (test-only code) the same way, entry at its
   // first byte.
+  bool runs_code() const override { return true; }
   RunResult run_code(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
-                     std::span<const HostValue> args);
+                     std::span<const HostValue> args) override;
 
   bool set_debugger(Debugger* debugger) override {
     debugger_ = debugger;
@@ -74,12 +75,14 @@ class EmulatedEngine : public Engine {
   }
 
   EmulatedOptions& options() { return options_; }
+  std::optional<uint64_t> instruction_limit() const override { return options_.instruction_limit; }
   uint32_t last_load_address() const { return last_load_; }
   std::optional<uint32_t> code_address() const override {
     return last_load_ != 0 ? std::optional(last_load_) : std::nullopt;
   }
   // Stack bytes the last call reached below the sp it was called with.
   uint32_t last_stack_bytes() const { return last_stack_bytes_; }
+  uint32_t stack_bytes() const override { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
   class RamGrants;  // the RAM a call may touch, by the byte

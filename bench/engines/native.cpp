@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "bench/engines/machine.hpp"
+#include "bench/devices/machine.hpp"
 #include "routines/catalog.hpp"
 #include "bench/core/fault.hpp"
 #include "routines/families.hpp"

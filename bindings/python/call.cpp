@@ -42,6 +42,8 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
   r.instructions = c.instructions;
   r.cycles = c.cycles;
   r.microseconds = c.microseconds;
+  r.timing = c.timing;
+  r.spi_sck_hz = c.spi_sck_hz;
   r.settle_cycles = c.settle_cycles;
   r.ticks_served = c.ticks_served;
   r.tick_cycles = c.tick_cycles;
@@ -53,11 +55,10 @@ Record record_of(const bench::CallRecord& c, const package::Signature& routine, 
 
 }  // namespace
 
-Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args, bool log) {
+Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args,
+                    const bench::CallOptions& options) {
   std::vector<Value> values;
   for (const Arg& a : args) values.push_back(a.value);
-  bench::CallOptions options;
-  options.log = log;
   bench::CallRecord c;
   try {
     c = b.call(routine.name, values, options);
@@ -65,16 +66,7 @@ Record call_routine(bench::Bench& b, const package::Signature& routine, const st
     throw ArgumentError("", e.what());
   }
   Record r = record_of(c, routine, args);
-  if (c.fault) {
-    py::dict details;
-    details["kind"] = c.fault->what;
-    details["address"] = c.fault->address;
-    details["pc"] = c.fault->pc;
-    details["routine"] = c.fault->routine;
-    details["detail"] = c.fault->detail;
-    details["record"] = py::cast(std::move(r));
-    raise_fault(c.fault->report(), details);
-  }
+  if (c.fault) raise_fault(*c.fault, py::cast(std::move(r)));
   return r;
 }
 

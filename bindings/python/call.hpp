@@ -29,6 +29,8 @@ struct Record {
   uint64_t instructions = 0;
   uint64_t cycles = 0;
   double microseconds = 0;
+  std::string timing;                 // the timing profile the cost was charged by
+  std::optional<double> spi_sck_hz;   // a routine on SPI1: the SCK it ran at
   uint64_t settle_cycles = 0;
   uint64_t ticks_served = 0;
   uint64_t tick_cycles = 0;
@@ -39,6 +41,7 @@ struct Record {
 
 // Runs the call; a call that stops raises mxr.Fault with the record so far; a call the
 // bench refuses (a value the host memory has no room for) raises ArgumentError.
-Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args, bool log);
+Record call_routine(bench::Bench& b, const package::Signature& routine, const std::vector<Arg>& args,
+                    const bench::CallOptions& options);
 
 }  // namespace mxr::python

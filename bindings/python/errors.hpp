@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/core/fault.hpp"
+
 namespace mxr::python {
 
 namespace py = pybind11;
@@ -27,7 +29,7 @@ struct PackageError : std::runtime_error {
 // Registers the exception types in the module and the translation of the C++ ones.
 void register_errors(py::module_& m);
 
-// Raises mxr.Fault with these attributes set (kind, address, pc, routine, detail, record).
-[[noreturn]] void raise_fault(const std::string& message, const py::dict& details);
+// Raises mxr.Fault with the fault's details and the call's record so far (None outside a call).
+[[noreturn]] void raise_fault(const bench::Fault& f, const py::object& record);
 
 }  // namespace mxr::python

@@ -21,6 +21,7 @@
 #include "bench/pictures/device_pictures.hpp"
 #include "bench/pictures/timing_diagram.hpp"
 #include "bench/setup/device_catalog.hpp"
+#include "bindings/python/arguments.hpp"
 #include "bindings/python/call.hpp"
 #include "bindings/python/errors.hpp"
 #include "bindings/python/values.hpp"
@@ -41,10 +42,12 @@ package::RoutinePackage open_package(const std::string& dir) {
   }
 }
 
+std::string type_name(const py::handle& v) { return py::str(py::type::of(v).attr("__name__")); }
+
 // A whole number of a setting within [low, high].
 uint64_t setting(const char* name, const py::handle& v, uint64_t low, uint64_t high) {
   if (py::isinstance<py::bool_>(v) || !py::isinstance<py::int_>(v))
-    throw ArgumentError(name, "expected an int");
+    throw ArgumentError(name, "expected an int, not " + type_name(v));
   const auto n = py::reinterpret_borrow<py::int_>(v);
   if (n < py::int_(low) || n > py::int_(high))
     throw ArgumentError(name, py::str(py::handle(n)).cast<std::string>() + " lies outside " + std::to_string(low) + " to " +
@@ -52,18 +55,23 @@ uint64_t setting(const char* name, const py::handle& v, uint64_t low, uint64_t h
   return n.cast<uint64_t>();
 }
 
-std::string text_setting(const char* name, const py::handle& v) {
-  if (!py::isinstance<py::str>(v)) throw ArgumentError(name, "expected a str");
-  return v.cast<std::string>();
-}
-
 double number_setting(const char* name, const py::handle& v) {
   if (py::isinstance<py::bool_>(v) || !(py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v)))
-    throw ArgumentError(name, "expected a number");
+    throw ArgumentError(name, "expected a number, not " + type_name(v));
   try {
     return v.cast<double>();
   } catch (const py::cast_error&) {
     throw ArgumentError(name, "expected a number");
+  }
+}
+
+// A timing profile from its text, as --timing takes it: "slow", "typical,ram_wait=1".
+bench::TimingProfile timing_profile(const py::handle& v) {
+  const std::string text = text_setting("timing", v);
+  try {
+    return bench::TimingProfile::parse(text);
+  } catch (const std::invalid_argument& e) {
+    throw ArgumentError("timing", e.what());
   }
 }
 
@@ -104,12 +112,13 @@ class PyBench {
   PyBench(const py::object& package, const py::object& pins_setting, const py::object& engine_setting,
           const py::object& sysclk_setting, const py::object& pbdiv_setting, const py::object& limit,
           const py::object& seed, const py::object& options_setting, const py::object& resolution,
-          const py::object& background, const py::object& timing, bool trace) {
+          const py::object& background, const py::object& timing, const py::object& trace_setting) {
     const auto pins = setting("pins", pins_setting, 0, 1000);
     if (pins != 28 && pins != 44) throw ArgumentError("pins", "the chip has 28 or 44 pins, not " + std::to_string(pins));
     const std::string engine = text_setting("engine", engine_setting);
     const double sysclk_mhz = number_setting("sysclk_mhz", sysclk_setting);
     const auto pbdiv = static_cast<unsigned>(setting("pbdiv", pbdiv_setting, 1, 8));
+    const bool trace = flag_setting("trace", trace_setting);
     if (!py::isinstance<py::dict>(options_setting)) throw ArgumentError("options", "expected a dict");
     const auto options = py::reinterpret_borrow<py::dict>(options_setting);
     const std::string dir = package.is_none() ? std::string()
@@ -141,7 +150,7 @@ class PyBench {
     }
     option_s& o = bench_->host().options();
     for (const auto& [key, value] : options) {
-      const std::string name = py::str(key);
+      const std::string name = text_of("options", key);
       const auto v = static_cast<int64_t>(setting(("options[" + name + "]").c_str(), value, 0, 255));
       const auto byte = static_cast<signed char>(v > 127 ? v - 256 : v);
       if (name == "LCD_CD") o.LCD_CD = byte;
@@ -159,15 +168,7 @@ class PyBench {
     }
     if (!background.is_none())
       bench_->host().surface().clear(static_cast<uint32_t>(setting("background", background, 0, 0xFFFFFF)));
-    if (!timing.is_none()) {
-      try {
-        bench_->set_timing(bench::TimingProfile::parse(text_setting("timing", timing)));
-      } catch (const ArgumentError&) {
-        throw;
-      } catch (const std::invalid_argument& e) {
-        throw ArgumentError("timing", e.what());
-      }
-    }
+    if (!timing.is_none()) bench_->set_timing(timing_profile(timing));
     if (trace) bench_->start_trace();
   }
 
@@ -182,13 +183,19 @@ class PyBench {
     return *s;
   }
 
-  bench::Device& attach(const py::object& kind_setting, const py::args& items, const py::kwargs& settings) {
-    const std::string kind = text_setting("kind", kind_setting);
+  // attach(kind, *items, **settings)
+  bench::Device& attach(const py::args& given, const py::kwargs& settings) {
+    if (given.empty()) throw ArgumentError("kind", "attach() needs the device's kind");
+    const std::string kind = text_setting("kind", given[0]);
+    const py::args items = py::reinterpret_steal<py::args>(PySequence_GetSlice(given.ptr(), 1, PY_SSIZE_T_MAX));
+    if (!items) throw py::error_already_set();
     std::string text = kind;
     std::string args;
-    for (const auto& item : items) args += (args.empty() ? "" : ",") + std::string(py::str(item));
-    for (const auto& [key, value] : settings)
-      args += (args.empty() ? "" : ",") + std::string(py::str(key)) + "=" + std::string(py::str(value));
+    for (const auto& item : items) args += (args.empty() ? "" : ",") + text_of(kind, item);
+    for (const auto& [key, value] : settings) {
+      const std::string name = text_of(kind, key);
+      args += (args.empty() ? "" : ",") + name + "=" + text_of(name, value);
+    }
     if (text.find(':') == std::string::npos) text += ":" + args;
     else if (!args.empty()) throw ArgumentError("kind", "give the settings in the text or as arguments, not both");
     try {
@@ -201,18 +208,27 @@ class PyBench {
     }
   }
 
-  Record call(const py::object& routine_setting, const py::args& values, bool log) {
-    const std::string routine = text_setting("routine", routine_setting);
+  // call(routine, *values, log=False, timing=None)
+  Record call(const py::args& given, const py::kwargs& keywords) {
+    const auto settings =
+        bind_arguments("call", {{"log", py::bool_(false), true}, {"timing", py::none(), true}}, py::args(), keywords);
+    bench::CallOptions options;
+    options.log = flag_setting("log", settings[0]);
+    if (!settings[1].is_none()) options.timing = timing_profile(settings[1]);
+    if (given.empty()) throw ArgumentError("routine", "call() needs the routine's name");
+    const std::string routine = text_setting("routine", given[0]);
     const package::Signature& s = signature(routine);
-    if (py::len(values) != s.params.size())
+    const size_t count = given.size() - 1;
+    if (count != s.params.size())
       throw ArgumentError("values", routine + " takes " + std::to_string(s.params.size()) + " values, " +
-                                        std::to_string(py::len(values)) + " given");
+                                        std::to_string(count) + " given");
     std::vector<Arg> args;
-    for (size_t i = 0; i < s.params.size(); ++i) args.push_back(to_arg(values[i], s.params[i]));
-    return call_routine(*bench_, s, args, log);
+    for (size_t i = 0; i < s.params.size(); ++i) args.push_back(to_arg(given[i + 1], s.params[i]));
+    return call_routine(*bench_, s, args, options);
   }
 
-  py::object edges(const std::optional<std::string>& pin) {
+  py::object edges(const py::object& pin_setting) {
+    const std::optional<std::string> pin = optional_text("pin", pin_setting);
     const bench::Trace* t = bench_->trace();
     if (t == nullptr) throw ArgumentError("trace", "this bench records no trace (Bench(trace=False))");
     const auto list = [](const std::vector<bench::Trace::Edge>& edges) {
@@ -233,15 +249,17 @@ class PyBench {
       auto e = t->of(p->name());
       if (!e.empty()) all[py::str(p->name())] = list(e);
     }
-    return std::move(all);
+    return all;
   }
 
   const bench::Surface& image() const { return panel_ ? *panel_ : bench_->host().surface(); }
 
-  py::object timing_diagram(const std::optional<std::string>& path, const py::object& window, int width) {
+  py::object timing_diagram(const py::object& path_setting, const py::object& window, const py::object& width_setting) {
     const bench::Trace* t = bench_->trace();
     if (t == nullptr) throw ArgumentError("trace", "this bench records no trace (Bench(trace=False))");
+    const std::optional<std::string> path = optional_text("path", path_setting);
     if (path) check_name(*path);
+    const auto width = static_cast<int>(setting("width", width_setting, 400, 20000));
     pictures::TimeWindow w;
     if (!window.is_none()) {
       if (!py::isinstance<py::tuple>(window) && !py::isinstance<py::list>(window))
@@ -251,7 +269,6 @@ class PyBench {
       if (!se[0].is_none()) w.start_us = number_setting("window", se[0]);
       if (!se[1].is_none()) w.end_us = number_setting("window", se[1]);
     }
-    if (width < 400 || width > 20000) throw ArgumentError("width", "a diagram is 400 to 20000 pixels wide");
     try {
       const auto d = pictures::lay_out_timing(*t, devices_, bench_->clock().now(), bench_->clock().sysclk_hz(), w);
       return picture(pictures::draw_timing_diagram(d, width), path);
@@ -273,6 +290,26 @@ class PyBench {
   const bench::Surface* panel_ = nullptr;
 };
 
+// bytes or a bytearray as a string of its bytes.
+std::string byte_setting(const char* name, const py::handle& v) {
+  if (py::isinstance<py::bytes>(v)) return std::string(py::reinterpret_borrow<py::bytes>(v));
+  if (py::isinstance<py::bytearray>(v)) return std::string(py::reinterpret_borrow<py::bytearray>(v));
+  throw ArgumentError(name, "expected bytes, not " + type_name(v));
+}
+
+// For a method of one or two settings: its arguments bound by name, with the module's errors.
+using Args = const py::args&;
+using Kwargs = const py::kwargs&;
+
+// The constructor of a type only the module makes: a Record comes from a call, a Device
+// from attach().
+template <class T>
+auto made_by(std::string type, std::string maker) {
+  return [type, maker](Args, Kwargs) -> std::unique_ptr<T> {
+    throw ArgumentError("", "an mxr." + type + " comes from " + maker);
+  };
+}
+
 py::list decoded_items(const bench::Device& d) {
   py::list items;
   for (const auto& i : d.decoded()) items.append(py::make_tuple(i.layer, i.begin, i.end, i.text));
@@ -282,17 +319,27 @@ py::list decoded_items(const bench::Device& d) {
 }  // namespace
 
 PYBIND11_MODULE(mxr, m) {
+  // Each function's docstring opens with its signature in Python's own text-signature form
+  // (help() and inspect.signature() read it); pybind11's would show the (*args, **kwargs)
+  // every function takes to check its arguments itself.
+  py::options docs;
+  docs.disable_function_signatures();
+
   m.doc() =
       "The mx-routines bench from Python: a virtual PIC32MX170 that runs the package's machine\n"
       "code, with the host firmware's services and devices on the pins.\n\n"
       "    import mxr\n"
       "    bench = mxr.Bench()\n"
       "    record = bench.call(\"powerof2\", 10)\n"
-      "    record.result   # 1024\n";
+      "    record.result   # 1024\n\n"
+      "Bench is the chip; call() gives a Record; attach() wires a Device. Bad input raises\n"
+      "ArgumentError, a call that stops raises Fault; both are mxr.Error.";
   register_errors(m);
 
   py::class_<Counted>(m, "Counted", "A counted string of any bytes; a str argument is a counted string of its UTF-8 text.")
-      .def(py::init([](const py::bytes& data) { return Counted{std::string(data)}; }), py::arg("data"))
+      .def(py::init([](Args a, Kwargs k) {
+        return Counted{byte_setting("data", bind_arguments("Counted", {{"data", std::nullopt}}, a, k)[0])};
+      }), "__init__(self, /, data)\n--\n\ndata: bytes or bytearray, at most 255 of them when passed.")
       .def_property_readonly("data", [](const Counted& c) { return py::bytes(c.data); }, "the text's bytes")
       .def("__eq__", [](const Counted& a, const py::object& b) {
         return py::isinstance<Counted>(b) && a.data == b.cast<const Counted&>().data;
@@ -300,11 +347,12 @@ PYBIND11_MODULE(mxr, m) {
       .def("__repr__", [](const Counted& c) { return "mxr.Counted(" + std::string(py::repr(py::bytes(c.data))) + ")"; });
 
   py::class_<package::RoutinePackage>(m, "Package", "A routine package folder: its manifest and each routine's checked bytes.")
-      .def(py::init([](const std::optional<std::string>& dir) { return open_package(dir.value_or("")); }),
-           py::arg("dir") = py::none(),
-           "Opens the package in `dir` (default: the one the build wrote, or $MXR_PACKAGE);\n"
-           "raises PackageError for a folder that is not a valid package.")
-      .def_property_readonly("dir", &package::RoutinePackage::dir)
+      .def(py::init([](Args a, Kwargs k) {
+        return open_package(optional_text("dir", bind_arguments("Package", {{"dir", py::none()}}, a, k)[0]).value_or(""));
+      }), "__init__(self, /, dir=None)\n--\n\n"
+          "Opens the package in `dir` (default: the one the build wrote, or $MXR_PACKAGE);\n"
+          "raises PackageError for a folder that is not a valid package.")
+      .def_property_readonly("dir", &package::RoutinePackage::dir, "the package's folder")
       .def_property_readonly(
           "routines",
           [](const package::RoutinePackage& p) {
@@ -317,53 +365,64 @@ PYBIND11_MODULE(mxr, m) {
             }
             return d;
           },
-          "Each routine's parameters as (name, kind) pairs, kind one of int, uint, uword, float, bytes.")
-      .def("code", [](const package::RoutinePackage& p, const std::string& name) {
+          "each routine's parameters as (name, kind) pairs, kind one of int, uint, uword, float, bytes")
+      .def("code", [](const package::RoutinePackage& p, Args a, Kwargs k) {
+        const std::string name = text_setting("name", bind_arguments("code", {{"name", std::nullopt}}, a, k)[0]);
         const package::Routine* r = p.find(name);
         if (r == nullptr) throw ArgumentError("name", "unknown routine '" + name + "'");
         return bytes_of(p.code(*r));
-      }, py::arg("name"), "The routine's machine code as the package holds it.");
+      }, "code($self, /, name)\n--\n\nThe routine's machine code as the package holds it, as bytes.");
 
-  py::class_<Record>(m, "Record", "What a call did.")
-      .def_readonly("routine", &Record::routine)
+  py::class_<Record>(m, "Record",
+                     "What a call did: its result, the values it changed, what it printed and asked of\n"
+                     "the host, and its cost. bench.call() returns one; Fault.record holds one up to the stop.")
+      .def(py::init(made_by<Record>("Record", "bench.call()")), "Made by bench.call(), not by hand.")
+      .def_readonly("routine", &Record::routine, "the routine called")
       .def_readonly("result", &Record::result, "the 64-bit result as an int (signed or not as the routine's is); None when it stopped")
       .def_readonly("changed", &Record::changed, "each value the call changed, by parameter name, in the form it was given")
       .def_readonly("console", &Record::console, "the text the routine printed")
       .def_readonly("host_calls", &Record::host_calls, "each host service call: (cycle, name, argument words, result)")
       .def_readonly("pin_requests", &Record::pin_requests, "each ConfigurePin request: (pin, mode, option)")
       .def_readonly("log", &Record::log,
-                    "with call(..., log=True): host calls and SFR accesses in time order, (cycle, \"call\", name, args, result),\n"
-                    "(cycle, \"read\"|\"write\", register, address, value)")
-      .def_readonly("log_dropped", &Record::log_dropped)
+                    "with call(..., log=True), host calls and SFR accesses in time order:\n"
+                    "(cycle, 'call', name, argument words, result) or\n"
+                    "(cycle, 'read' or 'write', register, address, value)")
+      .def_readonly("log_dropped", &Record::log_dropped, "log entries left out past the log's limit")
       .def_readonly("instructions", &Record::instructions, "instructions retired (0 on the native engine)")
       .def_readonly("cycles", &Record::cycles, "SYSCLK cycles from the call to its return")
-      .def_readonly("microseconds", &Record::microseconds)
+      .def_readonly("microseconds", &Record::microseconds, "the cycles as time at the bench's SYSCLK")
+      .def_readonly("timing", &Record::timing, "the timing profile the cycles were charged by: 'fast', 'typical,ram_wait=1', ...")
+      .def_readonly("spi_sck_hz", &Record::spi_sck_hz, "for a routine that streams on SPI1 (the display routines), the SCK it ran at; else None")
       .def_readonly("settle_cycles", &Record::settle_cycles, "how long the bench ran on after the call for the devices to finish")
       .def_readonly("ticks_served", &Record::ticks_served, "host tick interrupts the call let through")
       .def_readonly("tick_cycles", &Record::tick_cycles, "the cycles the tick's handler took from the call")
       .def_readonly("stack_bytes", &Record::stack_bytes, "the stack the routine reached below sp (emulated engine)")
       .def_readonly("device_lines", &Record::device_lines, "what each device did or saw, as mxr call prints it")
-      .def_readonly("load_address", &Record::load_address, "where the emulated engine placed the code")
+      .def_readonly("load_address", &Record::load_address, "where the emulated engine placed the code; None on the native engine")
       .def("__repr__", [](const Record& r) {
         return "<mxr.Record " + r.routine + " result=" + std::string(py::repr(r.result)) + ", " +
                std::to_string(r.instructions) + " instructions, " + std::to_string(r.cycles) + " cycles>";
       });
 
-  py::class_<bench::Device>(m, "Device", "A device wired to the chip's pins.")
-      .def_property_readonly("kind", [](const bench::Device& d) { return std::string(d.kind()); })
+  py::class_<bench::Device>(m, "Device", "A device wired to the chip's pins, as bench.attach() returns it.")
+      .def(py::init(made_by<bench::Device>("Device", "bench.attach()")), "Made by bench.attach(), not by hand.")
+      .def_property_readonly("kind", [](const bench::Device& d) { return std::string(d.kind()); }, "its kind, as attach() takes it")
       .def_property_readonly("wires", [](const bench::Device& d) {
         py::list l;
         for (const auto& w : d.wires()) l.append(py::make_tuple(w.role, w.pin->name()));
         return l;
       }, "(role, pin) for each pin it is wired to")
-      .def("report", &bench::Device::report, "what it did or saw, one line each")
-      .def("decoded", &decoded_items, "what it decoded from its pins: (layer, begin cycle, end cycle, text)")
+      .def("report", [](const bench::Device& d) { return d.report(); }, "report($self, /)\n--\n\nWhat it did or saw, a str a line.")
+      .def("decoded", &decoded_items,
+           "decoded($self, /)\n--\n\nWhat it decoded from its pins, a list of (layer, begin cycle, end cycle, text):\n"
+           "('bytes', 1200, 1840, '0xA5'), ...")
       .def("panel", [](const bench::Device& d) -> py::object {
         if (d.panel() == nullptr) return py::none();
         return image_array(*d.panel());
-      }, "a display's panel as a numpy array of (height, width, 3) bytes; None for another device");
+      }, "panel($self, /)\n--\n\nA display's panel as a numpy array of (height, width, 3) bytes; None for another device.");
 
   py::class_<bench::LedChain, bench::Device>(m, "LedChain", "A chain of addressable LEDs (kind leds).")
+      .def(py::init(made_by<bench::LedChain>("LedChain", "bench.attach()")), "Made by bench.attach(), not by hand.")
       .def_property_readonly("latched", &bench::LedChain::latched, "the 24-bit values of each latch, as received (green first)")
       .def_property_readonly("colours", [](const bench::LedChain& c) {
         py::list latches;
@@ -378,70 +437,103 @@ PYBIND11_MODULE(mxr, m) {
         py::list l;
         for (const auto& v : c.violations()) l.append(v.what());
         return l;
-      })
-      .def("picture", [](const bench::LedChain& c, const std::optional<std::string>& path) {
+      }, "each pulse that broke the chain's timing, in words")
+      .def("picture", [](const bench::LedChain& c, Args a, Kwargs k) {
+        const auto path = optional_text("path", bind_arguments("picture", {{"path", py::none()}}, a, k)[0]);
         return picture(pictures::draw_led_strip(c), path);
-      }, py::arg("path") = py::none(), "the latched colours as a strip of LEDs: PNG bytes, or written to a .png or .svg file");
+      }, "picture($self, /, path=None)\n--\n\n"
+         "The latched colours as a strip of LEDs: PNG bytes, or written to a .png or .svg file.");
 
   py::class_<bench::SpiReceiver, bench::Device>(m, "SpiReceiver", "A receive-only SPI device (kind spi).")
-      .def_property_readonly("bits", &bench::SpiReceiver::bits)
-      .def_property_readonly("bytes", [](const bench::SpiReceiver& r) { return bytes_of(r.bytes()); });
+      .def(py::init(made_by<bench::SpiReceiver>("SpiReceiver", "bench.attach()")), "Made by bench.attach(), not by hand.")
+      .def_property_readonly("bits", &bench::SpiReceiver::bits, "the bits received, in order")
+      .def_property_readonly("bytes", [](const bench::SpiReceiver& r) { return bytes_of(r.bytes()); }, "the whole bytes received");
 
   py::class_<bench::Camera, bench::Device>(m, "Camera", "A parallel camera (kind camera).")
-      .def("frame_image", [](const bench::Camera& c, uint64_t frame) -> py::object {
+      .def(py::init(made_by<bench::Camera>("Camera", "bench.attach()")), "Made by bench.attach(), not by hand.")
+      .def("frame_image", [](const bench::Camera& c, Args a, Kwargs k) -> py::object {
+        const auto frame = setting("frame", bind_arguments("frame_image", {{"frame", std::nullopt}}, a, k)[0], 0, UINT64_MAX);
         const auto image = c.frame_image(frame);
         if (!image) return py::none();
         return image_array(*image);
-      }, py::arg("frame"), "the image a frame shows, as a numpy array")
-      .def_property_readonly("last_frame_shown", &bench::Camera::last_frame_shown)
-      .def("capture_picture", [](const bench::Camera& c, const py::bytes& area, const std::optional<std::string>& path) -> py::object {
-        const std::string s = area;
+      }, "frame_image($self, /, frame)\n--\n\nThe image frame number `frame` shows, as a numpy array of (height, width, 3)\nbytes; None before that frame.")
+      .def_property_readonly("last_frame_shown", &bench::Camera::last_frame_shown, "the number of the frame it showed last")
+      .def("capture_picture", [](const bench::Camera& c, Args a, Kwargs k) -> py::object {
+        const auto v = bind_arguments("capture_picture", {{"area", std::nullopt}, {"path", py::none()}}, a, k);
+        const std::string s = byte_setting("area", v[0]);
+        const auto path = optional_text("path", v[1]);
         const std::vector<uint8_t> bytes(s.begin(), s.end());
         return picture(pictures::draw_camera_capture(c, pictures::camera_order(bytes)), path);
-      }, py::arg("area"), py::arg("path") = py::none(),
-         "ReadCamera's byte area drawn as the image it holds beside the camera's frame");
+      }, "capture_picture($self, /, area, path=None)\n--\n\n"
+         "ReadCamera's byte area drawn as the image it holds beside the camera's frame: PNG\n"
+         "bytes, or written to a .png or .svg file.");
 
   py::class_<PyBench>(m, "Bench",
                       "A virtual PIC32MX170 (28- or 44-pin) with the host firmware's services, running the\n"
                       "package's machine code (engine='emulated') or the routines compiled for this computer\n"
-                      "(engine='native'). Every level change of the pins is traced from the start.")
-      .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                    const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                    const py::object&, bool>(),
-           py::arg("package") = py::none(), py::arg("pins") = 28, py::arg("engine") = "emulated",
-           py::arg("sysclk_mhz") = 40, py::arg("pbdiv") = 1, py::arg("limit") = py::none(),
-           py::arg("seed") = py::none(), py::arg("options") = py::dict(), py::arg("resolution") = py::none(),
-           py::arg("background") = py::none(), py::arg("timing") = py::none(), py::arg("trace") = true,
-           "Bench(package=None, pins=28, engine='emulated', sysclk_mhz=40, pbdiv=1, limit=None, seed=None,\n"
-           "      options={}, resolution=None, background=None, timing=None, trace=True)\n\n"
-           "package: a Package or its folder (default: the build's). pins: 28 or 44. limit: instructions a\n"
-           "call may retire before it counts as hung; seed: of the load address (emulated engine).\n"
-           "options: option record members LCD_CD, LCD_CS, DISPLAY_ORIENTATION. resolution: (width,\n"
-           "height) of the host's display; background: its colour 0xRRGGBB. timing: the cycle model's\n"
-           "profile, 'fast' (the default), 'typical' or 'slow', with changes ('typical,ram_wait=1').\n"
+                      "(engine='native'). Every level change of the pins is traced from the start.\n\n"
+                      "    bench = mxr.Bench(timing='typical')\n"
+                      "    leds = bench.attach('leds', pin='RB5', count=3)\n"
+                      "    record = bench.call('Pulses', 3, 1, 5, [0x00FF00, 0x800001, 0x0000FF], bytes(72))\n"
+                      "    leds.colours     # [[0xFF0000, 0x008001, 0x0000FF]]")
+      .def(py::init([](Args a, Kwargs k) {
+        const auto v = bind_arguments("Bench",
+                                      {{"package", py::none()}, {"pins", py::int_(28)}, {"engine", py::str("emulated")},
+                                       {"sysclk_mhz", py::int_(40)}, {"pbdiv", py::int_(1)}, {"limit", py::none()},
+                                       {"seed", py::none()}, {"options", py::dict()}, {"resolution", py::none()},
+                                       {"background", py::none()}, {"timing", py::none()}, {"trace", py::bool_(true)}},
+                                      a, k);
+        return std::make_unique<PyBench>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]);
+      }),
+           "__init__(self, /, package=None, pins=28, engine='emulated', sysclk_mhz=40, pbdiv=1, limit=None, "
+           "seed=None, options={}, resolution=None, background=None, timing=None, trace=True)\n--\n\n"
+           "package     a Package or its folder (default: the build's, or $MXR_PACKAGE)\n"
+           "pins        28 or 44\n"
+           "engine      'emulated' (the package's machine code) or 'native'\n"
+           "sysclk_mhz  SYSCLK in MHz, up to 50; pbdiv the peripheral bus divider, 1, 2, 4 or 8\n"
+           "limit       instructions a call may retire before it counts as hung (emulated)\n"
+           "seed        of the load address (emulated)\n"
+           "options     option record members LCD_CD, LCD_CS, DISPLAY_ORIENTATION: {'LCD_CD': 17}\n"
+           "resolution  (width, height) of the host's display; background its colour 0xRRGGBB\n"
+           "timing      the cycle model's profile: 'fast' (the default), 'typical' or 'slow',\n"
+           "            or one with changes, 'typical,ram_wait=1'\n"
+           "trace       False to record no trace\n\n"
            "Bad settings raise ArgumentError naming the setting.")
-      .def("attach", &PyBench::attach, py::arg("kind"), py::return_value_policy::reference_internal,
-           "attach(kind, *items, **settings) -> Device\n\n"
-           "Wires a device to the pins: bench.attach('leds', pin='RB5', count=2), or the command line's\n"
-           "text, bench.attach('leds:pin=RB5,count=2'). Kinds and settings as `mxr call --device`\n"
-           "takes them (docs/cli.md); a bad one raises ArgumentError.")
-      .def("call", &PyBench::call, py::arg("routine"), py::kw_only(), py::arg("log") = false,
-           "call(routine, *values, log=False) -> Record\n\n"
-           "Calls the routine with one Python value per parameter: int (a host integer), a list of ints\n"
-           "(an integer array), float, str or Counted (a counted string of at most 255 bytes), bytes (a\n"
-           "byte area). A value of the wrong type or one that does not fit raises ArgumentError naming the\n"
+      .def("attach", &PyBench::attach, py::return_value_policy::reference_internal,
+           "attach($self, kind, /, *items, **settings)\n--\n\n"
+           "Wires a device to the pins and returns it (a Device): bench.attach('leds', pin='RB5',\n"
+           "count=2), or the command line's text, bench.attach('leds:pin=RB5,count=2'). Kinds and\n"
+           "settings as `mxr call --device` takes them (docs/cli.md); a bad one raises ArgumentError.")
+      .def("call", &PyBench::call,
+           "call($self, routine, /, *values, log=False, timing=None)\n--\n\n"
+           "Calls the routine and returns its Record. One Python value per parameter:\n"
+           "  int            a host integer, -2**63 to 2**64 - 1 (numpy's integers too)\n"
+           "  list of ints   an integer array (element 0 is passed), or a tuple or numpy array\n"
+           "  float          a single-precision float\n"
+           "  str, Counted   a counted string of at most 255 bytes (a str's UTF-8 text)\n"
+           "  bytes          a byte area\n"
+           "log=True records host calls and SFR accesses in Record.log; timing charges this call\n"
+           "by another timing profile than the bench's ('slow', 'typical,ram_wait=1').\n\n"
+           "A value of the wrong type or one that does not fit raises ArgumentError naming the\n"
            "parameter; a call that stops raises Fault with the record so far.")
-      .def("edges", &PyBench::edges, py::arg("pin") = py::none(),
-           "The trace: a pin's level changes as (cycle, level) pairs, or a dict of every pin that changed.")
+      .def("edges", [](PyBench& b, Args a, Kwargs k) { return b.edges(bind_arguments("edges", {{"pin", py::none()}}, a, k)[0]); },
+           "edges($self, /, pin=None)\n--\n\n"
+           "The trace: a pin's level changes as (cycle, level) pairs, edges('RB5'), or a dict of\n"
+           "every pin that changed.")
       .def("panel", [](const PyBench& b) { return image_array(b.image()); },
+           "panel($self, /)\n--\n\n"
            "The display after the calls (an attached display controller's panel, else the host's\n"
            "drawing surface) as a numpy array of (height, width, 3) bytes.")
       .def("panel_png", [](const PyBench& b) { return bytes_of(pictures::png_bytes(pictures::draw_surface(b.image()))); },
-           "The display as panel() has it, as PNG bytes.")
-      .def("timing_diagram", &PyBench::timing_diagram, py::arg("path") = py::none(), py::arg("window") = py::none(),
-           py::arg("width") = 1400,
-           "The trace so far with what the devices decoded: PNG bytes, or written to a .png or .svg\n"
-           "file; window=(start_us, end_us) from the trace's start, either end None.")
+           "panel_png($self, /)\n--\n\nThe display as panel() has it, as PNG bytes.")
+      .def("timing_diagram", [](PyBench& b, Args a, Kwargs k) {
+        const auto v = bind_arguments("timing_diagram", {{"path", py::none()}, {"window", py::none()}, {"width", py::int_(1400)}}, a, k);
+        return b.timing_diagram(v[0], v[1], v[2]);
+      },
+           "timing_diagram($self, /, path=None, window=None, width=1400)\n--\n\n"
+           "The trace so far with what the devices decoded: PNG bytes, or written to a .png or\n"
+           "an .svg file. window=(start_us, end_us) from the trace's start, either end None;\n"
+           "width in pixels, 400 to 20000.")
       .def_property_readonly("devices", [](const py::object& self) {
         py::list l;
         for (const bench::Device* d : self.cast<const PyBench&>().devices())
@@ -450,10 +542,10 @@ PYBIND11_MODULE(mxr, m) {
       }, "the devices attached, in order")
       .def_property_readonly("timing", [](PyBench& b) { return b.bench().timing().describe(); },
                              "the timing profile's parameters, name=value each")
-      .def_property_readonly("sysclk_hz", [](PyBench& b) { return b.bench().clock().sysclk_hz(); })
+      .def_property_readonly("sysclk_hz", [](PyBench& b) { return b.bench().clock().sysclk_hz(); }, "SYSCLK in Hz")
       .def_property_readonly("cycle", [](PyBench& b) { return b.bench().clock().now(); }, "the chip's time in SYSCLK cycles")
       .def_property_readonly("console", [](PyBench& b) { return b.bench().host().console(); }, "everything printed so far")
-      .def_property_readonly("package", &PyBench::package, py::return_value_policy::reference_internal);
+      .def_property_readonly("package", &PyBench::package, py::return_value_policy::reference_internal, "the Package it runs");
 }
 
 }  // namespace mxr::python

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "bindings/python/errors.hpp"
 
@@ -11,12 +12,37 @@ namespace mxr::python {
 
 namespace {
 
+std::string type_name(const py::handle& v) { return py::str(py::type::of(v).attr("__name__")); }
+
+// True and False (Python's or numpy's) are no numbers here, though both convert to one.
+bool is_bool(const py::handle& v) {
+  if (py::isinstance<py::bool_>(v)) return true;
+  PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());  // only if the user has it
+  if (numpy == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  const auto module = py::reinterpret_steal<py::object>(numpy);
+  return py::hasattr(module, "bool_") && py::isinstance(v, module.attr("bool_"));
+}
+
+// An int, or what stands for one (numpy's integers: whatever has __index__).
+std::optional<py::int_> as_int(const py::handle& v) {
+  if (is_bool(v) || !PyIndex_Check(v.ptr())) return std::nullopt;
+  PyObject* n = PyNumber_Index(v.ptr());
+  if (n == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return py::reinterpret_steal<py::int_>(n);
+}
+
 // A Python int as a host integer: -2^63 to 2^64 - 1 (the pattern of an unsigned value
 // above 2^63 - 1 as well), as the command line's syntax takes it.
 int64_t host_integer(const py::handle& v, const std::string& param) {
-  if (py::isinstance<py::bool_>(v) || !py::isinstance<py::int_>(v))
-    throw ArgumentError(param, "expected an int, not " + std::string(py::str(py::type::of(v).attr("__name__"))));
-  const auto n = py::reinterpret_borrow<py::int_>(v);
+  const std::optional<py::int_> given = as_int(v);
+  if (!given) throw ArgumentError(param, "expected an int, not " + type_name(v));
+  const py::int_& n = *given;
   if (n < py::int_(std::numeric_limits<int64_t>::min()) || n > py::int_(std::numeric_limits<uint64_t>::max()))
     throw ArgumentError(param, py::str(py::handle(n)).cast<std::string>() + " does not fit a 64-bit host integer");
   if (n > py::int_(std::numeric_limits<int64_t>::max())) return static_cast<int64_t>(n.cast<uint64_t>());
@@ -27,6 +53,12 @@ std::vector<uint8_t> bytes_of(const py::handle& v) {
   const std::string s = py::isinstance<py::bytearray>(v) ? std::string(py::reinterpret_borrow<py::bytearray>(v))
                                                           : std::string(py::reinterpret_borrow<py::bytes>(v));
   return {s.begin(), s.end()};
+}
+
+// A list, a tuple or another sequence of numbers (a numpy array), not a text.
+bool is_array(const py::handle& v) {
+  return PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) &&
+         !py::isinstance<py::bytearray>(v) && !py::isinstance<py::int_>(v);
 }
 
 }  // namespace
@@ -40,7 +72,7 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
     case package::Kind::Int:
     case package::Kind::Uint:
     case package::Kind::Uword:
-      if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
+      if (is_array(v)) {
         const auto items = py::reinterpret_borrow<py::sequence>(v);
         if (py::len(items) == 0) throw ArgumentError(name, "an integer array needs at least one element");
         if (py::len(items) > 8192) throw ArgumentError(name, "an integer array has at most 8192 elements");
@@ -54,12 +86,14 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
       a.value = Value::ints(ints);
       return a;
     case package::Kind::Float: {
-      if (py::isinstance<py::bool_>(v) || !(py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v)))
-        throw ArgumentError(name, "expected a float, not " + std::string(py::str(py::type::of(v).attr("__name__"))));
-      double d = 0;
-      try {
-        d = v.cast<double>();
-      } catch (const py::cast_error&) {
+      // a float or what stands for one (numpy's floats and integers), not a text or a bool
+      const bool number = py::isinstance<py::float_>(v) || PyIndex_Check(v.ptr()) ||
+                          (Py_TYPE(v.ptr())->tp_as_number != nullptr && Py_TYPE(v.ptr())->tp_as_number->nb_float != nullptr);
+      if (is_bool(v) || !number || py::isinstance<py::str>(v))
+        throw ArgumentError(name, "expected a float, not " + type_name(v));
+      const double d = PyFloat_AsDouble(v.ptr());
+      if (d == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
         throw ArgumentError(name, "does not fit a single-precision float");
       }
       if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
@@ -91,7 +125,7 @@ Arg to_arg(const py::handle& v, const package::Param& param) {
         return a;
       } else {
         throw ArgumentError(name, "expected str or mxr.Counted (a counted string) or bytes (a byte area), not " +
-                                      std::string(py::str(py::type::of(v).attr("__name__"))));
+                                      type_name(v));
       }
       if (bytes.size() > 255)
         throw ArgumentError(name, "a counted string holds at most 255 bytes, not " + std::to_string(bytes.size()));

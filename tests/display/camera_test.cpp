@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/devices/camera.hpp"
-#include "bench/setup/display_kinds.hpp"
+#include "bench/setup/device_catalog.hpp"
 #include "tests/support/engines.hpp"
 
 namespace mxr::test {
@@ -146,8 +146,7 @@ TEST_P(CameraCapture, WholeSmallFrameFitsAndALargerOneStopsAtTheCapacity) {
   // 160 x 120 two-byte pixels fit exactly; one line more does not.
   for (const unsigned lines : {120u, 121u}) {
     SetUp();
-    bench::DeviceArgs args("pclk=1MHz,hblank=4,vblank=8,lines=" + std::to_string(lines));
-    bench::attach_camera(b(), args);
+    bench::attach_device(b(), "camera:pclk=1MHz,hblank=4,vblank=8,lines=" + std::to_string(lines));
     std::vector<uint8_t> stored;
     const int64_t n = capture(kCapacity, &stored);
     if (lines == 121) {

@@ -14,7 +14,6 @@
 #include "bench/core/fault.hpp"
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
-#include "bench/setup/display_kinds.hpp"
 #include "bench/engines/emulated.hpp"
 #include "tests/support/report_setups.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "routines/platform/contract/wiring.hpp"
 #include "bench/core/vcd.hpp"
-#include "bench/setup/display_kinds.hpp"
+#include "bench/setup/device_catalog.hpp"
 #include "bench/devices/word_receiver.hpp"
 #include "tests/display/display_support.hpp"
 #include "tests/support/engines.hpp"
@@ -19,8 +19,7 @@ class ParallelDisplay : public OnEngine {
  protected:
   void SetUp() override {
     use_pinout(Pinout::Pin44);
-    bench::DeviceArgs args("width=320,height=240");
-    display_ = static_cast<bench::BusDcsDisplay*>(&bench::attach_dcs_bus(b(), args));
+    display_ = static_cast<bench::BusDcsDisplay*>(&bench::attach_device(b(), "dcs-bus:width=320,height=240"));
   }
   int64_t define(int64_t x, int64_t y, int64_t w, int64_t h) {
     return b().call("defineregion", {b().new_int(x), b().new_int(y), b().new_int(w), b().new_int(h)})
@@ -151,8 +150,7 @@ class WordOut : public OnEngine {
  protected:
   void SetUp() override {
     use_pinout(Pinout::Pin44);
-    bench::DeviceArgs args("");
-    word_ = static_cast<bench::WordReceiver*>(&bench::attach_word(b(), args));
+    word_ = static_cast<bench::WordReceiver*>(&bench::attach_device(b(), "word:"));
   }
   void pins(int64_t word) { b().call("pins", {b().new_int(word)}); }
   std::vector<uint16_t> states_since(size_t from) {

@@ -78,6 +78,29 @@ TEST_P(Emulated, DifferentSeedsLoadAtDifferentAddresses) {
             static_cast<EmulatedEngine&>(other.engine()).last_load_address());
 }
 
+TEST_P(Emulated, ARoutineStaysPlacedUntilItsBytesItsSeedOrItsAddressChange) {
+  b().call("autorun");
+  const uint32_t first = engine().last_load_address();
+  EXPECT_EQ(b().call("autorun").instructions, 5u);
+  EXPECT_EQ(engine().last_load_address(), first);
+
+  // Bytes overwritten in place are placed again: the call runs the routine, not them.
+  std::memset(b().memory().bytes(first, 20).data(), 0, 20);
+  EXPECT_EQ(b().call("autorun").instructions, 5u);
+  EXPECT_NE(engine().last_load_address(), first);
+
+  // A new seed places it where a fresh engine of that seed does.
+  engine().options().seed = GetParam() + 100;
+  b().call("autorun");
+  Bench fresh(Pinout::Pin28, make_engine(GetParam() + 100));
+  fresh.call("autorun");
+  EXPECT_EQ(engine().last_load_address(), static_cast<EmulatedEngine&>(fresh.engine()).last_load_address());
+
+  engine().options().load_address = layout::kCodeBase + 0x100;
+  b().call("autorun");
+  EXPECT_EQ(engine().last_load_address(), layout::kCodeBase + 0x100);
+}
+
 TEST_P(Emulated, CostIsRetiredInstructionsEachWaitingItsFetch) {
   // autorun is five straight-line instructions.
   const CallResult r = b().call("autorun");

@@ -8,6 +8,7 @@ def test_display_bitmap_paints_its_window_on_the_panel(bench):
     pixels = bytes.fromhex("F800001F07E0FFFF")
     record = bench.call("DisplayBitmap", 17, 16, pixels, 10, 20, 2, 2)
     assert record.result == 0
+    assert record.spi_sck_hz == 10e6   # the host's SPI1 at PBCLK / 4
     expected = np.zeros((32, 32, 3), dtype=np.uint8)
     expected[20, 10], expected[20, 11] = (255, 0, 0), (0, 0, 255)
     expected[21, 10], expected[21, 11] = (0, 255, 0), (255, 255, 255)

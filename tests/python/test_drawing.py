@@ -38,3 +38,11 @@ def test_the_timing_profile_charges_the_same_instructions_more_or_fewer_cycles()
     assert costs["fast"][0] == costs["typical"][0] == costs["slow"][0]
     assert costs["fast"][1] <= costs["typical"][1] <= costs["slow"][1]
     assert costs["fast"][1] < costs["slow"][1]
+
+    # A call of its own under another profile costs what a bench of that profile charges,
+    # and the bench's profile holds for the next call.
+    bench = mxr.Bench()
+    record = bench.call("triangle", 10, 10, 60, 30, 30, 70, OUTLINE, FILL, timing="slow")
+    assert (record.timing, record.instructions, record.cycles) == ("slow",) + costs["slow"]
+    record = bench.call("triangle", 10, 10, 60, 30, 30, 70, OUTLINE, FILL)
+    assert (record.timing, record.cycles) == ("fast", costs["fast"][1])

@@ -1,5 +1,6 @@
 # Bad input raises the module's ArgumentError naming the parameter; a call that stops
 # raises Fault with its details and the record so far.
+import numpy as np
 import pytest
 
 import mxr
@@ -9,6 +10,10 @@ import mxr
     ("powerof2", ("10",), "power", "expected an int, not str"),
     ("powerof2", (1.5,), "power", "expected an int, not float"),
     ("powerof2", (True,), "power", "expected an int, not bool"),
+    ("powerof2", (np.bool_(True),), "power", "expected an int, not bool_"),
+    ("combsort", (np.zeros((2, 2), dtype=int), 2), "a[0]", "expected an int, not ndarray"),
+    ("floatconv", (np.bool_(False),), "a", "expected a float, not bool_"),
+    ("floatconv", ("1.5",), "a", "expected a float, not str"),
     ("powerof2", (2**64,), "power", "does not fit a 64-bit host integer"),
     ("powerof2", (-2**63 - 1,), "power", "does not fit a 64-bit host integer"),
     ("combsort", ([3, "x"], 2), "a[1]", "expected an int"),
@@ -53,12 +58,28 @@ def test_a_buffer_too_small_stops_the_call_with_a_fault(bench):
     with pytest.raises(mxr.Fault) as e:
         bench.call("rtcgetDS", mxr.Counted(bytes.fromhex("45302301311224")), bytes(2), bytes(11))
     fault = e.value
-    assert fault.kind == "write outside fence"
+    assert fault.kind is mxr.FaultKind.WRITE_OUTSIDE_FENCE
+    assert fault.what == fault.kind.value == "write outside fence"
     assert fault.routine == "rtcgetDS"
     assert fault.address >= 0xA0000000 and fault.pc != 0
     assert fault.record.result is None and fault.record.instructions > 0
     # the bench goes on: the next call runs
     assert bench.call("powerof2", 3).result == 8
+
+
+def test_an_endless_routine_stops_at_the_limit_as_a_hang():
+    bench = mxr.Bench(limit=50)
+    with pytest.raises(mxr.Fault) as e:
+        bench.call("combsort", list(range(40, 0, -1)), 40)
+    assert e.value.kind is mxr.FaultKind.HANG and e.value.what == "hang"
+    assert e.value.record.instructions == 50
+
+
+def test_numpy_numbers_stand_for_python_ones(bench):
+    assert bench.call("powerof2", np.int64(10)).result == 1024
+    assert bench.call("floatconv", np.float32(1.5)).result == bench.call("floatconv", 1.5).result
+    record = bench.call("combsort", np.array([5, -2, 9, 0], dtype=np.int16), np.uint8(4))
+    assert record.changed == {"a": [-2, 0, 5, 9]}   # an array comes back as a list
 
 
 def test_changed_values_come_back_in_the_form_given(bench):
@@ -85,8 +106,52 @@ def test_changed_values_come_back_in_the_form_given(bench):
     ({"package": 5}, "package"),
     ({"timing": "medium"}, "timing"),
     ({"timing": "typical,ram_wait=9"}, "timing"),
+    ({"trace": 1}, "trace"),
+    ({"trace": None}, "trace"),
+    ({"pinz": 28}, "pinz"),
+    ({"options": {"\udc80": 1}}, "options"),
 ])
 def test_bad_bench_settings_name_the_setting(settings, parameter):
     with pytest.raises(mxr.ArgumentError) as e:
         mxr.Bench(**settings)
     assert e.value.parameter == parameter
+
+
+def camera():  # the camera takes port C, on the 44-pin chip
+    return mxr.Bench(pins=44).attach("camera", width=8, height=2)
+
+
+@pytest.mark.parametrize("use, parameter, words", [
+    (lambda b: b.call("powerof2", 1, log=1), "log", "expected True or False, not int"),
+    (lambda b: b.call("powerof2", 1, log="yes"), "log", "expected True or False, not str"),
+    (lambda b: b.call("powerof2", 1, lg=True), "lg", "call() has no parameter 'lg'"),
+    (lambda b: b.call("powerof2", 1, timing="medium"), "timing", "no timing profile medium"),
+    (lambda b: b.call("powerof2", 1, timing=2), "timing", "expected a str, not int"),
+    (lambda b: b.call(), "routine", "needs the routine's name"),
+    (lambda b: b.call(b"powerof2", 1), "routine", "expected a str, not bytes"),
+    (lambda b: b.call("\udc80"), "routine", "cannot be read as UTF-8"),
+    (lambda b: b.attach(), "kind", "needs the device's kind"),
+    (lambda b: b.attach("leds", pin="\udc80"), "pin", "cannot be read as UTF-8"),
+    (lambda b: b.edges(5), "pin", "expected a str, not int"),
+    (lambda b: b.edges(pins="RB5"), "pins", "edges() has no parameter 'pins'"),
+    (lambda b: b.timing_diagram(width="wide"), "width", "expected an int"),
+    (lambda b: b.timing_diagram(width=100), "width", "outside 400 to 20000"),
+    (lambda b: b.timing_diagram(5), "path", "expected a str, not int"),
+    (lambda b: b.timing_diagram(None, None, 1400, 0), None, "takes 3 positional values, 4 given"),
+    (lambda b: b.timing_diagram(None, path="a.png"), "path", "got 'path' twice"),
+    (lambda b: b.attach("leds", pin="RB5").picture(path=b"a.png"), "path", "expected a str, not bytes"),
+    (lambda b: camera().frame_image("first"), "frame", "expected an int"),
+    (lambda b: camera().frame_image(), "frame", "needs 'frame'"),
+    (lambda b: camera().capture_picture("pixels"), "area", "expected bytes, not str"),
+    (lambda b: b.package.code(3), "name", "expected a str, not int"),
+    (lambda b: mxr.Package(dir=3), "dir", "expected a str, not int"),
+    (lambda b: mxr.Counted("text"), "data", "expected bytes, not str"),
+    (lambda b: mxr.Counted(), "data", "needs 'data'"),
+    (lambda b: mxr.Record(), None, "comes from bench.call()"),
+    (lambda b: mxr.LedChain(), None, "comes from bench.attach()"),
+])
+def test_bad_arguments_of_every_function_name_their_parameter(bench, use, parameter, words):
+    with pytest.raises(mxr.ArgumentError) as e:
+        use(bench)
+    assert e.value.parameter == parameter
+    assert words in str(e.value)

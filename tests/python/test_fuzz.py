@@ -1,7 +1,9 @@
 # Random Python values, of every type and of sizes that fit or do not, handed to every
-# routine: whatever they are, the module raises only its own errors (or returns).
+# routine, as keywords of a call and as settings of a bench: whatever they are, the module
+# raises only its own errors (or returns).
 import random
 
+import numpy as np
 import pytest
 
 import mxr
@@ -35,6 +37,10 @@ def random_value(rng):
         return "\udc80\ud800"  # surrogates
     if choice == 11:
         return bytes(rng.randrange(60000, 70000))
+    if choice == 12:  # numpy's numbers and arrays, which stand for Python's
+        return rng.choice([np.int64(rng.randint(-2**63, 2**63 - 1)), np.uint64(rng.randint(0, 2**64 - 1)),
+                           np.float32(rng.uniform(-1e6, 1e6)), np.bool_(True), np.int8(rng.randint(-128, 127)),
+                           np.array([rng.randint(-9, 9) for _ in range(rng.randrange(0, 9))])])
     return rng.randint(0, 64)
 
 
@@ -60,13 +66,49 @@ def test_random_values_raise_only_the_modules_errors():
         kinds = [kind for _, kind in bench.package.routines[routine]] + ["int"]
         values = [fitting_value(rng, kinds[i % len(kinds)]) if rng.random() < 0.85 else random_value(rng)
                   for i in range(max(count, 0))]
+        keywords = {}
+        if rng.random() < 0.1:
+            keywords[rng.choice(["log", "timing", "limit", ""])] = rng.choice([True, False, "slow", random_value(rng)])
         try:
-            bench.call(routine, *values)
+            bench.call(routine, *values, **keywords)
             outcomes["returned"] += 1
-        except mxr.Fault:
+        except mxr.Fault as e:
+            assert isinstance(e.kind, mxr.FaultKind) and e.what and e.record.result is None
             outcomes["Fault"] += 1
         except mxr.ArgumentError as e:
             assert str(e)
             outcomes["ArgumentError"] += 1
     # every kind of outcome came up, so the values reached past the checks too
+    assert all(outcomes.values()), outcomes
+
+
+# Each setting of a bench with a value it takes.
+SETTINGS = {"package": None, "pins": 44, "engine": "emulated", "sysclk_mhz": 8.5, "pbdiv": 2, "limit": 1000,
+            "seed": 3, "options": {"LCD_CD": 17}, "resolution": (320, 240), "background": 0x123456,
+            "timing": "typical,ram_wait=1", "trace": False, "nosuch": None}
+
+
+def random_setting(rng, fitting):
+    if rng.random() < 0.6:
+        return fitting
+    return rng.choice([random_value(rng), {"LCD_CD": random_value(rng)}, (random_value(rng), random_value(rng))])
+
+
+def test_random_bench_and_device_settings_raise_only_the_modules_errors():
+    rng = random.Random(SEED)
+    outcomes = {"made": 0, "ArgumentError": 0}
+    for _ in range(400):
+        names = rng.sample(sorted(SETTINGS), rng.randrange(1, 4))
+        settings = {name: random_setting(rng, SETTINGS[name]) for name in names if name != "nosuch" or rng.random() < 0.2}
+        device = {"pin": random_setting(rng, "RB5"), "count": random_setting(rng, 2)}
+        try:
+            bench = mxr.Bench(**settings)
+            bench.attach("leds", **device)
+            outcomes["made"] += 1
+        except mxr.ArgumentError as e:
+            named = list(settings) + list(device) + ["leds"]
+            assert e.parameter in named or e.parameter.startswith("options"), (e.parameter, settings, device)
+            outcomes["ArgumentError"] += 1
+        except mxr.PackageError:  # a random text as the package's folder
+            assert "package" in settings
     assert all(outcomes.values()), outcomes

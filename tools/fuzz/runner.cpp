@@ -173,7 +173,7 @@ CallReport run_on(Bench& b, const Model& model, const Case& c, const std::vector
       const uint32_t base = call.load_address.value_or(0);
       if (f.pc >= base && f.pc < base + code.size()) report.pc_offset = f.pc - base;
       if (report.outcome == Outcome::InstructionLimit) {
-        report.instructions = dynamic_cast<bench::EmulatedEngine&>(b.engine()).options().instruction_limit;
+        report.instructions = b.engine().instruction_limit().value_or(0);
         for (Device d : model.documented_waits)
           if (d == c.device) report.outcome = Outcome::DocumentedWait;
       }

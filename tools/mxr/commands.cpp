@@ -135,10 +135,10 @@ int save_timing_diagram(Session& s, const Output& out) {
 std::optional<pictures::Picture> device_picture(const Session& s, const CallReport* report) {
   if (s.image_is_panel()) return std::nullopt;
   for (const bench::Device* d : s.devices())
-    if (const auto* chain = dynamic_cast<const bench::LedChain*>(d)) return pictures::draw_led_strip(*chain);
+    if (const bench::LedChain* chain = d->led_chain()) return pictures::draw_led_strip(*chain);
   if (report == nullptr || report->routine != "ReadCamera" || report->args.empty()) return std::nullopt;
   for (const bench::Device* d : s.devices()) {
-    const auto* camera = dynamic_cast<const bench::Camera*>(d);
+    const bench::Camera* camera = d->camera();
     if (camera == nullptr || !camera->format()) continue;
     // the area as the call left it: its changed value, or the value it was given
     const std::string text = report->changed.empty() ? argument_text(report->args[0], package::Kind::Bytes) : report->changed[0].text;

@@ -1,17 +1,15 @@
 // The machine a routine call runs on: the chip (its memory, clock, pins and peripherals),
 // the host firmware's model, and the devices wired to the chip's pins. Engines run calls
-// against it; the setup floor attaches devices to it; the bench is one.
+// against it; each device kind attaches itself to it (device_kind.hpp); the bench is one.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bench/chip/chip.hpp"
+#include "bench/devices/device.hpp"
 #include "bench/host/host.hpp"
 
 namespace mxr::bench {
@@ -35,33 +33,21 @@ class Machine {
   D& add_device(A&&... args) {
     auto device = std::make_shared<D>(std::forward<A>(args)...);
     devices_.push_back(device);
-    if constexpr (requires(const D& d) {
-                    d.call_from();
-                    d.settle_cycles();
-                    d.report();
-                  }) {
-      const D* d = device.get();
-      attended_.push_back({[d] { return d->call_from(); }, [d] { return d->settle_cycles(); },
-                           [d] { return d->report(); }});
-    }
     return *device;
   }
 
-  // What the host's call procedure asks of each device wired so far, in order (see
-  // Device): the cycle it is ready for a call at, how long it needs after one to finish,
-  // and what it did or saw.
-  struct Attended {
-    std::function<uint64_t()> call_from;
-    std::function<uint64_t()> settle_cycles;
-    std::function<std::vector<std::string>()> report;
-  };
-  const std::vector<Attended>& attended() const { return attended_; }
+  // The devices wired so far, in order: what the host's call procedure waits for, lets
+  // settle and asks what they did (see Device).
+  std::vector<const Device*> devices() const {
+    std::vector<const Device*> out;
+    for (const auto& d : devices_) out.push_back(d.get());
+    return out;
+  }
 
  private:
   Chip chip_;
   Host host_;
-  std::vector<std::shared_ptr<void>> devices_;  // after the chip and host: they go first
-  std::vector<Attended> attended_;
+  std::vector<std::shared_ptr<Device>> devices_;  // after the chip and host: they go first
 };
 
 }  // namespace mxr::bench
