@@ -26,7 +26,7 @@ std::optional<double> RefClock::input_hz() const {
   using sfr::REFOCON;
   switch (rosel()) {
     case REFOCON::kRoselSysclk: return clock_.sysclk_hz();
-    case REFOCON::kRoselPbclk: return clock_.sysclk_hz();  // PBCLK = SYSCLK on the bench
+    case REFOCON::kRoselPbclk: return clock_.pbclk_hz();  // SYSCLK / PBDIV
     case REFOCON::kRoselFrc: return kFrcHz;
     case REFOCON::kRoselLprc: return kLprcHz;
     case REFOCON::kRoselSosc: return kSoscHz;

@@ -1,7 +1,7 @@
 // The reference clock output, REFOCON and REFOTRIM (datasheet section 8). Modelled: every
 // field as storage; ACTIVE following ON; DIVSWEN reading 0 (a divider switch completes at
 // once); the output frequency input / (2 * (RODIV + ROTRIM / 512)), the input itself when
-// RODIV = 0, from the sources the bench knows (SYSCLK, PBCLK, FRC, LPRC, SOSC and the
+// RODIV = 0, from the sources the bench knows (SYSCLK, PBCLK = SYSCLK / PBDIV, FRC, LPRC, SOSC and the
 // system PLL, whose output is the bench's SYSCLK). Source and divider change only while
 // the module is off: a write that changes ROSEL or RODIV while ON is set is a fault. Not modelled: POSC, the USB PLL and
 // REFCLKI as sources (no frequency), sleep (RSLP, SIDL). The output reaches RB6 only

@@ -161,6 +161,20 @@ TEST(RefClock, FrequencyFromSourceDividerAndTrim) {
   EXPECT_EQ(*chip.refclock().output_hz(), 0.0);
 }
 
+// PBCLK as the source is SYSCLK divided by PBDIV; SYSCLK and the system PLL are not.
+TEST(RefClock, PbclkSourceFollowsThePeripheralBusDivisor) {
+  for (const uint32_t pbdiv : {1u, 2u, 4u, 8u}) {
+    Chip chip;
+    chip.clock().set_pbdiv(pbdiv);
+    auto& m = chip.memory();
+    m.write32(sfr::REFOCON::address, 0x00029001);  // PBCLK / (2 * 2), ON, OE
+    EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 40e6 / pbdiv / 4) << pbdiv;
+    m.write32(sfr::REFOCON::address, 0x00021001);
+    m.write32(sfr::REFOCON::address, 0x00029000);  // SYSCLK / (2 * 2)
+    EXPECT_DOUBLE_EQ(*chip.refclock().output_hz(), 40e6 / 4) << pbdiv;
+  }
+}
+
 // Writes that ask for what the hardware forbids or the bench does not model stop the
 // call; the same settings made the allowed way are taken.
 TEST(ChipRules, ForbiddenOrUnmodelledSettingsAreFaults) {

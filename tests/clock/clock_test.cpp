@@ -100,6 +100,13 @@ TEST_P(RefClockOut, ClockonAgainReprogramsTheRunningClock) {
   EXPECT_TRUE(refclock().on());
 }
 
+// clockon takes the system PLL, not PBCLK: a peripheral bus divisor leaves RB6 alone.
+TEST_P(RefClockOut, PeripheralBusDivisorLeavesTheOutputAlone) {
+  b().set_clocks(40'000'000, 2);
+  call("clockon", 5);
+  EXPECT_EQ(hz_on(15), 4e6);  // 40 MHz / (2 * 5), not PBCLK's 2 MHz
+}
+
 TEST_P(RefClockOut, ChangesOnlyItsFieldsAndKeepsTheOthers) {
   // REFOCON and RPB6R as other code left them: SIDL and RSLP set, another source and
   // divider, the module running (or its output enabled). The routines change their own
