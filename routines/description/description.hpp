@@ -62,6 +62,9 @@ struct Description {
   double weight = 1;
 };
 
+// A description of its name, generator and representative call; a family adds the rest.
+Description described(std::string routine, void (*generate)(Gen&, Case&), Example example);
+
 // Every routine's description, family by family.
 const std::vector<Description>& descriptions();
 // The description of that routine, or nullptr.

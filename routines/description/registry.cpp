@@ -55,6 +55,14 @@ Case make_case(const Description& d, uint64_t seed, Case::Reach reach) {
   return c;
 }
 
+Description described(std::string routine, void (*generate)(Gen&, Case&), Example example) {
+  Description d;
+  d.routine = std::move(routine);
+  d.generate = generate;
+  d.example = std::move(example);
+  return d;
+}
+
 std::string example_command(const Description& d) {
   std::string text = "call " + d.routine;
   for (const std::string& a : d.example.args) text += " " + a;

@@ -134,18 +134,10 @@ void gen_camera(Gen& g, Case& c) {
   pick_lines(g, c, {{'A', 0}, {'C', 8}, {'C', 9}}, 40, 0.01);
 }
 
-Description routine(std::string name, void (*gen)(Gen&, Case&), Example example) {
-  Description d;
-  d.routine = std::move(name);
-  d.generate = gen;
-  d.example = std::move(example);
-  return d;
-}
-
 // A routine streaming on SPI1: every byte waits for the shift register to empty, without
 // a limit, so one on an SPI1 never opened waits for ever.
 Description on_spi(std::string name, void (*gen)(Gen&, Case&), Example example, bool display_pins) {
-  Description d = routine(std::move(name), gen, std::move(example));
+  Description d = described(std::move(name), gen, std::move(example));
   d.needs.spi1_open = true;
   d.needs.display_pins = display_pins;
   d.devices = {DeviceState::SpiOpen, DeviceState::SpiNotOpen};
@@ -155,7 +147,7 @@ Description on_spi(std::string name, void (*gen)(Gen&, Case&), Example example, 
 }
 
 Description on_port_c(std::string name, void (*gen)(Gen&, Case&), Example example) {
-  Description d = routine(std::move(name), gen, std::move(example));
+  Description d = described(std::move(name), gen, std::move(example));
   d.needs.port_c = true;
   return d;
 }
@@ -163,7 +155,7 @@ Description on_port_c(std::string name, void (*gen)(Gen&, Case&), Example exampl
 }  // namespace
 
 std::vector<Description> display_descriptions() {
-  Description complete = routine("CompleteDisplay", gen_complete_display, {{}, {}, {"LCD_CS=16"}, {}});
+  Description complete = described("CompleteDisplay", gen_complete_display, {{}, {}, {"LCD_CS=16"}, {}});
   complete.needs.display_pins = true;
   Description camera = on_port_c("ReadCamera", gen_camera, {{"z:8"}, {}, {}, {"camera:width=2,height=2"}});
   camera.iec0_owned = camera.iec0_end = 1u << sfr::irq::kT4.bit;  // T4IE enabled on every way out

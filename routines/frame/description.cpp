@@ -25,26 +25,18 @@ void gen_intconv(Gen& g, Case& c) {
   c.args = {counted(length, random_bytes(g, room)), any_int_value(g)};
 }
 
-Description plain(std::string name, void (*gen)(Gen&, Case&), Example example) {
-  Description d;
-  d.routine = std::move(name);
-  d.generate = gen;
-  d.example = std::move(example);
-  return d;
-}
-
 }  // namespace
 
 std::vector<Description> frame_descriptions() {
   return {
-      plain("autorun", gen_none, {}),
-      plain("npins", gen_none, {}),
-      plain("mem", gen_mem, {{"0"}}),
-      plain("floatconv", gen_float_read, {{"-1.0"}}),
-      plain("tvals", gen_tvals, {{"0", "4294967296"}}),
-      plain("floattestmulby2", gen_float_written, {{"1.5"}}),
-      plain("intconv", gen_intconv, {{"x:8000", "1"}}),
-      plain("powerof2", gen_uword, {{"63"}}),
+      described("autorun", gen_none, {}),
+      described("npins", gen_none, {}),
+      described("mem", gen_mem, {{"0"}}),
+      described("floatconv", gen_float_read, {{"-1.0"}}),
+      described("tvals", gen_tvals, {{"0", "4294967296"}}),
+      described("floattestmulby2", gen_float_written, {{"1.5"}}),
+      described("intconv", gen_intconv, {{"x:8000", "1"}}),
+      described("powerof2", gen_uword, {{"63"}}),
   };
 }
 

@@ -147,11 +147,7 @@ void gen_wide_line(Gen& g, Case& c) {
 }
 
 Description shape(std::string name, void (*gen)(Gen&, Case&), std::vector<std::string> args) {
-  Description d;
-  d.routine = std::move(name);
-  d.generate = gen;
-  d.example.args = std::move(args);
-  return d;
+  return described(std::move(name), gen, {std::move(args)});
 }
 
 }  // namespace

@@ -131,9 +131,10 @@ TEST(Reference, EveryRoutineIsDescribedAndItsFirstExampleIsTheRepresentativeCall
     ASSERT_NE(d, nullptr) << "no description of " << r.name << " beside its family (routines/"
                           << r.family << "/description.cpp)";
     EXPECT_EQ(d->example.args.size(), r.params.size()) << "the representative call takes each parameter";
-    if (d->needs.display_pins)  // a routine that finds the display by the option record is shown so
+    if (d->needs.display_pins) {  // a routine that finds the display by the option record is shown so
       EXPECT_TRUE(std::any_of(d->example.options.begin(), d->example.options.end(),
                               [](const std::string& o) { return o.rfind("LCD_CS=", 0) == 0; }));
+    }
     const auto it = sections.find(r.name);
     ASSERT_NE(it, sections.end());
     const auto calls = examples(it->second);
