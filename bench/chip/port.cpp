@@ -1,6 +1,7 @@
 #include "bench/chip/port.hpp"
 
 #include <string>
+#include <utility>
 
 namespace mxr::bench {
 
@@ -20,15 +21,15 @@ Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout)
       levels_ = level ? levels_ | bit : levels_ & ~bit;
     }));
   }
-  const std::string x(1, letter);
+  const auto named = [letter](sfr::PortRegister r) { return sfr::port_register_stem(r) + std::string(1, letter); };
   const uint32_t b = layout.base;
-  bus.add(reg(("ANSEL" + x).c_str(), b + layout.ansel, ansel_));
-  bus.add(reg(("TRIS" + x).c_str(), b + layout.tris, tris_));
-  bus.add(reg(("LAT" + x).c_str(), b + layout.lat, lat_));
-  bus.add(reg(("ODC" + x).c_str(), b + layout.odc, odc_));
-  bus.add(reg(("CNPU" + x).c_str(), b + layout.cnpu, cnpu_));
-  bus.add(reg(("CNPD" + x).c_str(), b + layout.cnpd, cnpd_));
-  Register port = reg(("PORT" + x).c_str(), b + layout.port, lat_);  // writes go to the latch
+  bus.add(reg(named(sfr::PortRegister::ANSEL), b + layout.ansel, ansel_));
+  bus.add(reg(named(sfr::PortRegister::TRIS), b + layout.tris, tris_));
+  bus.add(reg(named(sfr::PortRegister::LAT), b + layout.lat, lat_));
+  bus.add(reg(named(sfr::PortRegister::ODC), b + layout.odc, odc_));
+  bus.add(reg(named(sfr::PortRegister::CNPU), b + layout.cnpu, cnpu_));
+  bus.add(reg(named(sfr::PortRegister::CNPD), b + layout.cnpd, cnpd_));
+  Register port = reg(named(sfr::PortRegister::PORT), b + layout.port, lat_);  // writes go to the latch
   port.read = [this] { return read_port(); };
   bus.add(std::move(port));
   reset();
@@ -41,8 +42,8 @@ void Port::reset() {
   drive_pins(implemented_);
 }
 
-Register Port::reg(const char* name, uint32_t address, uint32_t& storage) {
-  return Register{name, address, true, [&storage] { return storage; }, [this, &storage](uint32_t v) {
+Register Port::reg(std::string name, uint32_t address, uint32_t& storage) {
+  return Register{std::move(name), address, true, [&storage] { return storage; }, [this, &storage](uint32_t v) {
                     const uint32_t changed = (storage ^ v) & implemented_;
                     storage = v & implemented_;
                     drive_pins(changed);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench/chip/peripheral.hpp"
@@ -53,7 +54,7 @@ class Port : public Peripheral {
 
  private:
   // Register storage and what a write to it changes on the pins.
-  Register reg(const char* name, uint32_t address, uint32_t& storage);
+  Register reg(std::string name, uint32_t address, uint32_t& storage);
   void drive_pins(uint32_t bits);  // the drivers and pulls of these bits, anew
 
   char letter_;

@@ -34,7 +34,7 @@ struct VcdOptions {
   uint32_t sysclk_hz;
   uint64_t end_cycle;          // the trace's last moment (at or after its last change)
   uint32_t timescale_ns = 1;   // 1, 10, 100 or 1000; above a cycle's length, cycles merge
-  std::vector<VcdClock> clocks;
+  std::vector<VcdClock> clocks = {};  // clocks written as edges (a default, so a brace list may leave it out)
 };
 
 void write_vcd(std::ostream& out, const Trace& trace, const VcdOptions& options);

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "bench/chip/sfr_bus.hpp"
 #include "bench/core/vcd.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "tools/mxr/disasm.hpp"
@@ -149,17 +150,13 @@ void explain_missing_port(bench::Fault& fault, bench::Pinout pinout) {
   const bool unmodelled =
       fault.kind == bench::FaultKind::UnmodelledSfrRead || fault.kind == bench::FaultKind::UnmodelledSfrWrite;
   if (pinout != bench::Pinout::Pin28 || !unmodelled) return;
-  static constexpr std::pair<PortRegister, const char*> kRegisters[] = {
-      {PortRegister::ANSEL, "ANSEL"}, {PortRegister::TRIS, "TRIS"},   {PortRegister::PORT, "PORT"},
-      {PortRegister::LAT, "LAT"},     {PortRegister::ODC, "ODC"},     {PortRegister::CNPU, "CNPU"},
-      {PortRegister::CNPD, "CNPD"},   {PortRegister::CNCON, "CNCON"}, {PortRegister::CNEN, "CNEN"},
-      {PortRegister::CNSTAT, "CNSTAT"}};
-  for (const auto& [r, name] : kRegisters) {
-    const uint32_t base = sfr::port_register('C', r);
-    if (fault.address < base || fault.address >= base + 0x10) continue;
-    static constexpr const char* kCompanions[] = {"", "CLR", "SET", "INV"};
-    const std::string named = std::string(name) + "C" + kCompanions[(fault.address - base) / 4];
-    fault.detail = named + " does not exist on the 28-pin chip, which has no port C (--pin44 for the 44-pin chip)" +
+  for (const PortRegister r : sfr::kPortRegisters) {
+    bench::Register reg;
+    reg.name = std::string(sfr::port_register_stem(r)) + "C";
+    reg.address = sfr::port_register('C', r);
+    if (fault.address < reg.address || fault.address >= reg.address + 0x10) continue;
+    fault.detail = bench::register_name(reg, fault.address) +
+                   " does not exist on the 28-pin chip, which has no port C (--pin44 for the 44-pin chip)" +
                    (fault.detail.empty() ? "" : "; " + fault.detail);
     return;
   }

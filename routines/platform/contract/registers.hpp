@@ -388,6 +388,25 @@ enum class PortRegister : Address {
   CNEN = 0x80,
   CNSTAT = 0x90,
 };
+// A port register's name without its port letter: TRIS for TRISA, TRISB and TRISC.
+constexpr const char* port_register_stem(PortRegister r) {
+  switch (r) {
+    case PortRegister::ANSEL: return "ANSEL";
+    case PortRegister::TRIS: return "TRIS";
+    case PortRegister::PORT: return "PORT";
+    case PortRegister::LAT: return "LAT";
+    case PortRegister::ODC: return "ODC";
+    case PortRegister::CNPU: return "CNPU";
+    case PortRegister::CNPD: return "CNPD";
+    case PortRegister::CNCON: return "CNCON";
+    case PortRegister::CNEN: return "CNEN";
+    case PortRegister::CNSTAT: return "CNSTAT";
+  }
+  return "";
+}
+inline constexpr PortRegister kPortRegisters[] = {
+    PortRegister::ANSEL, PortRegister::TRIS,  PortRegister::PORT,  PortRegister::LAT,   PortRegister::ODC,
+    PortRegister::CNPU,  PortRegister::CNPD,  PortRegister::CNCON, PortRegister::CNEN,  PortRegister::CNSTAT};
 inline constexpr char kFirstPort = 'A';
 inline constexpr char kLastPort = 'C';
 constexpr Address port_register(char port, PortRegister r) {
