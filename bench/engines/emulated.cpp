@@ -78,7 +78,9 @@ struct Grant {
 }  // namespace
 
 // The RAM bytes a call may read and write, as a count per byte of the grants that cover
-// it: checking an access is a look-up, not a walk of the grants.
+// it, and per page whether every byte of it is covered: checking an access is a look-up,
+// not a walk of the grants, and inside a wholly granted page (the interior of a large
+// value, the stack) not even a look-up per byte.
 class EmulatedEngine::RamGrants {
  public:
   void add(uint32_t base, uint32_t end) { change(base, end, +1); }
@@ -86,18 +88,26 @@ class EmulatedEngine::RamGrants {
   bool cover(uint32_t address, uint32_t size) const {
     const uint32_t offset = address - Memory::kRam.base;
     if (offset >= count_.size() || count_.size() - offset < size) return false;
+    if (whole_[offset / kPage] && (offset + size - 1) / kPage == offset / kPage) return true;
     for (uint32_t i = 0; i < size; ++i)
       if (count_[offset + i] == 0) return false;
     return true;
   }
 
  private:
+  static constexpr uint32_t kPage = 4096;
   void change(uint32_t base, uint32_t end, int by) {
     const uint64_t from = std::max<uint64_t>(base, Memory::kRam.base);
     const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
+    if (from >= to) return;
     for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
+    for (uint64_t page = (from - Memory::kRam.base) / kPage; page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
+      const auto first = count_.begin() + static_cast<std::ptrdiff_t>(page * kPage);
+      whole_[page] = std::find(first, first + kPage, 0) == first + kPage;
+    }
   }
   std::vector<uint8_t> count_ = std::vector<uint8_t>(Memory::kRam.size);
+  std::vector<bool> whole_ = std::vector<bool>(Memory::kRam.size / kPage);
 };
 
 namespace {

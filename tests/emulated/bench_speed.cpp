@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -131,19 +132,29 @@ void check(uc_err err) {
 // own, the bytes written once, and only the hooks asked for.
 class BareCore {
  public:
-  enum class Hooks { None, Block, BlockAndMemory };
+  // BlockAndPageMemory: the memory hook covers one RAM page only (Unicorn's translator
+  // asks whether any memory hook exists, not where). BlockAndPagedRam: no memory hook;
+  // the RAM pages a call wholly owns (the `owned` range) are plain RAM and the others
+  // register windows that serve the same bytes, as a page-granular fence would map them.
+  enum class Hooks { None, Block, BlockAndMemory, BlockAndPageMemory, BlockAndPagedRam };
 
-  explicit BareCore(Hooks hooks) : flash_(Memory::kFlash.size), ram_(Memory::kRam.size) {
+  explicit BareCore(Hooks hooks, Region owned = {}) : flash_(Memory::kFlash.size), ram_(Memory::kRam.size) {
     check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_));
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC));
     check(uc_mem_map_ptr(uc_, Memory::kFlash.base, flash_.size(), UC_PROT_ALL, flash_.data()));
-    check(uc_mem_map_ptr(uc_, Memory::kRam.base, ram_.size(), UC_PROT_READ | UC_PROT_WRITE, ram_.data()));
+    if (hooks == Hooks::BlockAndPagedRam)
+      map_ram_by_page(owned);
+    else
+      check(uc_mem_map_ptr(uc_, Memory::kRam.base, ram_.size(), UC_PROT_READ | UC_PROT_WRITE, ram_.data()));
     uc_hook h;
     if (hooks != Hooks::None)  // counts instructions as the engine does
       check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &retired_, 1, 0));
     if (hooks == Hooks::BlockAndMemory)
       check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
                         nullptr, 1, 0));
+    if (hooks == Hooks::BlockAndPageMemory)  // the stack's lowest page, which the sort never reaches
+      check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
+                        nullptr, mxr::bench::layout::kStackBase, mxr::bench::layout::kStackBase + kPage - 1));
   }
   ~BareCore() { uc_close(uc_); }
   BareCore(const BareCore&) = delete;
@@ -183,6 +194,34 @@ class BareCore {
   }
   static void on_access(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void*) {}
 
+  static constexpr uint32_t kPage = 4096;
+  void map_ram_by_page(Region owned) {
+    const uint32_t first = (owned.base + kPage - 1) & ~(kPage - 1), last = (owned.base + owned.size) & ~(kPage - 1);
+    for (uint32_t page = Memory::kRam.base; page < Memory::kRam.base + Memory::kRam.size; page += kPage) {
+      if (page >= first && page < last) {
+        check(uc_mem_map_ptr(uc_, page, kPage, UC_PROT_READ | UC_PROT_WRITE, ram(page)));
+        continue;
+      }
+      windows_.push_back({this, page});
+      check(uc_mmio_map(uc_, page, kPage, on_window_read, &windows_.back(), on_window_write, &windows_.back()));
+    }
+  }
+  struct Window {
+    BareCore* core;
+    uint32_t base;
+  };
+  static uint64_t on_window_read(uc_engine*, uint64_t offset, unsigned size, void* user) {
+    const auto& w = *static_cast<Window*>(user);
+    uint64_t value = 0;
+    std::memcpy(&value, w.core->ram(w.base + static_cast<uint32_t>(offset)), size);
+    return value;
+  }
+  static void on_window_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* user) {
+    const auto& w = *static_cast<Window*>(user);
+    std::memcpy(w.core->ram(w.base + static_cast<uint32_t>(offset)), &value, size);
+  }
+  std::deque<Window> windows_;  // stable addresses for the callbacks
+
   std::vector<uint8_t> flash_, ram_;
   uc_engine* uc_ = nullptr;
   uint32_t at_ = 0, size_ = 0;
@@ -206,7 +245,7 @@ void CombsortEngine(benchmark::State& state) {
 
 // combsort's bytes and its count on a bare core; the array is filled before each sort.
 struct BareSort {
-  explicit BareSort(BareCore::Hooks hooks) : core(hooks) {
+  explicit BareSort(BareCore::Hooks hooks) : core(hooks, {kValues, kSortCount * 8 + 8}) {
     core.place(routine_code("combsort"), mxr::bench::layout::kCodeBase + 0x1230);
     std::memcpy(core.ram(count), &kSortCount, 4);
     std::memset(core.ram(count + 4), 0, 4);
@@ -237,6 +276,12 @@ void CombsortBare(benchmark::State& state) { combsort_bare(state, BareCore::Hook
 void CombsortBareBlockHook(benchmark::State& state) { combsort_bare(state, BareCore::Hooks::Block); }
 void CombsortBareBlockAndMemoryHook(benchmark::State& state) {
   combsort_bare(state, BareCore::Hooks::BlockAndMemory);
+}
+void CombsortBareBlockAndPageMemoryHook(benchmark::State& state) {
+  combsort_bare(state, BareCore::Hooks::BlockAndPageMemory);
+}
+void CombsortBareBlockAndPagedRam(benchmark::State& state) {
+  combsort_bare(state, BareCore::Hooks::BlockAndPagedRam);
 }
 
 // powerof2 in process, as a test or a run file calls it again and again: with the engine
@@ -322,6 +367,8 @@ BENCHMARK(CombsortEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(CombsortBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(CombsortBareBlockHook)->Unit(benchmark::kMillisecond);
 BENCHMARK(CombsortBareBlockAndMemoryHook)->Unit(benchmark::kMillisecond);
+BENCHMARK(CombsortBareBlockAndPageMemoryHook)->Unit(benchmark::kMillisecond);
+BENCHMARK(CombsortBareBlockAndPagedRam)->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallCallEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallEngineMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallNative)->Unit(benchmark::kMicrosecond);
@@ -354,6 +401,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"combsort: engine speed / bare, block hook", "CombsortEngine", "CombsortBareBlockHook"},
         {"combsort: engine speed / bare, block + empty memory hook", "CombsortEngine",
          "CombsortBareBlockAndMemoryHook"},
+        // What a fence could reach on this Unicorn: a memory hook of any range, or none
+        // with the partly owned pages as register windows.
+        {"combsort: bare, block + one-page memory hook / block hook", "CombsortBareBlockAndPageMemoryHook",
+         "CombsortBareBlockHook"},
+        {"combsort: bare, block hook, paged RAM / block hook", "CombsortBareBlockAndPagedRam",
+         "CombsortBareBlockHook"},
     };
     const Ratio costs[] = {
         {"powerof2: engine call / bare emu_start", "SmallCallEngine", "SmallCallBareStart"},
