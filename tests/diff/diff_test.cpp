@@ -3,6 +3,7 @@
 // its first, however many worker processes share the cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "package/routine_package.hpp"
@@ -47,6 +48,18 @@ TEST(Diff, ARoutineThatNowDoesSomethingElseIsCaught) {
     if (one_process.empty()) one_process = r.out;
     EXPECT_EQ(r.out, one_process);
   }
+}
+
+// The form that checks a change of the bench: one package, the routines named after it,
+// one line per case.
+TEST(Diff, DigestsOfTheNamedRoutinesOnly) {
+  const CliRun r = mxr::test::run_command(std::string(MXR_DIFF) + " --digests " +
+                                          mxr::package::RoutinePackage::default_dir() +
+                                          " --cases 3 powerof2 combsort");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("powerof2 0 "), 0u) << r.out;
+  EXPECT_NE(r.out.find("\ncombsort 2 "), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
 }
 
 }  // namespace
