@@ -9,7 +9,9 @@
 // interleaving and the closing table gives the engine's medians as ratios to bare
 // Unicorn's medians from the same run (CPU time): the compute case (combsort) against bare Unicorn
 // without hooks, with the block hook the engine needs to count instructions, and with a
-// block hook and an empty memory hook; the small call (powerof2) against a bare
+// block hook and an empty memory hook, and two bare variants against the block hook alone
+// (a memory hook over one page; RAM paged into plain pages and register windows); the
+// small call (powerof2) against a bare
 // `uc_emu_start` of bytes already placed, and against rewriting the bytes at a new
 // address, dropping their translations and starting.
 #include <benchmark/benchmark.h>
