@@ -3,6 +3,7 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -102,12 +103,13 @@ class EmulatedEngine::RamGrants {
     if (from >= to) return;
     for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
     for (uint64_t page = (from - Memory::kRam.base) / kPage; page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
-      const auto first = count_.begin() + static_cast<std::ptrdiff_t>(page * kPage);
+      const auto* first = count_.data() + page * kPage;
       whole_[page] = std::find(first, first + kPage, 0) == first + kPage;
     }
   }
-  std::vector<uint8_t> count_ = std::vector<uint8_t>(Memory::kRam.size);
-  std::vector<bool> whole_ = std::vector<bool>(Memory::kRam.size / kPage);
+  // Arrays in the object, not behind pointers: one hop fewer on every access.
+  std::array<bool, Memory::kRam.size / kPage> whole_{};
+  std::array<uint8_t, Memory::kRam.size> count_{};
 };
 
 namespace {
@@ -262,7 +264,9 @@ struct EmulatedEngine::Run {
   uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
 
   bool granted(uint32_t address, uint32_t size, bool write) const {
-    if (ram_grants.cover(address, size)) return true;
+    return ram_grants.cover(address, size) || granted_by_walk(address, size, write);
+  }
+  [[gnu::noinline]] bool granted_by_walk(uint32_t address, uint32_t size, bool write) const {
     const uint64_t end = uint64_t{address} + size;
     for (const Grant& g : grants)
       if (address >= g.base && end <= g.end && (g.write || !write)) return true;
@@ -351,25 +355,35 @@ uint32_t landing(uint32_t address, uint32_t size) {
   return 0;
 }
 
-void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  const auto address = static_cast<uint32_t>(address64);
-  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
-  const bool write = type == UC_MEM_WRITE;
-  if (r.ram_wait | r.flash_wait)
-    r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
-                      : Memory::kFlash.contains(address) ? r.flash_wait : 0);
-  const uint32_t access = r.accesses_in_block++;
-  if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
-  if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+// An access the grants do not cover: the fault, and the bytes a refused store overwrites
+// kept for putting back. Out of line, so the hook's common path stays short.
+[[gnu::noinline]] void refuse(uc_engine* uc, Run& r, uint32_t address, uint32_t size, bool write,
+                              uint32_t access) {
   const uint32_t pc = r.access_pc(access);
-  if (const uint32_t at = landing(address, static_cast<uint32_t>(size)); write && !r.error && at != 0) {
-    const auto old = r.machine.memory().bytes(at, static_cast<uint32_t>(size));
+  if (const uint32_t at = landing(address, size); write && !r.error && at != 0) {
+    const auto old = r.machine.memory().bytes(at, size);
     r.undo_address = at;
     r.undo_bytes.assign(old.begin(), old.end());
   }
   r.stop(uc, write ? FaultKind::WriteOutsideFence : FaultKind::ReadOutsideFence, address, pc,
          std::to_string(size) + "-byte access");
+}
+
+[[gnu::noinline]] void add_data_wait(Run& r, uint32_t address) {
+  r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
+                    : Memory::kFlash.contains(address) ? r.flash_wait : 0);
+}
+
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
+  Run& r = **static_cast<Run**>(user);
+  const auto address = static_cast<uint32_t>(address64);
+  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  const bool write = type == UC_MEM_WRITE;
+  if (r.ram_wait | r.flash_wait) add_data_wait(r, address);
+  const uint32_t access = r.accesses_in_block++;
+  if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
+  if (r.granted(address, static_cast<uint32_t>(size), write)) return;
+  refuse(uc, r, address, static_cast<uint32_t>(size), write, access);
 }
 
 bool on_invalid(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
