@@ -54,6 +54,7 @@ constexpr Preserved kCalleeSaved[] = {
 constexpr uint32_t kArgumentSaveArea = 16;
 
 // MIPS32 loads and stores by major opcode: lb lh lwl lw lbu lhu lwr, sb sh swl sw swr, ll sc.
+constexpr uint32_t kSwl = 0x2A, kSwr = 0x2E;
 bool is_load_or_store(uint32_t word) {
   const uint32_t op = word >> 26;
   return (op >= 0x20 && op <= 0x26) || (op >= 0x28 && op <= 0x2B) || op == 0x2E || op == 0x30 ||
@@ -185,11 +186,21 @@ struct EmulatedEngine::Run {
   uint32_t block_end = 0;
   uint32_t previous_block_end = 0;
   uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
+  // The current block's one-byte stores, by access number: a partial-word store makes
+  // one per byte, as many as its first byte's address says.
+  struct ByteStore {
+    uint32_t access, address;
+  };
+  std::vector<ByteStore> byte_stores;
   uint32_t stack_low = layout::kStackTop;  // the lowest stack byte the call touched
-  // The bytes a refused store overwrote (the emulator reports a store before making it
-  // and cannot cancel it), put back when the call has stopped.
-  uint32_t undo_address = 0;
-  std::vector<uint8_t> undo_bytes;
+  // The bytes each refused store overwrote (the emulator reports a store before making it
+  // and cannot cancel it; a partial-word store goes on with its other bytes), put back in
+  // reverse order when the call has stopped.
+  struct Overwritten {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Overwritten> undo;
   std::exception_ptr error;   // the first failure seen inside a callback
   uint32_t stop_pc = 0;       // where it was seen
 
@@ -242,18 +253,31 @@ struct EmulatedEngine::Run {
   }
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
-  // line code, so the n-th data access of a block (from 0) is made by its n-th load or
-  // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
+  // line code, so the n-th data access of a block (from 0) is made by the load or store
+  // whose accesses, counted in order, reach n. Found by a scan of the block, so only when
+  // a fault or an SFR access needs it.
   uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
     auto words = machine.memory().bytes(block_address, block_end - block_address);
-    uint32_t seen = 0;
+    uint32_t first = 0;  // the number of the next load or store's first access
     for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
       uint32_t word;
       std::memcpy(&word, words.data() + offset, 4);
-      if (is_load_or_store(word) && seen++ == n) return block_address + offset;
+      if (!is_load_or_store(word)) continue;
+      const uint32_t accesses = accesses_of(word, first);
+      if (n < first + accesses) return block_address + offset;
+      first += accesses;
     }
     return block_address;
+  }
+  // The data accesses of one load or store whose first access has this number: one, or
+  // for swl and swr one for each byte stored, from the word's byte its address names.
+  uint32_t accesses_of(uint32_t word, uint32_t first) const {
+    const uint32_t op = word >> 26;
+    if (op != kSwl && op != kSwr) return 1;
+    for (const ByteStore& b : byte_stores)
+      if (b.access == first) return op == kSwl ? (b.address & 3) + 1 : 4 - (b.address & 3);
+    return 1;  // not made yet
   }
   // The pc of the access being made now.
   uint32_t access_pc() const { return access_pc(accesses_in_block); }
@@ -324,6 +348,7 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.block_end = address + size;
   r.retired += size / 4;
   r.accesses_in_block = 0;
+  r.byte_stores.clear();
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
@@ -360,10 +385,9 @@ uint32_t landing(uint32_t address, uint32_t size) {
 [[gnu::noinline]] void refuse(uc_engine* uc, Run& r, uint32_t address, uint32_t size, bool write,
                               uint32_t access) {
   const uint32_t pc = r.access_pc(access);
-  if (const uint32_t at = landing(address, size); write && !r.error && at != 0) {
+  if (const uint32_t at = landing(address, size); write && at != 0) {
     const auto old = r.machine.memory().bytes(at, size);
-    r.undo_address = at;
-    r.undo_bytes.assign(old.begin(), old.end());
+    r.undo.push_back({at, {old.begin(), old.end()}});
   }
   r.stop(uc, write ? FaultKind::WriteOutsideFence : FaultKind::ReadOutsideFence, address, pc,
          std::to_string(size) + "-byte access");
@@ -381,6 +405,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const bool write = type == UC_MEM_WRITE;
   if (r.ram_wait | r.flash_wait) add_data_wait(r, address);
   const uint32_t access = r.accesses_in_block++;
+  if (size == 1 && write) r.byte_stores.push_back({access, address});
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
   refuse(uc, r, address, static_cast<uint32_t>(size), write, access);
@@ -441,6 +466,7 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
 
 void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
+  if (size == 1) r.byte_stores.push_back({r.accesses_in_block, Memory::kSfr.base + static_cast<uint32_t>(offset)});
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
@@ -767,9 +793,9 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     debugger_->ended(fault, cpu);
   }
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
-  if (!r.undo_bytes.empty())
-    std::memcpy(memory.bytes(r.undo_address, static_cast<uint32_t>(r.undo_bytes.size())).data(),
-                r.undo_bytes.data(), r.undo_bytes.size());
+  for (auto o = r.undo.rbegin(); o != r.undo.rend(); ++o)
+    std::memcpy(memory.bytes(o->address, static_cast<uint32_t>(o->bytes.size())).data(), o->bytes.data(),
+                o->bytes.size());
   if (r.error) {
     // The chip's time up to the instruction that stopped, so that the stopped call's
     // cycles say how far it got.

@@ -187,6 +187,38 @@ TEST_P(Emulated, FenceStopsEachBadRoutineWithItsReport) {
   EXPECT_EQ(b().int_at(value), 0x1122334455667788);
 }
 
+// A partial-word store (swl, swr) makes one access per byte in a single step of the
+// emulator: a fault after it in the same block still has its own pc, and when its bytes
+// are refused every one of them is put back, not just the first.
+TEST_P(Emulated, APartialWordStoreIsFencedByteByByte) {
+  const HostValue value = b().new_int(0x1122334455667788);
+  const uint32_t past = value.address + 8;
+  // Where in a test routine's code the first instruction with this major opcode lies.
+  const auto offset_of = [](const std::string& function, uint32_t opcode) {
+    const std::vector<uint8_t> code = test_code(function);
+    uint32_t offset = 0, word = 0;
+    for (; offset + 4 <= code.size(); offset += 4) {
+      std::memcpy(&word, code.data() + offset, 4);
+      if (word >> 26 == opcode) break;
+    }
+    return offset;
+  };
+  constexpr uint32_t kSw = 0x2B, kSwl = 0x2A;
+
+  const Fault after = fault_of("swl_then_write_past", {value});
+  EXPECT_EQ(after.what, "write outside fence");
+  EXPECT_EQ(after.address, past);
+  EXPECT_EQ(after.pc, at(offset_of("swl_then_write_past", kSw)));
+  EXPECT_EQ(b().int_at(value), 0x1122334455660000);  // the swl's two bytes, inside the value
+
+  const uint32_t before = b().word_at(past);
+  const Fault refused = fault_of("swl_past", {value});
+  EXPECT_EQ(refused.what, "write outside fence");
+  EXPECT_EQ(refused.address, past + 1);  // its first byte
+  EXPECT_EQ(refused.pc, at(offset_of("swl_past", kSwl)));
+  EXPECT_EQ(b().word_at(past), before);
+}
+
 TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
   const HostValue mine = b().new_int(sfr::kSfrBase);
   const HostValue other = b().new_int(7);

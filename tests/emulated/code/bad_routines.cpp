@@ -53,4 +53,26 @@ long long int write_near_null(long long int*) {
 }
 #pragma GCC diagnostic pop
 
+// Stores the high half of a register into the value's first two bytes (a partial-word
+// store, one access per byte), then a word just past the value: one straight run.
+long long int swl_then_write_past(long long int* value) {
+  asm volatile(
+      ".set push\n.set noreorder\n"
+      "swl $zero, 1(%0)\n"
+      "sw $zero, 8(%0)\n"
+      ".set pop" ::"r"(value)
+      : "memory");
+  return 0;
+}
+
+// A partial-word store of all ones whose two bytes both lie just past the 8-byte value.
+long long int swl_past(long long int* value) {
+  asm volatile(
+      ".set push\n.set noreorder\n"
+      "swl %1, 9(%0)\n"
+      ".set pop" ::"r"(value), "r"(-1)
+      : "memory");
+  return 0;
+}
+
 }
