@@ -118,6 +118,49 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(order);
 }
 
+// Sends the bytes from p up to end (p < end) through a serial port polled by status: each
+// byte is written to the data register, the status register is read until it shows
+// `done` (no time limit), and the data register is read once and dropped. Written out
+// because the compiler tests for the last byte and moves pointers after the wait; here
+// the next byte is loaded and the pointer stepped while a byte shifts, so only the read
+// of the data register comes between the poll that sees `done` and the next write, and
+// the poll (4 words) meets `done` on the cycle it comes at the fastest clock the port
+// has (16 cycles after the write).
+template <HostAddr kData, HostAddr kStatus, uint32_t kDone>
+MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* end) {
+  constexpr HostAddr kBase = kData & 0xFFFF0000u;
+  static_assert((kStatus & 0xFFFF0000u) == kBase && (kData & 0x8000u) == 0 &&
+                    (kStatus & 0x8000u) == 0 && kDone <= 0xFFFF,
+                "the two registers share one base; offsets and mask fit the immediates");
+  uint32_t next, seen;
+  __asm__ volatile(
+      ".set push\n\t.set noreorder\n\t"
+      "b     2f\n\t"
+      " lbu  %[next], 0(%[p])\n"
+      "1:\n\t"
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 1b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n"
+      "2:\n\t"
+      "sw    %[next], %[data](%[base])\n\t"
+      "addiu %[p], %[p], 1\n\t"
+      "bnel  %[p], %[end], 1b\n\t"
+      " lbu  %[next], 0(%[p])\n"
+      "3:\n\t"  // the last byte
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 3b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n\t"
+      ".set pop"
+      : [p] "+r"(p), [next] "=&r"(next), [seen] "=&r"(seen)
+      : [end] "r"(end), [base] "r"(kBase), [data] "i"(kData & 0xFFFF),
+        [status] "i"(kStatus & 0xFFFF), [done] "i"(kDone)
+      : "memory");
+}
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {
