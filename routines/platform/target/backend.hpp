@@ -121,11 +121,12 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
 // Sends the bytes from p up to end (p < end) through a serial port polled by status: each
 // byte is written to the data register, the status register is read until it shows
 // `done` (no time limit), and the data register is read once and dropped. Written out
-// because the compiler tests for the last byte and moves pointers after the wait; here
-// the next byte is loaded and the pointer stepped while a byte shifts, so only the read
-// of the data register comes between the poll that sees `done` and the next write, and
-// the poll (4 words) meets `done` on the cycle it comes at the fastest clock the port
-// has (16 cycles after the write).
+// because the compiler tests for the last byte and steps the pointer after the wait;
+// here both happen, and the next byte is loaded, while a byte shifts, so only the read of
+// the data register lies between the poll that sees `done` and the next write. At one
+// cycle a word the polls read the status 4, 8, 12 and 16 cycles after the write: a byte
+// that takes 16 (SPI at SCK = PBCLK / 2) is seen out on the cycle it ends, and the next
+// write follows 5 cycles later.
 template <HostAddr kData, HostAddr kStatus, uint32_t kDone>
 MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* end) {
   constexpr HostAddr kBase = kData & 0xFFFF0000u;
@@ -147,8 +148,8 @@ MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* e
       "sw    %[next], %[data](%[base])\n\t"
       "addiu %[p], %[p], 1\n\t"
       "bnel  %[p], %[end], 1b\n\t"
-      " lbu  %[next], 0(%[p])\n"
-      "3:\n\t"  // the last byte
+      " lbu  %[next], 0(%[p])\n"  // annulled after the last byte: none past end is read
+      "3:\n\t"                     // the last byte
       "lw    %[seen], %[status](%[base])\n\t"
       "andi  %[seen], %[seen], %[done]\n\t"
       "beqz  %[seen], 3b\n\t"
