@@ -14,6 +14,7 @@ namespace mxr::test {
 namespace {
 
 using bench::HostValue;
+using mxr::Value;
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -122,6 +123,32 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
   // not make it sort after "AB".
   EXPECT_EQ(call_on({2, 'A', 'B', 'x', 1, 'A', 'z', 'w'}, 2, 3, -1),
             (Bytes{1, 'A', 'z', 'x', 2, 'A', 'B', 'w'}));
+}
+
+TEST_P(StringSort, ExchangesStayInsideArraysAtEveryAlignment) {
+  // Full strings in reverse order: every pair is exchanged whole, the first and last
+  // pairs included, with the array placed off its alignment by 0 to 3 bytes and fenced
+  // on both sides, so that its start and end fall at every place in a word.
+  for (int maxlength : {3, 4, 6, 16}) {
+    for (uint32_t misalign = 0; misalign < 4; ++misalign) {
+      std::vector<Bytes> strings;
+      for (char c : std::string("FEDCBA")) strings.push_back(Bytes(maxlength, static_cast<uint8_t>(c)));
+      strings[2].back() = 'Z';  // the texts differ past the first byte too
+      Value sarray = Value::area(string_array(strings, maxlength));
+      sarray.misalign = misalign;
+      bench::CallOptions apart;
+      apart.placement = bench::CallOptions::Placement::Apart;
+      const bench::CallRecord r = b().call(
+          "stringsort", {sarray, Value::integer(6), Value::integer(maxlength)}, apart);
+      const std::string where = "maxlength " + std::to_string(maxlength) + ", misalign " +
+                                std::to_string(misalign);
+      ASSERT_FALSE(r.fault.has_value()) << where << ": " << r.fault->report();
+      std::sort(strings.begin(), strings.end());
+      ASSERT_EQ(r.changed.size(), 1u) << where;
+      EXPECT_EQ(r.changed[0].now.bytes, string_array(strings, maxlength)) << where;
+      EXPECT_EQ(r.signed_result(), -1) << where;
+    }
+  }
 }
 
 TEST_P(StringSort, FewerThanTwoStringsLeaveTheArrayAloneAndReturnZero) {
