@@ -135,11 +135,11 @@ MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsig
       "lwl   %[wa], 3(%[a])\n\t"
       "lwr   %[wb], 0(%[b])\n\t"
       "lwl   %[wb], 3(%[b])\n\t"
+      "swr   %[wa], 0(%[b])\n\t"  // wa first: wb's load has not landed yet
+      "swl   %[wa], 3(%[b])\n\t"
       "swr   %[wb], 0(%[a])\n\t"
       "swl   %[wb], 3(%[a])\n\t"
       "addiu %[a], %[a], 4\n\t"
-      "swr   %[wa], 0(%[b])\n\t"
-      "swl   %[wa], 3(%[b])\n\t"
       "bne   %[a], %[end], 1b\n\t"
       " addiu %[b], %[b], 4\n"
       "2:\n\t"
