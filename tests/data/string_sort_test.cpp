@@ -119,6 +119,16 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
   EXPECT_EQ(call_on(area, 2, 4, -1), expected);
   // The maximum length is the low word only.
   EXPECT_EQ(call_on(area, 2, (int64_t{1} << 32) | 4, -1), expected);
+  // Between two other slots: "CATDOG" and "A" exchange 7 of their 9 bytes.
+  const Bytes middle{0, 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q',  //
+                     6, 'C', 'A', 'T', 'D', 'O', 'G', 'x', 'y',  //
+                     1, 'A', 'r', 's', 't', 'u', 'v', 'w', 'z',  //
+                     1, 'Z', 'k', 'k', 'k', 'k', 'k', 'k', 'k'};
+  const Bytes middle_sorted{0, 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q',  //
+                            1, 'A', 'r', 's', 't', 'u', 'v', 'x', 'y',  //
+                            6, 'C', 'A', 'T', 'D', 'O', 'G', 'w', 'z',  //
+                            1, 'Z', 'k', 'k', 'k', 'k', 'k', 'k', 'k'};
+  EXPECT_EQ(call_on(middle, 4, 8, -1), middle_sorted);
   // A string is compared by its own bytes only: the 'z' left after "A" in its slot does
   // not make it sort after "AB".
   EXPECT_EQ(call_on({2, 'A', 'B', 'x', 1, 'A', 'z', 'w'}, 2, 3, -1),
