@@ -118,12 +118,13 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(order);
 }
 
-// Exchanges the bytes from a on, below a_end, with as many from b on, four a round through
-// unaligned word loads and stores, and leaves a and b past them; a_end - a is a multiple
-// of four, 0 included. A load reads the whole aligned words around the four bytes it
-// moves (up to three bytes before and after them), so the caller keeps those words
-// inside memory it may read. Written out because the compiler moves such bytes one at a
-// time, 4 instructions each, where a round of these costs 11 for four.
+// Exchanges the bytes from a on, below a_end, with as many from b on, four a round
+// through unaligned word loads and stores (little-endian: lwr/swr at a word's first byte,
+// lwl/swl at its last), and leaves a and b past them; a_end - a is a multiple of four, 0
+// included. A load reads the whole aligned words around the four bytes it moves (up to
+// three bytes before and after them), so the caller keeps those words inside memory it
+// may read. Written out because the compiler moves such bytes one at a time, two loads
+// and two stores each, where a round of these costs 11 instructions for four.
 MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsigned char* a_end) {
   uint32_t wa, wb;
   __asm__(
