@@ -103,7 +103,8 @@ class EmulatedEngine::RamGrants {
     const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
     if (from >= to) return;
     for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
-    for (uint64_t page = (from - Memory::kRam.base) / kPage; page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
+    for (uint64_t page = (from - Memory::kRam.base) / kPage;
+         page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
       const auto* first = count_.data() + page * kPage;
       whole_[page] = std::find(first, first + kPage, 0) == first + kPage;
     }
@@ -186,12 +187,15 @@ struct EmulatedEngine::Run {
   uint32_t block_end = 0;
   uint32_t previous_block_end = 0;
   uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
-  // The current block's one-byte stores, by access number: a partial-word store makes
-  // one per byte, as many as its first byte's address says.
+  // The one-byte stores of the block that started after byte_stores_block instructions,
+  // by access number: a partial-word store makes one per byte, as many as its first
+  // byte's address says. Dropped by the next block's first one-byte store, so that a
+  // block without any costs nothing.
   struct ByteStore {
     uint32_t access, address;
   };
   std::vector<ByteStore> byte_stores;
+  uint64_t byte_stores_block = 0;
   uint32_t stack_low = layout::kStackTop;  // the lowest stack byte the call touched
   // The bytes each refused store overwrote (the emulator reports a store before making it
   // and cannot cancel it; a partial-word store goes on with its other bytes), put back in
@@ -274,10 +278,17 @@ struct EmulatedEngine::Run {
   // for swl and swr one for each byte stored, from the word's byte its address names.
   uint32_t accesses_of(uint32_t word, uint32_t first) const {
     const uint32_t op = word >> 26;
-    if (op != kSwl && op != kSwr) return 1;
+    if ((op != kSwl && op != kSwr) || byte_stores_block != block_start) return 1;
     for (const ByteStore& b : byte_stores)
       if (b.access == first) return op == kSwl ? (b.address & 3) + 1 : 4 - (b.address & 3);
     return 1;  // not made yet
+  }
+  void note_byte_store(uint32_t access, uint32_t address) {
+    if (byte_stores_block != block_start) {
+      byte_stores.clear();
+      byte_stores_block = block_start;
+    }
+    byte_stores.push_back({access, address});
   }
   // The pc of the access being made now.
   uint32_t access_pc() const { return access_pc(accesses_in_block); }
@@ -348,7 +359,6 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.block_end = address + size;
   r.retired += size / 4;
   r.accesses_in_block = 0;
-  r.byte_stores.clear();
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
   if (r.retired > r.options.instruction_limit) {
@@ -394,8 +404,9 @@ uint32_t landing(uint32_t address, uint32_t size) {
 }
 
 [[gnu::noinline]] void add_data_wait(Run& r, uint32_t address) {
-  r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
-                    : Memory::kFlash.contains(address) ? r.flash_wait : 0);
+  r.timing.add_wait(Memory::kRam.contains(address)     ? r.ram_wait
+                    : Memory::kFlash.contains(address) ? r.flash_wait
+                                                       : 0);
 }
 
 void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
@@ -405,7 +416,7 @@ void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, in
   const bool write = type == UC_MEM_WRITE;
   if (r.ram_wait | r.flash_wait) add_data_wait(r, address);
   const uint32_t access = r.accesses_in_block++;
-  if (size == 1 && write) r.byte_stores.push_back({access, address});
+  if (size == 1 && write) r.note_byte_store(access, address);
   if (address >= layout::kStackBase && address < r.stack_low) r.stack_low = address;
   if (r.granted(address, static_cast<uint32_t>(size), write)) return;
   refuse(uc, r, address, static_cast<uint32_t>(size), write, access);
@@ -466,7 +477,8 @@ uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) 
 
 void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
-  if (size == 1) r.byte_stores.push_back({r.accesses_in_block, Memory::kSfr.base + static_cast<uint32_t>(offset)});
+  if (size == 1)
+    r.note_byte_store(r.accesses_in_block, Memory::kSfr.base + static_cast<uint32_t>(offset));
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
@@ -794,8 +806,8 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   }
   last_stack_bytes_ = r.stack_low < sp ? sp - r.stack_low : 0;
   for (auto o = r.undo.rbegin(); o != r.undo.rend(); ++o)
-    std::memcpy(memory.bytes(o->address, static_cast<uint32_t>(o->bytes.size())).data(), o->bytes.data(),
-                o->bytes.size());
+    std::memcpy(memory.bytes(o->address, static_cast<uint32_t>(o->bytes.size())).data(),
+                o->bytes.data(), o->bytes.size());
   if (r.error) {
     // The chip's time up to the instruction that stopped, so that the stopped call's
     // cycles say how far it got.

@@ -140,23 +140,27 @@ class BareCore {
   // register windows that serve the same bytes, as a page-granular fence would map them.
   enum class Hooks { None, Block, BlockAndMemory, BlockAndPageMemory, BlockAndPagedRam };
 
-  explicit BareCore(Hooks hooks, Region owned = {}) : flash_(Memory::kFlash.size), ram_(Memory::kRam.size) {
+  explicit BareCore(Hooks hooks, Region owned = {})
+      : flash_(Memory::kFlash.size), ram_(Memory::kRam.size) {
     check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_));
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC));
     check(uc_mem_map_ptr(uc_, Memory::kFlash.base, flash_.size(), UC_PROT_ALL, flash_.data()));
     if (hooks == Hooks::BlockAndPagedRam)
       map_ram_by_page(owned);
     else
-      check(uc_mem_map_ptr(uc_, Memory::kRam.base, ram_.size(), UC_PROT_READ | UC_PROT_WRITE, ram_.data()));
+      check(uc_mem_map_ptr(uc_, Memory::kRam.base, ram_.size(), UC_PROT_READ | UC_PROT_WRITE,
+                           ram_.data()));
     uc_hook h;
     if (hooks != Hooks::None)  // counts instructions as the engine does
       check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &retired_, 1, 0));
     if (hooks == Hooks::BlockAndMemory)
       check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
                         nullptr, 1, 0));
-    if (hooks == Hooks::BlockAndPageMemory)  // the stack's lowest page, which the sort never reaches
-      check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
-                        nullptr, mxr::bench::layout::kStackBase, mxr::bench::layout::kStackBase + kPage - 1));
+    // The page memory hook covers the stack's lowest page, which the sort never reaches.
+    if (hooks == Hooks::BlockAndPageMemory)
+      check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                        reinterpret_cast<void*>(on_access), nullptr, mxr::bench::layout::kStackBase,
+                        mxr::bench::layout::kStackBase + kPage - 1));
   }
   ~BareCore() { uc_close(uc_); }
   BareCore(const BareCore&) = delete;
@@ -198,14 +202,17 @@ class BareCore {
 
   static constexpr uint32_t kPage = 4096;
   void map_ram_by_page(Region owned) {
-    const uint32_t first = (owned.base + kPage - 1) & ~(kPage - 1), last = (owned.base + owned.size) & ~(kPage - 1);
-    for (uint32_t page = Memory::kRam.base; page < Memory::kRam.base + Memory::kRam.size; page += kPage) {
+    const uint32_t first = (owned.base + kPage - 1) & ~(kPage - 1),
+                   last = (owned.base + owned.size) & ~(kPage - 1);
+    for (uint32_t page = Memory::kRam.base; page < Memory::kRam.base + Memory::kRam.size;
+         page += kPage) {
       if (page >= first && page < last) {
         check(uc_mem_map_ptr(uc_, page, kPage, UC_PROT_READ | UC_PROT_WRITE, ram(page)));
         continue;
       }
       windows_.push_back({this, page});
-      check(uc_mmio_map(uc_, page, kPage, on_window_read, &windows_.back(), on_window_write, &windows_.back()));
+      check(uc_mmio_map(uc_, page, kPage, on_window_read, &windows_.back(), on_window_write,
+                        &windows_.back()));
     }
   }
   struct Window {
@@ -218,7 +225,8 @@ class BareCore {
     std::memcpy(&value, w.core->ram(w.base + static_cast<uint32_t>(offset)), size);
     return value;
   }
-  static void on_window_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* user) {
+  static void on_window_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                              void* user) {
     const auto& w = *static_cast<Window*>(user);
     std::memcpy(w.core->ram(w.base + static_cast<uint32_t>(offset)), &value, size);
   }
@@ -405,8 +413,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
          "CombsortBareBlockAndMemoryHook"},
         // What a fence could reach on this Unicorn: a memory hook of any range, or none
         // with the partly owned pages as register windows.
-        {"combsort: bare, block + one-page memory hook / block hook", "CombsortBareBlockAndPageMemoryHook",
-         "CombsortBareBlockHook"},
+        {"combsort: bare, block + one-page memory hook / block hook",
+         "CombsortBareBlockAndPageMemoryHook", "CombsortBareBlockHook"},
         {"combsort: bare, block hook, paged RAM / block hook", "CombsortBareBlockAndPagedRam",
          "CombsortBareBlockHook"},
     };

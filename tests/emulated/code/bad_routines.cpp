@@ -70,9 +70,9 @@ long long int swl_past(long long int* value) {
   asm volatile(
       ".set push\n.set noreorder\n"
       "swl %1, 9(%0)\n"
-      ".set pop" ::"r"(value), "r"(-1)
+      ".set pop" ::"r"(value),
+      "r"(-1)
       : "memory");
   return 0;
 }
-
 }
