@@ -3,7 +3,6 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +14,7 @@
 #include "bench/core/fault.hpp"
 #include "bench/host/layout.hpp"
 #include "bench/engines/debugger.hpp"
+#include "bench/engines/emulated_fence.hpp"
 #include "bench/engines/m4k_timing.hpp"
 
 namespace mxr::bench {
@@ -66,73 +66,6 @@ uint32_t effective_address(uc_engine* uc, uint32_t word) {
   const uint32_t base = reg(uc, UC_MIPS_REG_0 + static_cast<int>((word >> 21) & 31));
   return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
 }
-
-// What every call may read and write: the host variables and the stack.
-constexpr std::pair<uint32_t, uint32_t> kRamGrantedToEveryCall[] = {
-    {layout::kOptions, layout::kHostVarsEnd}, {layout::kStackBase, layout::kStackTop}};
-
-// A range of memory the running call may touch, and how.
-struct Grant {
-  uint32_t base, end;
-  bool write;
-};
-
-}  // namespace
-
-// The RAM bytes a call may read and write, as a count per byte of the grants that cover
-// it, and per page whether every byte of it is covered: checking an access is a look-up,
-// not a walk of the grants, and inside a wholly granted page (the interior of a large
-// value, the stack) not even a look-up per byte.
-class EmulatedEngine::RamGrants {
- public:
-  void add(uint32_t base, uint32_t end) { change(base, end, +1); }
-  void remove(uint32_t base, uint32_t end) { change(base, end, -1); }
-  bool cover(uint32_t address, uint32_t size) const {
-    const uint32_t offset = address - Memory::kRam.base;
-    if (offset >= count_.size() || count_.size() - offset < size) return false;
-    if (whole_[offset / kPage] && (offset + size - 1) / kPage == offset / kPage) return true;
-    for (uint32_t i = 0; i < size; ++i)
-      if (count_[offset + i] == 0) return false;
-    return true;
-  }
-
- private:
-  static constexpr uint32_t kPage = 4096;
-  void change(uint32_t base, uint32_t end, int by) {
-    const uint64_t from = std::max<uint64_t>(base, Memory::kRam.base);
-    const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
-    if (from >= to) return;
-    for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
-    for (uint64_t page = (from - Memory::kRam.base) / kPage;
-         page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
-      const auto* first = count_.data() + page * kPage;
-      whole_[page] = std::find(first, first + kPage, 0) == first + kPage;
-    }
-  }
-  // Arrays in the object, not behind pointers: one hop fewer on every access.
-  std::array<bool, Memory::kRam.size / kPage> whole_{};
-  std::array<uint8_t, Memory::kRam.size> count_{};
-};
-
-namespace {
-
-// The grants of one call's host values, in the RAM table for as long as the call runs.
-class ValueGrants {
- public:
-  ValueGrants(EmulatedEngine::RamGrants& table, std::span<const HostValue> values)
-      : table_(table), values_(values) {
-    for (const HostValue& v : values_) table_.add(v.address, v.address + v.size);
-  }
-  ~ValueGrants() {
-    for (const HostValue& v : values_) table_.remove(v.address, v.address + v.size);
-  }
-  ValueGrants(const ValueGrants&) = delete;
-  ValueGrants& operator=(const ValueGrants&) = delete;
-
- private:
-  EmulatedEngine::RamGrants& table_;
-  std::span<const HostValue> values_;
-};
 
 // The CPU exception numbers of the emulator's MIPS core that a routine can raise.
 constexpr uint32_t kAddressErrorLoad = 12;
@@ -377,17 +310,6 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     return;
   }
   r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
-}
-
-// The machine memory an access really reaches. The emulator maps every segment onto the
-// same physical memory, so an address outside kseg0 and kseg1 (a null pointer, say)
-// reaches RAM or flash through its low 29 bits; 0 when it reaches neither.
-uint32_t landing(uint32_t address, uint32_t size) {
-  for (const Region& m : {Memory::kRam, Memory::kFlash}) {
-    const uint32_t alias = (m.base & 0xE0000000) | (address & 0x1FFFFFFF);
-    if (m.contains(alias, size)) return alias;
-  }
-  return 0;
 }
 
 // An access the grants do not cover: the fault, and the bytes a refused store overwrites

@@ -40,6 +40,7 @@ struct uc_struct;
 namespace mxr::bench {
 
 class Memory;
+class RamGrants;  // the RAM a call may touch (emulated_fence.hpp)
 
 struct EmulatedOptions {
   static constexpr uint64_t kDefaultInstructionLimit = 100'000'000;  // 2.5 s at 40 MHz
@@ -85,7 +86,6 @@ class EmulatedEngine : public Engine {
   uint32_t stack_bytes() const override { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
-  class RamGrants;  // the RAM a call may touch, by the byte
 
  private:
   RunResult execute(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
