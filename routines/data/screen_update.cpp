@@ -4,7 +4,9 @@
 // Built without induction-variable rewriting, loop-invariant motion and the dominator
 // optimizations: 16 bytes fewer, with the unchanged walk (written out in the platform
 // layer) as fast as before and a changed row half an instruction a column slower.
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-dominator-opts")
+// Renamed registers take 4 more.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-dominator-opts", \
+                     "rename-registers")
 
 using namespace mxr;
 
@@ -26,11 +28,13 @@ struct Column {
   }
 };
 
-// The lowest row in which two copies of a column differ; they must differ somewhere.
+// The lowest row in which two copies of a column differ; they must differ somewhere. The
+// word is chosen before its lowest set bit is found, so that search is written once.
 MXR_INLINE uint32_t lowest_changed_row(Column in, Column out) {
   const uint32_t lo = in.lo ^ out.lo;
-  if (lo != 0) return __builtin_ctz(lo) / 8;
-  return kRowsPerWord + __builtin_ctz(in.hi ^ out.hi) / 8;
+  const uint32_t changed = lo != 0 ? lo : in.hi ^ out.hi;
+  const uint32_t first_row = lo != 0 ? 0 : kRowsPerWord;
+  return first_row + __builtin_ctz(changed) / 8;
 }
 
 // The first column from c on whose two copies differ in any row, or cols. This walk is

@@ -5,8 +5,13 @@
 
 // Built without induction-variable rewriting and loop-invariant motion: what they derive
 // and hoist would live across the host calls of every pixel, each value in a saved
-// register or a stack slot (96 bytes of the routine).
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+// register or a stack slot (96 bytes of the routine). The allocation switches after them
+// (variables kept apart, expressions not moved to their uses, registers renamed, no
+// jump threading, no sinking or hoisting of code) leave 12 fewer stack loads and stores
+// around those calls: 48 bytes more, each of them measured in this set.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-schedule-insns2", \
+                     "no-tree-coalesce-vars", "rename-registers", "no-tree-ter", \
+                     "no-thread-jumps", "no-tree-sink", "no-code-hoisting")
 
 using namespace mxr;
 
