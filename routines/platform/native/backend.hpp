@@ -51,6 +51,16 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(l1 - l2);
 }
 
+// Exchanges the bytes from a on, below a_end, with as many from b on, and leaves a and b
+// past them; a_end - a is a multiple of four.
+MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsigned char* a_end) {
+  for (; a != a_end; ++a, ++b) {
+    const unsigned char t = *a;
+    *a = *b;
+    *b = t;
+  }
+}
+
 template <class T>
 MXR_INLINE T* object_at(HostAddr a) {
   return static_cast<T*>(native_pointer(a));

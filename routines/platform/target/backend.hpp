@@ -118,6 +118,38 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(order);
 }
 
+// Exchanges the bytes from a on, below a_end, with as many from b on, four a round
+// through unaligned word loads and stores (little-endian: lwr/swr at a word's first byte,
+// lwl/swl at its last), and leaves a and b past them; a_end - a is a multiple of four, 0
+// included. A load reads the whole aligned words around the four bytes it moves (up to
+// three bytes before and after them), so the caller keeps those words inside memory it
+// may read. Written out because the compiler moves such bytes one at a time, two loads
+// and two stores each, where a round of these costs 11 instructions for four.
+MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsigned char* a_end) {
+  uint32_t wa, wb;
+  __asm__(
+      ".set push\n\t.set noreorder\n\t"
+      "beq   %[a], %[end], 2f\n\t"
+      " nop\n"
+      "1:\n\t"
+      "lwr   %[wa], 0(%[a])\n\t"
+      "lwl   %[wa], 3(%[a])\n\t"
+      "lwr   %[wb], 0(%[b])\n\t"
+      "lwl   %[wb], 3(%[b])\n\t"
+      "swr   %[wa], 0(%[b])\n\t"  // wa first: wb's load has not landed yet
+      "swl   %[wa], 3(%[b])\n\t"
+      "swr   %[wb], 0(%[a])\n\t"
+      "swl   %[wb], 3(%[a])\n\t"
+      "addiu %[a], %[a], 4\n\t"
+      "bne   %[a], %[end], 1b\n\t"
+      " addiu %[b], %[b], 4\n"
+      "2:\n\t"
+      ".set pop"
+      : [a] "+r"(a), [b] "+r"(b), [wa] "=&r"(wa), [wb] "=&r"(wb)
+      : [end] "r"(a_end)
+      : "memory");
+}
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {
