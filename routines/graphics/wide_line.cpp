@@ -27,6 +27,11 @@ MXR_INLINE bool beyond_32_bits(Error e) {
   return static_cast<int32_t>(bits >> 32) + static_cast<int32_t>(static_cast<uint32_t>(bits) >> 31) > 0;
 }
 
+// Whether x < y as 64-bit signed values, its word comparisons joined without branches.
+MXR_INLINE bool before(HostInt x, HostInt y) {
+  return (x.hi < y.hi) | ((x.hi == y.hi) & (x.lo < y.lo));
+}
+
 MXR_INLINE Error magnitude(Error e) { return e < 0 ? -e : e; }
 MXR_INLINE int32_t magnitude32(int32_t v) { return v < 0 ? wrap_sub(0, v) : v; }
 
@@ -96,9 +101,11 @@ struct Shader {
 
   // Folds the last shade into max and min and echoes it on the console as a line.
   MXR_INLINE void report() const {
-    const long long int shade = a;
-    if (shade < *min) store_signed(min, a);
-    if (shade > *max) store_signed(max, a);
+    // Each bound's two words are compared without a branch between them, so that its
+    // address is loaded once.
+    const HostInt shade{static_cast<uint32_t>(a), a >> 31};
+    if (before(shade, load_int(min))) store_signed(min, a);
+    if (before(load_int(max), shade)) store_signed(max, a);
     char ca[14];
     FormatInteger(ca, a, 10);
     // A shade's text has at most 11 characters, so the end and its three bytes fit.
