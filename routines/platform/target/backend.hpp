@@ -118,6 +118,50 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(order);
 }
 
+// Sends the bytes from p up to end (p < end) through a serial port polled by status: each
+// byte is written to the data register, the status register is read until it shows
+// `done` (no time limit), and the data register is read once and dropped. Written out
+// because the compiler tests for the last byte and steps the pointer after the wait;
+// here both happen, and the next byte is loaded, while a byte shifts, so only the read of
+// the data register lies between the poll that sees `done` and the next write. At one
+// cycle a word the polls read the status 4, 8, 12 and 16 cycles after the write: a byte
+// that takes 16 (SPI at SCK = PBCLK / 2) is seen out on the cycle it ends, and the next
+// write follows 5 cycles later.
+template <HostAddr kData, HostAddr kStatus, uint32_t kDone>
+MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* end) {
+  constexpr HostAddr kBase = kData & 0xFFFF0000u;
+  static_assert((kStatus & 0xFFFF0000u) == kBase && (kData & 0x8000u) == 0 &&
+                    (kStatus & 0x8000u) == 0 && kDone <= 0xFFFF,
+                "the two registers share one base; offsets and mask fit the immediates");
+  uint32_t next, seen;
+  __asm__ volatile(
+      ".set push\n\t.set noreorder\n\t"
+      "b     2f\n\t"
+      " lbu  %[next], 0(%[p])\n"
+      "1:\n\t"
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 1b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n"
+      "2:\n\t"
+      "sw    %[next], %[data](%[base])\n\t"
+      "addiu %[p], %[p], 1\n\t"
+      "bnel  %[p], %[end], 1b\n\t"
+      " lbu  %[next], 0(%[p])\n"  // annulled after the last byte: none past end is read
+      "3:\n\t"                     // the last byte
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 3b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n\t"
+      ".set pop"
+      : [p] "+r"(p), [next] "=&r"(next), [seen] "=&r"(seen)
+      : [end] "r"(end), [base] "r"(kBase), [data] "i"(kData & 0xFFFF),
+        [status] "i"(kStatus & 0xFFFF), [done] "i"(kDone)
+      : "memory");
+}
+
 // Exchanges the bytes from a on, below a_end, with as many from b on, four a round
 // through unaligned word loads and stores (little-endian: lwr/swr at a word's first byte,
 // lwl/swl at its last), and leaves a and b past them; a_end - a is a multiple of four, 0
