@@ -261,7 +261,7 @@ std::vector<Shape> dividing_shapes() {
   std::mt19937 rng(20);
   const auto any = [&] { return static_cast<int32_t>(rng()); };
   for (int k = 0; k < 300; ++k) {
-    const int32_t y = static_cast<int32_t>(rng() % (uint32_t{1} << 31)) * 2 - 40 * (k % 2);
+    const int32_t y = std::min(any(), kMax - 40);
     const int32_t x = any();
     const bool wide = k % 3 == 0;
     Vertices v;
