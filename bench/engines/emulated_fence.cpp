@@ -8,11 +8,13 @@ void RamGrants::change(uint32_t base, uint32_t end, int by) {
   const uint64_t from = std::max<uint64_t>(base, Memory::kRam.base);
   const uint64_t to = std::min<uint64_t>(end, uint64_t{Memory::kRam.base} + Memory::kRam.size);
   if (from >= to) return;
-  for (uint64_t a = from; a < to; ++a) count_[a - Memory::kRam.base] += by;
-  for (uint64_t page = (from - Memory::kRam.base) / kPage;
-       page <= (to - 1 - Memory::kRam.base) / kPage; ++page) {
-    const auto* first = count_.data() + page * kPage;
-    whole_[page] = std::find(first, first + kPage, 0) == first + kPage;
+  for (uint64_t offset = from - Memory::kRam.base; offset < to - Memory::kRam.base; ++offset) {
+    uint8_t& count = count_[offset];
+    const bool was_covered = count != 0;
+    count = static_cast<uint8_t>(count + by);
+    if (was_covered == (count != 0)) continue;
+    uint16_t& holes = holes_[offset / kPage];
+    holes = static_cast<uint16_t>(was_covered ? holes + 1 : holes - 1);
   }
 }
 

@@ -25,9 +25,9 @@ struct Grant {
 };
 
 // The RAM bytes a call may read and write, as a count per byte of the grants that cover
-// it, and per page whether every byte of it is covered: checking an access is a look-up,
-// not a walk of the grants, and inside a wholly granted page (the interior of a large
-// value, the stack) not even a look-up per byte.
+// it, and per page the bytes no grant covers: checking an access is a look-up, not a walk
+// of the grants, and inside a wholly granted page (the interior of a large value, the
+// stack) not even a look-up per byte.
 class RamGrants {
  public:
   void add(uint32_t base, uint32_t end) { change(base, end, +1); }
@@ -35,7 +35,7 @@ class RamGrants {
   bool cover(uint32_t address, uint32_t size) const {
     const uint32_t offset = address - Memory::kRam.base;
     if (offset >= count_.size() || count_.size() - offset < size) return false;
-    if (whole_[offset / kPage] && (offset + size - 1) / kPage == offset / kPage) return true;
+    if (holes_[offset / kPage] == 0 && (offset + size - 1) / kPage == offset / kPage) return true;
     for (uint32_t i = 0; i < size; ++i)
       if (count_[offset + i] == 0) return false;
     return true;
@@ -45,8 +45,12 @@ class RamGrants {
   static constexpr uint32_t kPage = 4096;
   void change(uint32_t base, uint32_t end, int by);
   // Arrays in the object, not behind pointers: one hop fewer on every access.
-  std::array<bool, Memory::kRam.size / kPage> whole_{};
   std::array<uint8_t, Memory::kRam.size> count_{};
+  std::array<uint16_t, Memory::kRam.size / kPage> holes_ = [] {
+    std::array<uint16_t, Memory::kRam.size / kPage> all;
+    all.fill(kPage);
+    return all;
+  }();
 };
 
 // The grants of one call's host values, in the RAM table for as long as the call runs.
