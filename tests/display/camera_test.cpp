@@ -166,12 +166,12 @@ TEST_P(CameraCapture, WholeSmallFrameFitsAndALargerOneStopsAtTheCapacity) {
 }
 
 // A pixel clock at half of SYSCLK under the slow profile: the routine loses bytes and
-// misses every 400 ns frame sync pulse, so the capture runs on frame after frame. However
+// misses every 50 ns frame sync pulse, so the capture runs on frame after frame. However
 // the bytes come, nothing is stored past the capacity.
 TEST_P(CameraCapture, ACameraTooFastForTheLoopStillStopsAtTheCapacity) {
   if (b().engine().name() == "native") GTEST_SKIP() << "the routine's speed is the emulated engine's";
   b().set_timing(bench::TimingProfile::slow());
-  camera({.half_period_cycles = 1, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320}, pqrs());
+  camera({.half_period_cycles = 1, .hblank = 8, .vblank = 1, .lines = 4, .bytes_per_line = 320}, pqrs());
   EXPECT_EQ(capture(kCapacity), kTooLarge);
 }
 
