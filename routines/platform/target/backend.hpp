@@ -233,9 +233,9 @@ MXR_INLINE int32_t camera_frame(unsigned char*& before, const unsigned char* las
       "b     3f\n\t"
       " move %[link], $31\n"  // the waits' branch-and-link uses it
       "0:\n\t"  // a pair: its first byte and the clock's first two polls read
+      "sb    %[v], 3(%[p])\n\t"  // stored before its first wait, as it is when that wait runs out
       "bgezal %[status], 4f\n\t"  // the clock read low: until it rises
       " addiu %[p], %[p], 2\n\t"
-      "sb    %[v], 1(%[p])\n\t"
       "sll   %[status], %[w], %[to_sign]\n\t"
       "bltzal %[status], 7f\n\t"  // high: until it falls
       " lw   %[w], 0(%[port])\n\t"  // the second byte
