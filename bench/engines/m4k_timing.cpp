@@ -158,11 +158,6 @@ uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in)
   return before.load ? load_use_ : hilo_wait_;
 }
 
-uint32_t CycleModel::entry_interlock(uint32_t address) const {
-  if (!in_code_ || words_ == 0) return 0;
-  return interlock(at(words_ - 1), instruction(address));
-}
-
 uint32_t CycleModel::interlock_at(uint32_t index) const {
   return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
 }
@@ -172,10 +167,6 @@ std::vector<uint32_t> CycleModel::mdu_addresses() const {
   for (size_t i = 0; i < code_.size(); ++i)
     if (issues_to_mdu(code_[i].op)) addresses.push_back(code_base_ + 4 * static_cast<uint32_t>(i));
   return addresses;
-}
-
-const Instruction& CycleModel::at(uint32_t index) const {
-  return code_[(block_address_ - code_base_) / 4 + index];
 }
 
 void CycleModel::leave_block(uint32_t next) {

@@ -147,13 +147,17 @@ class CycleModel {
     cursor_ = index;
   }
   // The interlock of the word at address when the current block's last word ran right
-  // before it.
-  uint32_t entry_interlock(uint32_t address) const;
+  // before it: none unless that word loads or moves from HI/LO, which most do not.
+  uint32_t entry_interlock(uint32_t address) const {
+    if (!in_code_ || words_ == 0) return 0;
+    const Instruction& before = at(words_ - 1);
+    return before.result == 0 ? 0 : interlock(before, instruction(address));
+  }
   // The interlock the word at index of the current block waits for.
   uint32_t interlock_at(uint32_t index) const;
   // What `in` waits for when `before` ran right before it.
   uint32_t interlock(const Instruction& before, const Instruction& in) const;
-  const Instruction& at(uint32_t index) const;
+  const Instruction& at(uint32_t index) const { return code_[(block_address_ - code_base_) / 4 + index]; }
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
   void catch_up();
