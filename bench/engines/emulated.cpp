@@ -231,17 +231,31 @@ struct EmulatedEngine::Run {
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
   // line code, so the n-th data access of a block (from 0) is made by its n-th load or
-  // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
+  // store. Looked up in the routine's loads and stores, listed when a fault or an SFR
+  // access first needs them.
   uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
-    auto words = machine.memory().bytes(block_address, block_end - block_address);
-    uint32_t seen = 0;
-    for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
-      uint32_t word;
-      std::memcpy(&word, words.data() + offset, 4);
-      if (is_load_or_store(word) && seen++ == n) return block_address + offset;
+    if (accesses_before.empty()) list_accesses();
+    const size_t k = accesses_before[(block_address - code_base) / 4] + size_t{n};
+    if (k < access_words.size()) {
+      const uint32_t pc = code_base + 4 * access_words[k];
+      if (pc < block_end) return pc;
     }
     return block_address;
+  }
+  // Per word of the routine the loads and stores before it, and each one's word.
+  mutable std::vector<uint32_t> accesses_before;
+  mutable std::vector<uint32_t> access_words;
+  void list_accesses() const {
+    const auto words = machine.memory().bytes(code_base, code_end - code_base);
+    accesses_before.reserve(words.size() / 4 + 1);
+    for (uint32_t i = 0; 4 * i + 4 <= words.size(); ++i) {
+      accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
+      uint32_t word;
+      std::memcpy(&word, words.data() + 4 * i, 4);
+      if (is_load_or_store(word)) access_words.push_back(i);
+    }
+    accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
   }
   // The pc of the access being made now.
   uint32_t access_pc() const { return access_pc(accesses_in_block); }
@@ -403,25 +417,26 @@ void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
 }
 
-uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
-  Run& r = **static_cast<Run**>(user);
+// The SFR window is memory the emulator reads and writes directly, with these hooks on
+// it: a read's hook puts the register's value where the load then finds it (a fault
+// leaves 0 there), a write's hook hands the store to the register. Hooks cost the
+// emulator far less per access than a memory-mapped I/O region's dispatch.
+uint32_t sfr_read(uc_engine* uc, Run& r, uint32_t address, unsigned size) {
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    return r.machine.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
+    return r.machine.chip().routine_sfr_read(address, size);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
     return 0;
   }
 }
 
-void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
-  Run& r = **static_cast<Run**>(user);
+void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t value) {
   const uint32_t pc = r.next_access_pc();
   try {
     r.timing.sync_to(pc);
-    r.machine.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
-                                     static_cast<uint32_t>(value));
+    r.machine.chip().routine_sfr_write(address, size, value);
   } catch (...) {
     r.stop_with_current_exception(uc, pc);
   }
@@ -485,7 +500,8 @@ struct EmulatedEngine::Emulator {
           "open");
     check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
     void* user = &run;
-    check(uc_mmio_map(uc, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+    check(uc_mem_map_ptr(uc, Memory::kSfr.base, Memory::kSfr.size, UC_PROT_READ | UC_PROT_WRITE,
+                         sfr_window.data()),
           "map SFRs");
     uc_hook h;
     check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
@@ -496,6 +512,11 @@ struct EmulatedEngine::Emulator {
     check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
           "hook");
     check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
+    // The window's own addresses. Its aliases in kseg0 and useg reach the same bytes, but
+    // the access hook above refuses them first, and a refused access goes no further.
+    check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_sfr), this,
+                      uint64_t{Memory::kSfr.base}, uint64_t{Memory::kSfr.base} + Memory::kSfr.size - 1),
+          "hook");
     check(uc_context_alloc(uc, &opened), "context");
     check(uc_context_save(uc, opened), "context");
   }
@@ -544,12 +565,28 @@ struct EmulatedEngine::Emulator {
     placement_hooked = false;
   }
 
+  static void on_sfr(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t value, void* user) {
+    Emulator& e = *static_cast<Emulator*>(user);
+    const uint32_t offset = static_cast<uint32_t>(address64) & (Memory::kSfr.size - 1);
+    const uint32_t address = Memory::kSfr.base + offset;
+    const auto bytes = static_cast<unsigned>(size);
+    if (offset % bytes != 0) return;  // the address error the processor raises next
+    if (type == UC_MEM_WRITE) return sfr_write(uc, *e.run, address, bytes, static_cast<uint32_t>(value));
+    const uint32_t v = sfr_read(uc, *e.run, address, bytes);
+    if (bytes == sizeof v)
+      std::memcpy(e.sfr_window.data() + offset, &v, sizeof v);
+    else
+      std::memcpy(e.sfr_window.data() + offset, &v, std::min<size_t>(bytes, sizeof v));
+  }
+
   // The one emulator of this thread that no engine holds, if any.
   static std::unique_ptr<Emulator>& spare() {
     thread_local std::unique_ptr<Emulator> emulator;
     return emulator;
   }
 
+  // What a load from the SFR window finds: the value its hook put there.
+  std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
   bool mapped = false;
