@@ -188,14 +188,6 @@ bool CycleModel::in_likely_delay_slot(uint32_t index) const {
   return index >= 1 && index + 1 == words_ && at(index - 1).branch_likely;
 }
 
-// Brings t_ up to the pipeline: the plain words charged since, and time others added.
-void CycleModel::catch_up() {
-  t_ = std::max(t_, clock_.now()) + plain_cycles_;
-  plain_cycles_ = 0;
-}
-
-void CycleModel::start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
-
 // The cycle an instruction ready to issue at t issues at, once the registers it reads are.
 uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
   for (uint32_t pending = reads & registers_pending_; pending != 0; pending &= pending - 1) {
@@ -210,12 +202,6 @@ uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
 uint64_t CycleModel::inputs_ready(const Instruction& in, uint64_t t) {
   t = registers_ready(in.reads, t);
   return in.op == Op::MoveFromHiLo ? std::max(t, hilo_ready_) : t;
-}
-
-void CycleModel::finish_issue() {
-  t_ = std::max(t_, clock_.now()) + 1;
-  issued_ = false;
-  ++cursor_;
 }
 
 // Charges the words from the cursor up to (not including) index.

@@ -92,7 +92,11 @@ class CycleModel {
   // likely branch's delay slot counts as annulled when control fell through to address).
   // Inline, and for a plain block a few additions: it runs for every block.
   void enter_block(uint32_t address, uint32_t size) {
-    if (plain_ && !issued_) {
+    if (plain_) {  // no delay slot to annul and nothing in the MDU: the words' sum
+      if (issued_) {  // a word that made an access has issued; its own cycle is still due
+        catch_up();
+        finish_issue();
+      }
       charge_plain(words_);
     } else {
       leave_block(address);
@@ -160,12 +164,20 @@ class CycleModel {
   const Instruction& at(uint32_t index) const { return code_[(block_address_ - code_base_) / 4 + index]; }
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
-  void catch_up();
+  // Brings t_ up to the pipeline: the plain words charged since, and time others added.
+  void catch_up() {
+    t_ = std::max(t_, clock_.now()) + plain_cycles_;
+    plain_cycles_ = 0;
+  }
   void charge_through(uint32_t index, bool annul_delay_slot = false);
-  void start_issue();
+  void start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
   uint64_t registers_ready(uint32_t reads, uint64_t t);
   uint64_t inputs_ready(const Instruction& in, uint64_t t);
-  void finish_issue();
+  void finish_issue() {
+    t_ = std::max(t_, clock_.now()) + 1;
+    issued_ = false;
+    ++cursor_;
+  }
 
   Clock& clock_;
   TimingProfile::MulStall mul_;
