@@ -180,6 +180,7 @@ struct EmulatedEngine::Run {
   std::vector<uint8_t> undo_bytes;
   std::exception_ptr error;   // the first failure seen inside a callback
   uint32_t stop_pc = 0;       // where it was seen
+  uint8_t* sfr_window = nullptr;  // the emulator's bytes of the SFR window
 
   std::string where() const {
     char text[96];
@@ -355,10 +356,49 @@ uint32_t landing(uint32_t address, uint32_t size) {
   return 0;
 }
 
-void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
+// A routine's SFR access at the cycle its instruction issues.
+uint32_t sfr_read(uc_engine* uc, Run& r, uint32_t address, unsigned size) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    return r.machine.chip().routine_sfr_read(address, size);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+    return 0;
+  }
+}
+
+void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t value) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    r.machine.chip().routine_sfr_write(address, size, value);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+  }
+}
+
+// The SFR window is memory the emulator reads and writes directly, served by the access
+// hook: before a load, the register's value is put where the load then finds it (a fault
+// leaves 0 there); a store is handed to the register. The hook costs the emulator far
+// less per access than a memory-mapped I/O region's dispatch. The window's aliases in
+// kseg0 and useg reach the same bytes, but the fence refuses them before they get here.
+void serve_sfr(uc_engine* uc, Run& r, uc_mem_type type, uint32_t address, int size, int64_t value) {
+  const uint32_t offset = address - Memory::kSfr.base;
+  const auto bytes = static_cast<unsigned>(size);
+  if (offset % bytes != 0) return;  // the address error the processor raises next
+  if (type == UC_MEM_WRITE) return sfr_write(uc, r, address, bytes, static_cast<uint32_t>(value));
+  const uint32_t v = sfr_read(uc, r, address, bytes);
+  if (bytes == sizeof v)
+    std::memcpy(r.sfr_window + offset, &v, sizeof v);
+  else
+    std::memcpy(r.sfr_window + offset, &v, std::min<size_t>(bytes, sizeof v));
+}
+
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
-  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  if (Memory::kSfr.contains(address)) return serve_sfr(uc, r, type, address, size, value);
   const bool write = type == UC_MEM_WRITE;
   if (r.ram_wait | r.flash_wait)
     r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
@@ -415,31 +455,6 @@ void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto pc = static_cast<uint32_t>(address);
   r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
-}
-
-// The SFR window is memory the emulator reads and writes directly, with these hooks on
-// it: a read's hook puts the register's value where the load then finds it (a fault
-// leaves 0 there), a write's hook hands the store to the register. Hooks cost the
-// emulator far less per access than a memory-mapped I/O region's dispatch.
-uint32_t sfr_read(uc_engine* uc, Run& r, uint32_t address, unsigned size) {
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    return r.machine.chip().routine_sfr_read(address, size);
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-    return 0;
-  }
-}
-
-void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t value) {
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    r.machine.chip().routine_sfr_write(address, size, value);
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-  }
 }
 
 // The processor as a debugger sees it while a call waits in a hook or after it ended.
@@ -512,11 +527,6 @@ struct EmulatedEngine::Emulator {
     check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), user, 1, 0),
           "hook");
     check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), user, 1, 0), "hook");
-    // The window's own addresses. Its aliases in kseg0 and useg reach the same bytes, but
-    // the access hook above refuses them first, and a refused access goes no further.
-    check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_sfr), this,
-                      uint64_t{Memory::kSfr.base}, uint64_t{Memory::kSfr.base} + Memory::kSfr.size - 1),
-          "hook");
     check(uc_context_alloc(uc, &opened), "context");
     check(uc_context_save(uc, opened), "context");
   }
@@ -563,20 +573,6 @@ struct EmulatedEngine::Emulator {
     for (uc_hook h : placement_hooks) uc_hook_del(uc, h);
     placement_hooks.clear();
     placement_hooked = false;
-  }
-
-  static void on_sfr(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t value, void* user) {
-    Emulator& e = *static_cast<Emulator*>(user);
-    const uint32_t offset = static_cast<uint32_t>(address64) & (Memory::kSfr.size - 1);
-    const uint32_t address = Memory::kSfr.base + offset;
-    const auto bytes = static_cast<unsigned>(size);
-    if (offset % bytes != 0) return;  // the address error the processor raises next
-    if (type == UC_MEM_WRITE) return sfr_write(uc, *e.run, address, bytes, static_cast<uint32_t>(value));
-    const uint32_t v = sfr_read(uc, *e.run, address, bytes);
-    if (bytes == sizeof v)
-      std::memcpy(e.sfr_window.data() + offset, &v, sizeof v);
-    else
-      std::memcpy(e.sfr_window.data() + offset, &v, std::min<size_t>(bytes, sizeof v));
   }
 
   // The one emulator of this thread that no engine holds, if any.
@@ -760,6 +756,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     debugger_->started({name, base, size, entry});
   }
 
+  r.sfr_window = emulator_->sfr_window.data();
   emulator_->run = &r;
   const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   emulator_->run = nullptr;
