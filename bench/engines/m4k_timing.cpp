@@ -158,10 +158,6 @@ uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in)
   return before.load ? load_use_ : hilo_wait_;
 }
 
-uint32_t CycleModel::interlock_at(uint32_t index) const {
-  return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
-}
-
 std::vector<uint32_t> CycleModel::mdu_addresses() const {
   std::vector<uint32_t> addresses;
   for (size_t i = 0; i < code_.size(); ++i)
@@ -269,7 +265,7 @@ void CycleModel::issue_at(uint32_t index, uint32_t sized_value) {
   if (mul_ == TimingProfile::MulStall::Dependents) finish_issue();
 }
 
-void CycleModel::sync_to(uint32_t pc) {
+void CycleModel::sync_to_walk(uint32_t pc) {
   if (pc < block_address_ || index_of(pc) >= words_) return sync();
   const uint32_t index = index_of(pc);
   charge_through(index);

@@ -128,8 +128,22 @@ class CycleModel {
   // The MDU instruction at pc issues now, with this value in its sized register.
   void issue_mdu(uint32_t pc, uint32_t sized_value);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
-  // (it makes an access or a host call there).
-  void sync_to(uint32_t pc);
+  // (it makes an access or a host call there). Inline for a plain block, where the words
+  // before pc cost their sum.
+  void sync_to(uint32_t pc) {
+    const uint32_t index = index_of(pc);
+    if (!plain_ || pc < block_address_ || index >= words_) return sync_to_walk(pc);
+    catch_up();
+    if (cursor_ < index && issued_) finish_issue();
+    charge_plain(index);
+    catch_up();
+    if (cursor_ == index && !issued_) {
+      start_issue();
+      if (in_code_) t_ += interlock_at(index);
+      issued_ = true;
+    }
+    if (t_ > clock_.now()) clock_.advance_to(t_);
+  }
   // Brings the clock to the end of what has been charged.
   void sync();
 
@@ -158,7 +172,10 @@ class CycleModel {
     return before.result == 0 ? 0 : interlock(before, instruction(address));
   }
   // The interlock the word at index of the current block waits for.
-  uint32_t interlock_at(uint32_t index) const;
+  uint32_t interlock_at(uint32_t index) const {
+    return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
+  }
+  void sync_to_walk(uint32_t pc);
   // What `in` waits for when `before` ran right before it.
   uint32_t interlock(const Instruction& before, const Instruction& in) const;
   const Instruction& at(uint32_t index) const { return code_[(block_address_ - code_base_) / 4 + index]; }
