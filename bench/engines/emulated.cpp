@@ -315,6 +315,26 @@ using Run = EmulatedEngine::Run;
 
 // Every callback catches everything: no exception may unwind through the emulator.
 
+// A block outside the routine (a host trampoline, or a fetch the fence refuses), or the
+// instruction limit reached: apart, so that the routine's own blocks stay cheap to enter.
+[[gnu::noinline]] void leave_routine(uc_engine* uc, Run& r, uint32_t address, uint32_t size, uint32_t from) {
+  if (r.retired > r.options.instruction_limit) {
+    r.stop(uc, FaultKind::Hang, address, address,
+           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
+    return;
+  }
+  try {
+    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+      r.serve_host_call(uc, address);
+      return;
+    }
+  } catch (...) {
+    r.stop_with_current_exception(uc, address);
+    return;
+  }
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+}
+
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
@@ -327,22 +347,8 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.accesses_in_block = 0;
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
-  if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, FaultKind::Hang, address, address,
-           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
-    return;
-  }
-  if (r.in_code(address, size)) return;
-  try {
-    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
-      r.serve_host_call(uc, address);
-      return;
-    }
-  } catch (...) {
-    r.stop_with_current_exception(uc, address);
-    return;
-  }
-  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+  if (r.retired <= r.options.instruction_limit && r.in_code(address, size)) return;
+  leave_routine(uc, r, address, size, from);
 }
 
 // The machine memory an access really reaches. The emulator maps every segment onto the
