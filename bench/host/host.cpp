@@ -85,7 +85,7 @@ void Host::install_services() {
     console_ += read_text(a.word(0));
     return 0;
   });
-  install(Slot::FormatInteger, "FormatInteger", {5, 0}, [this](const CallArgs& a) {
+  install(Slot::FormatInteger, "FormatInteger", {5, 0, 1u << 1}, [this](const CallArgs& a) {
     format_integer(a.word(0), static_cast<int64_t>(a.dword(2)), a.int32(4));
     return 0;
   });
@@ -157,7 +157,8 @@ uint64_t Host::call(uint32_t address, const CallArgs& args) {
   const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
   const Service& s = services_.at(id);
   ServiceCall record{id, s.name, {}, 0, chip_.clock().now()};
-  for (unsigned i = 0; i < s.shape.arg_words; ++i) record.args.push_back(args.word(i));
+  for (unsigned i = 0; i < s.shape.arg_words; ++i)
+    record.args.push_back(s.shape.unread_words >> i & 1 ? 0 : args.word(i));
   record.result = s.handler(args);
   calls_.push_back(std::move(record));
   return calls_.back().result;

@@ -51,10 +51,13 @@ struct Block {
 };
 
 // How many O32 argument words a host service takes and how many result words (v0, v1)
-// it gives back: 0 for a service that returns nothing, 2 for a 64-bit result.
+// it gives back: 0 for a service that returns nothing, 2 for a 64-bit result. The words
+// in `unread_words` (bit i for word i) are no argument: O32 skips a register to align a
+// 64-bit value to a pair, and whatever the routine left there is recorded as 0.
 struct ServiceShape {
   unsigned arg_words = 0;
   unsigned result_words = 1;
+  uint32_t unread_words = 0;
 };
 
 class Host {

@@ -3,8 +3,10 @@
 
 // Built without the loop optimizer and loop-invariant motion: the register addresses they
 // hoist out of the nine conversions would live across each DelayUs call in saved
-// registers (44 bytes of the routine).
-#pragma GCC optimize("no-tree-loop-optimize", "no-move-loop-invariants", "no-tree-loop-im")
+// registers (44 bytes of the routine). Renamed registers, no loop header copies and no
+// jump threading take 12 more.
+#pragma GCC optimize("no-tree-loop-optimize", "no-move-loop-invariants", "no-tree-loop-im", \
+                     "rename-registers", "no-tree-ch", "no-thread-jumps")
 
 using namespace mxr;
 
@@ -20,10 +22,10 @@ MXR_INLINE constexpr uint32_t input_of_28_pin(uint32_t pin) {
 // The ADC input behind a physical pin of the 44-pin chip; 14 for any other pin.
 MXR_INLINE constexpr uint32_t input_of_44_pin(uint32_t pin) {
   if (pin >= 19 && pin <= 27) return pin - 19;  // RA0, RA1, RB0 to RB3, RC0 to RC2: AN0 to AN8
-  if (pin == 15) return 9;
-  if (pin == 14) return 10;
-  if (pin == 11) return 11;
-  if (pin == 10) return 12;
+  // Pins 10 to 15 one nibble each, pin 10 lowest: AN12, AN11, none, none, AN10, AN9.
+  constexpr uint32_t kInputsOf10To15 = 0x9AEEBC;
+  static_assert(AD1CHS::kBandGapInput == 0xE);
+  if (pin - 10 < 6) return kInputsOf10To15 >> (4 * (pin - 10)) & 0xF;
   return AD1CHS::kBandGapInput;
 }
 

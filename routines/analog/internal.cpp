@@ -3,8 +3,9 @@
 
 // Built without the loop optimizer and loop-invariant motion: the register addresses they
 // hoist out of the nine conversions would live across each DelayUs call in saved
-// registers (40 and 32 bytes of the routines).
-#pragma GCC optimize("no-tree-loop-optimize", "no-move-loop-invariants", "no-tree-loop-im")
+// registers (40 and 32 bytes of the routines); renamed registers take 4 more from each.
+#pragma GCC optimize("no-tree-loop-optimize", "no-move-loop-invariants", "no-tree-loop-im", \
+                     "rename-registers")
 
 using namespace mxr;
 

@@ -4,7 +4,9 @@
 // Built without induction-variable rewriting, loop-invariant motion and the dominator
 // optimizations: 16 bytes fewer, with the unchanged walk (written out in the platform
 // layer) as fast as before and a changed row half an instruction a column slower.
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-dominator-opts")
+// Renamed registers take 4 more.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-tree-dominator-opts", \
+                     "rename-registers")
 
 using namespace mxr;
 
@@ -12,7 +14,6 @@ namespace {
 
 // A column holds one character per row: byte r of the 64-bit host integer is row r.
 constexpr uint32_t kRowsPerColumn = 8;
-constexpr uint32_t kRowsPerWord = 4;
 // A run is returned in a host string, whose length byte counts at most 255 characters.
 constexpr uint32_t kLongestRun = 255;
 
@@ -26,11 +27,15 @@ struct Column {
   }
 };
 
-// The lowest row in which two copies of a column differ; they must differ somewhere.
+// The lowest row in which two copies of a column differ; they must differ somewhere. The
+// word is chosen before its lowest set bit is found, so that search is written once: the
+// bit's number in the column is that of the word's top bit (31 or 63) less the leading
+// zeros above the lowest set bit alone.
 MXR_INLINE uint32_t lowest_changed_row(Column in, Column out) {
   const uint32_t lo = in.lo ^ out.lo;
-  if (lo != 0) return __builtin_ctz(lo) / 8;
-  return kRowsPerWord + __builtin_ctz(in.hi ^ out.hi) / 8;
+  const uint32_t changed = lo != 0 ? lo : in.hi ^ out.hi;
+  const uint32_t top_bit = lo != 0 ? 31 : 63;  // rows 0 to 3, or 4 to 7
+  return (top_bit - __builtin_clz(changed & (0 - changed))) / 8;
 }
 
 // The first column from c on whose two copies differ in any row, or cols. This walk is

@@ -1,8 +1,8 @@
 #include "data.h"
 #include "platform.hpp"
 
-// Built without the loop optimizer: the induction variables it adds to the compare and
-// exchange loops cost registers, moves and 24 bytes, and instructions in every comparison.
+// Built without the loop optimizer: the induction variable it adds to the exchange costs
+// a register, an instruction in every exchange and 4 bytes.
 #pragma GCC optimize("no-tree-loop-optimize")
 
 using namespace mxr;
@@ -16,28 +16,18 @@ MXR_INLINE uint32_t length(const unsigned char* slot, uint32_t room) {
   return n < room ? n : room;
 }
 
-MXR_INLINE void swap_byte(unsigned char* s1, unsigned char* s2, uint32_t i) {
-  const unsigned char t = s1[i];
-  s1[i] = s2[i];
-  s2[i] = t;
+MXR_INLINE void swap_byte(unsigned char* s1, unsigned char* s2) {
+  const unsigned char t = *s1;
+  *s1 = *s2;
+  *s2 = t;
 }
 
-// Exchanges the first `extent` bytes (at least 1) of two slots, four bytes a round while
-// four remain, then one by one.
-MXR_INLINE void exchange(unsigned char* s1, unsigned char* s2, uint32_t extent) {
+// Exchanges the first `extent` bytes (at least 1) of two slots: four a round through
+// word accesses when `by_words`, then one by one.
+MXR_INLINE void exchange(unsigned char* s1, unsigned char* s2, uint32_t extent, bool by_words) {
   unsigned char* const end = s1 + extent;
-  if (extent >= 4) {
-    unsigned char* const rounds_end = s1 + (extent & ~3u);
-    do {
-      swap_byte(s1, s2, 0);
-      swap_byte(s1, s2, 1);
-      swap_byte(s1, s2, 2);
-      swap_byte(s1, s2, 3);
-      s1 += 4;
-      s2 += 4;
-    } while (s1 != rounds_end);
-  }
-  while (s1 != end) swap_byte(s1++, s2++, 0);
+  if (by_words) backend::exchange_words(s1, s2, s1 + (extent & ~3u));
+  while (s1 != end) swap_byte(s1++, s2++);
 }
 
 }  // namespace
@@ -56,9 +46,9 @@ extern "C" long long int stringsort(unsigned char* sarray, long long int* nstrin
   // The last comparison's order: negative when its first string sorts first, positive
   // when the second does, 0 when they are equal (the platform's counted-string compare).
   int32_t order = 0;
-  bool exchanged;
+  uint32_t exchanged;  // the extent of the pass's last exchange, at least 1; 0 for none
   do {
-    exchanged = false;
+    exchanged = 0;
     // Each pair's second string is the next pair's first: the one that stayed, or the
     // one that moved up by the exchange. Its length is carried over.
     unsigned char* s1 = sarray;
@@ -70,8 +60,13 @@ extern "C" long long int stringsort(unsigned char* sarray, long long int* nstrin
       if (order > 0) {
         // The bytes that hold either string: the length byte and as many text bytes as
         // the longer one has. The rest of each slot stays where it is.
-        exchange(s1, s2, (l1 > l2 ? l1 : l2) + 1);
-        exchanged = true;
+        const uint32_t extent = (l1 > l2 ? l1 : l2) + 1;
+        // Word rounds read the whole aligned words around the bytes they move: up to
+        // three bytes before s1 and after the bytes taken from s2, which lie in the
+        // neighbouring slots except before slot 0 and after the last slot. The pairs
+        // with those two slots go byte by byte.
+        exchange(s1, s2, extent, s1 != sarray && s2 != last);
+        exchanged = extent;
       } else {
         l1 = l2;
       }

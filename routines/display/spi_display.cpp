@@ -39,6 +39,11 @@ MXR_INLINE void spi_send(uint32_t byte) {
   spi_write(byte);
   spi_complete();
 }
+// The bytes from p up to end (p < end), each as spi_send sends one, the next loaded while
+// one shifts.
+MXR_INLINE void spi_send_all(const unsigned char* p, const unsigned char* end) {
+  backend::send_bytes_polled<SPI1BUF::address, SPI1STAT::address, SPI1STAT::SRMT.mask>(p, end);
+}
 
 MXR_INLINE void send_command(const PinHandle& dc, uint32_t command) {
   drive_low(dc);
@@ -94,6 +99,8 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
                                        long long int* y, long long int* w, long long int* h) {
   const int32_t cdpin = low_signed(cd);
   const int32_t cspin = low_signed(cs);
+  kept_in_memory(C);  // used only after the six host calls
+  kept_in_memory(x);
   PinHandle csh, dch;
   csh.mask = pin_mask(cspin);
   dch.mask = pin_mask(cdpin);
@@ -106,20 +113,9 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
   const int32_t height = low_signed(h);
   open_window(csh, dch, x, y, width, height);
   const int32_t num = wrap_mul(2, wrap_mul(width, height));
-  // Each byte waits out the one before it (num is even: whole pixels); the next byte is
-  // fetched while one shifts, so that only the read of SPI1BUF and the write of the next
-  // byte follow the end of a byte.
-  if (num > 0) {
+  if (num > 0) {  // whole pixels: num is even
     const unsigned char* p = reinterpret_cast<const unsigned char*>(C);
-    const unsigned char* const end = p + num;
-    uint32_t next = *p++;
-    for (;;) {
-      spi_write(next);
-      const bool more = p != end;
-      if (more) next = *p++;
-      spi_complete();
-      if (!more) break;
-    }
+    spi_send_all(p, p + num);
   }
   drive_high(csh);
   return 0;
@@ -128,6 +124,10 @@ extern "C" long long int DisplayBitmap(long long int* cd, long long int* cs, cha
 extern "C" long long int SetRegion(long long int* x, long long int* y, long long int* w, long long int* h) {
   const int32_t cspin = OptionsPtr()->LCD_CS;
   const int32_t cdpin = OptionsPtr()->LCD_CD;
+  kept_in_memory(x);  // used only after the five host calls
+  kept_in_memory(y);
+  kept_in_memory(w);
+  kept_in_memory(h);
   PinHandle csh, dch;
   csh.mask = pin_mask(cspin);
   dch.mask = pin_mask(cdpin);

@@ -3,6 +3,11 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without the second scheduling pass and without following jumps in common
+// subexpressions: scheduled, the axis loop's loads move ahead of its calls and leave
+// four call delay slots empty (28 and 12 bytes of the routines).
+#pragma GCC optimize("no-schedule-insns2", "no-cse-follow-jumps")
+
 using namespace mxr;
 
 namespace {

@@ -3,6 +3,10 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting: it keeps a 64-bit copy of the ring counter
+// for the comparison with al, two more words kept across the pixel calls (24 bytes).
+#pragma GCC optimize("no-ivopts")
+
 using namespace mxr;
 
 namespace {

@@ -5,8 +5,13 @@
 
 // Built without induction-variable rewriting and loop-invariant motion: what they derive
 // and hoist would live across the host calls of every pixel, each value in a saved
-// register or a stack slot (96 bytes of the routine).
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+// register or a stack slot (96 bytes of the routine). The allocation switches after them
+// (variables kept apart, expressions not moved to their uses, registers renamed, no
+// jump threading, no sinking or hoisting of code) leave 12 fewer stack loads and stores
+// around those calls: 48 bytes more, each of them measured in this set.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants", "no-schedule-insns2", \
+                     "no-tree-coalesce-vars", "rename-registers", "no-tree-ter", \
+                     "no-thread-jumps", "no-tree-sink", "no-code-hoisting")
 
 using namespace mxr;
 
@@ -20,6 +25,11 @@ using Error = long long int;
 MXR_INLINE bool beyond_32_bits(Error e) {
   const uint64_t bits = static_cast<uint64_t>(e);
   return static_cast<int32_t>(bits >> 32) + static_cast<int32_t>(static_cast<uint32_t>(bits) >> 31) > 0;
+}
+
+// Whether x < y as 64-bit signed values, its word comparisons joined without branches.
+MXR_INLINE bool before(HostInt x, HostInt y) {
+  return (x.hi < y.hi) | ((x.hi == y.hi) & (x.lo < y.lo));
 }
 
 MXR_INLINE Error magnitude(Error e) { return e < 0 ? -e : e; }
@@ -91,9 +101,11 @@ struct Shader {
 
   // Folds the last shade into max and min and echoes it on the console as a line.
   MXR_INLINE void report() const {
-    const long long int shade = a;
-    if (shade < *min) store_signed(min, a);
-    if (shade > *max) store_signed(max, a);
+    // Each bound's two words are compared without a branch between them, so that its
+    // address is loaded once.
+    const HostInt shade{static_cast<uint32_t>(a), a >> 31};
+    if (before(shade, load_int(min))) store_signed(min, a);
+    if (before(load_int(max), shade)) store_signed(max, a);
     char ca[14];
     FormatInteger(ca, a, 10);
     // A shade's text has at most 11 characters, so the end and its three bytes fit.

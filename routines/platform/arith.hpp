@@ -23,6 +23,14 @@ MXR_INLINE int32_t opaque(int32_t v) {
   __asm__("" : "+r"(v));
   return v;
 }
+// v, an argument, from here on taken from memory: the compiler must assume the empty asm
+// changed it there, so it reads v again where it is next used. An argument used only
+// after a routine's host calls is then read from its slot in the caller's argument area
+// instead of being held in a saved register (a save, a restore and a move) across them.
+template <class T>
+MXR_INLINE void kept_in_memory(T& v) {
+  __asm__("" : "+m"(v));
+}
 // n / d truncated toward zero; the one overflowing quotient, -2^31 / -1, wraps to -2^31.
 MXR_INLINE int32_t divide(int32_t n, int32_t d) { return backend::divide(n, d); }
 

@@ -53,9 +53,10 @@ extern "C" long long int NECreceive(long long int* portname, long long int* pinn
   if (i == 1) return 255;  // a repeat frame: the leader, one mark, silence
   if (i != kSpaces) return 0;
 
+  // Bit j is one when the space after mark j + 1 exceeds a quarter of the leader space;
+  // the spaces are taken from the last, so each shifts in below the ones after it.
   const uint32_t bitlength = log[0] >> 2;
   uint32_t bits = 0;
-  for (uint32_t j = 0; j < 32; ++j)
-    if (log[j + 1] > bitlength) bits |= 1u << j;
+  for (uint32_t j = kSpaces - 1; j != 0; --j) bits = bits << 1 | (log[j] > bitlength);
   return result_unsigned(address_and_command(bits));
 }

@@ -19,10 +19,11 @@ inline constexpr uint32_t kSamples = 40;
 // packet of n bytes leaves 11 n - 1 samples (10, 21 or 32).
 inline constexpr uint32_t kFrameSamples = 11;
 
-// The byte whose bit n is sample `first` + n.
+// The byte whose bit n is sample `first` + n (each sample is 0 or 1): the samples are
+// taken from the last, so each shifts in below the ones after it.
 MXR_INLINE uint8_t byte_from(const uint8_t* log, uint32_t first) {
   uint32_t b = 0;
-  for (uint32_t n = 0; n < 8; ++n) b |= static_cast<uint32_t>(log[first + n]) << n;
+  for (uint32_t n = first + 8; n != first;) b = b << 1 | log[--n];
   return static_cast<uint8_t>(b);
 }
 

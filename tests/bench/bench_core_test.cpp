@@ -222,10 +222,13 @@ TEST_F(HostServices, FloatArithmeticIsSinglePrecision) {
 TEST_F(HostServices, FormatIntegerWritesDigitsAndATerminator) {
   const uint32_t buffer = host.allocate(32);
   const int64_t v = -9876543210;
-  call(Slot::FormatInteger, {buffer, 0, static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), 10});
+  const uint32_t lo = static_cast<uint32_t>(v), hi = static_cast<uint32_t>(v >> 32);
+  call(Slot::FormatInteger, {buffer, 0xDEADBEEF, lo, hi, 10});  // a1: what the routine left there
   char text[16] = {};
   std::memcpy(text, chip.memory().bytes(buffer, 12).data(), 12);
   EXPECT_STREQ(text, "-9876543210");
+  // a1 only aligns the value to a2/a3: the record holds the call's arguments, not it
+  EXPECT_EQ(host.calls().back().args, (std::vector<uint32_t>{buffer, 0, lo, hi, 10}));
 }
 
 TEST_F(HostServices, DataSlotsAndPinServices) {

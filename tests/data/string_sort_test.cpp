@@ -14,6 +14,7 @@ namespace mxr::test {
 namespace {
 
 using bench::HostValue;
+using mxr::Value;
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -118,10 +119,46 @@ TEST_P(StringSort, ExchangeMovesOnlyTheBytesOfEitherString) {
   EXPECT_EQ(call_on(area, 2, 4, -1), expected);
   // The maximum length is the low word only.
   EXPECT_EQ(call_on(area, 2, (int64_t{1} << 32) | 4, -1), expected);
+  // Between two other slots: "CATDOG" and "A" exchange 7 of their 9 bytes.
+  const Bytes middle{0, 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q',  //
+                     6, 'C', 'A', 'T', 'D', 'O', 'G', 'x', 'y',  //
+                     1, 'A', 'r', 's', 't', 'u', 'v', 'w', 'z',  //
+                     1, 'Z', 'k', 'k', 'k', 'k', 'k', 'k', 'k'};
+  const Bytes middle_sorted{0, 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q',  //
+                            1, 'A', 'r', 's', 't', 'u', 'v', 'x', 'y',  //
+                            6, 'C', 'A', 'T', 'D', 'O', 'G', 'w', 'z',  //
+                            1, 'Z', 'k', 'k', 'k', 'k', 'k', 'k', 'k'};
+  EXPECT_EQ(call_on(middle, 4, 8, -1), middle_sorted);
   // A string is compared by its own bytes only: the 'z' left after "A" in its slot does
   // not make it sort after "AB".
   EXPECT_EQ(call_on({2, 'A', 'B', 'x', 1, 'A', 'z', 'w'}, 2, 3, -1),
             (Bytes{1, 'A', 'z', 'x', 2, 'A', 'B', 'w'}));
+}
+
+TEST_P(StringSort, ExchangesStayInsideArraysAtEveryAlignment) {
+  // Full strings in reverse order: every pair is exchanged whole, the first and last
+  // pairs included, with the array placed off its alignment by 0 to 3 bytes and fenced
+  // on both sides, so that its start and end fall at every place in a word.
+  for (int maxlength : {3, 4, 6, 16}) {
+    for (uint32_t misalign = 0; misalign < 4; ++misalign) {
+      std::vector<Bytes> strings;
+      for (char c : std::string("FEDCBA")) strings.push_back(Bytes(maxlength, static_cast<uint8_t>(c)));
+      strings[2].back() = 'Z';  // the texts differ past the first byte too
+      Value sarray = Value::area(string_array(strings, maxlength));
+      sarray.misalign = misalign;
+      bench::CallOptions apart;
+      apart.placement = bench::CallOptions::Placement::Apart;
+      const bench::CallRecord r = b().call(
+          "stringsort", {sarray, Value::integer(6), Value::integer(maxlength)}, apart);
+      const std::string where = "maxlength " + std::to_string(maxlength) + ", misalign " +
+                                std::to_string(misalign);
+      ASSERT_FALSE(r.fault.has_value()) << where << ": " << r.fault->report();
+      std::sort(strings.begin(), strings.end());
+      ASSERT_EQ(r.changed.size(), 1u) << where;
+      EXPECT_EQ(r.changed[0].now.bytes, string_array(strings, maxlength)) << where;
+      EXPECT_EQ(r.signed_result(), -1) << where;
+    }
+  }
 }
 
 TEST_P(StringSort, FewerThanTwoStringsLeaveTheArrayAloneAndReturnZero) {

@@ -111,6 +111,50 @@ TEST_P(SpiDisplay, BitmapLandsInTheWindowOnBothPackages) {
   }
 }
 
+// Each byte of a rectangle goes alone at the fastest SCK, whatever the core and bus cost:
+// SPI1BUF written, SPI1STAT read until it shows SRMT, SPI1BUF read once, and only then
+// the next byte written; the pixel bytes in buffer order after the window's eleven.
+TEST_P(SpiDisplay, EachBitmapByteIsWrittenWaitedOutAndReadBackOnce) {
+  using sfr::SPI1BUF;
+  using sfr::SPI1STAT;
+  for (const bench::TimingProfile& profile :
+       {bench::TimingProfile::fast(), bench::TimingProfile::typical(), bench::TimingProfile::slow()}) {
+    SCOPED_TRACE(profile.name);
+    wire(Pinout::Pin28, 0);  // SCK = PBCLK / 2
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 2 * 5 * 3; ++i) pixels.push_back(static_cast<uint8_t>(0xC3 + 29 * i));
+    bench::CallOptions options;
+    options.log = true;
+    options.timing = profile;
+    const bench::CallRecord r =
+        b().call("DisplayBitmap", {Value::integer(dc_), Value::integer(cs_), Value::area(pixels), Value::integer(3),
+                                   Value::integer(4), Value::integer(5), Value::integer(3)},
+                 options);
+    ASSERT_FALSE(r.fault) << r.fault->report();
+    EXPECT_EQ(r.spi_sck_hz, b().clock().pbclk_hz() / 2.0);
+    enum class Byte { Done, Shifting, Out } state = Byte::Done;
+    std::vector<uint8_t> written;
+    for (const bench::LogEntry& e : r.log) {
+      const bool read = e.kind == bench::LogEntry::Kind::SfrRead;
+      if (e.address == SPI1BUF::address && !read) {
+        EXPECT_EQ(state, Byte::Done) << "byte " << written.size() << " written before the last was read back";
+        written.push_back(static_cast<uint8_t>(e.value));
+        state = Byte::Shifting;
+      } else if (e.address == SPI1STAT::address && read) {
+        EXPECT_EQ(state, Byte::Shifting) << "SPI1STAT read after SRMT showed, byte " << written.size();
+        if (e.value & SPI1STAT::SRMT.mask) state = Byte::Out;
+      } else if (e.address == SPI1BUF::address) {
+        EXPECT_EQ(state, Byte::Out) << "SPI1BUF read before SRMT or twice, byte " << written.size();
+        state = Byte::Done;
+      }
+    }
+    EXPECT_EQ(state, Byte::Done);
+    ASSERT_EQ(written.size(), 11u + pixels.size());
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 11, written.end()), pixels);
+    expect_each_byte_alone();
+  }
+}
+
 TEST_P(SpiDisplay, WindowBytesAreTheLow16BitsOfStartAndLast) {
   struct Case {
     int64_t x, w;

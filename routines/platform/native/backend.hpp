@@ -51,6 +51,29 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(l1 - l2);
 }
 
+// Sends the bytes from p up to end (p < end) through a serial port polled by status: each
+// byte is written to the data register, the status register is read until it shows
+// `done` (no time limit), and the data register is read once and dropped.
+template <HostAddr kData, HostAddr kStatus, uint32_t kDone>
+MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* end) {
+  for (; p != end; ++p) {
+    store32(kData, *p);
+    while ((load32(kStatus) & kDone) == 0) {
+    }
+    (void)load32(kData);
+  }
+}
+
+// Exchanges the bytes from a on, below a_end, with as many from b on, and leaves a and b
+// past them; a_end - a is a multiple of four.
+MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsigned char* a_end) {
+  for (; a != a_end; ++a, ++b) {
+    const unsigned char t = *a;
+    *a = *b;
+    *b = t;
+  }
+}
+
 template <class T>
 MXR_INLINE T* object_at(HostAddr a) {
   return static_cast<T*>(native_pointer(a));

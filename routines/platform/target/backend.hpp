@@ -118,6 +118,82 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(order);
 }
 
+// Sends the bytes from p up to end (p < end) through a serial port polled by status: each
+// byte is written to the data register, the status register is read until it shows
+// `done` (no time limit), and the data register is read once and dropped. Written out
+// because the compiler tests for the last byte and steps the pointer after the wait;
+// here both happen, and the next byte is loaded, while a byte shifts, so only the read of
+// the data register lies between the poll that sees `done` and the next write. At one
+// cycle a word the polls read the status 4, 8, 12 and 16 cycles after the write: a byte
+// that takes 16 (SPI at SCK = PBCLK / 2) is seen out on the cycle it ends, and the next
+// write follows 5 cycles later.
+template <HostAddr kData, HostAddr kStatus, uint32_t kDone>
+MXR_INLINE void send_bytes_polled(const unsigned char* p, const unsigned char* end) {
+  constexpr HostAddr kBase = kData & 0xFFFF0000u;
+  static_assert((kStatus & 0xFFFF0000u) == kBase && (kData & 0x8000u) == 0 &&
+                    (kStatus & 0x8000u) == 0 && kDone <= 0xFFFF,
+                "the two registers share one base; offsets and mask fit the immediates");
+  uint32_t next, seen;
+  __asm__ volatile(
+      ".set push\n\t.set noreorder\n\t"
+      "b     2f\n\t"
+      " lbu  %[next], 0(%[p])\n"
+      "1:\n\t"
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 1b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n"
+      "2:\n\t"
+      "sw    %[next], %[data](%[base])\n\t"
+      "addiu %[p], %[p], 1\n\t"
+      "bnel  %[p], %[end], 1b\n\t"
+      " lbu  %[next], 0(%[p])\n"  // annulled after the last byte: none past end is read
+      "3:\n\t"                     // the last byte
+      "lw    %[seen], %[status](%[base])\n\t"
+      "andi  %[seen], %[seen], %[done]\n\t"
+      "beqz  %[seen], 3b\n\t"
+      " nop\n\t"
+      "lw    %[seen], %[data](%[base])\n\t"
+      ".set pop"
+      : [p] "+r"(p), [next] "=&r"(next), [seen] "=&r"(seen)
+      : [end] "r"(end), [base] "r"(kBase), [data] "i"(kData & 0xFFFF),
+        [status] "i"(kStatus & 0xFFFF), [done] "i"(kDone)
+      : "memory");
+}
+
+// Exchanges the bytes from a on, below a_end, with as many from b on, four a round
+// through unaligned word loads and stores (little-endian: lwr/swr at a word's first byte,
+// lwl/swl at its last), and leaves a and b past them; a_end - a is a multiple of four, 0
+// included. A load reads the whole aligned words around the four bytes it moves (up to
+// three bytes before and after them), so the caller keeps those words inside memory it
+// may read. Written out because the compiler moves such bytes one at a time, two loads
+// and two stores each, where a round of these costs 11 instructions for four.
+MXR_INLINE void exchange_words(unsigned char*& a, unsigned char*& b, const unsigned char* a_end) {
+  uint32_t wa, wb;
+  __asm__(
+      ".set push\n\t.set noreorder\n\t"
+      "beq   %[a], %[end], 2f\n\t"
+      " nop\n"
+      "1:\n\t"
+      "lwr   %[wa], 0(%[a])\n\t"
+      "lwl   %[wa], 3(%[a])\n\t"
+      "lwr   %[wb], 0(%[b])\n\t"
+      "lwl   %[wb], 3(%[b])\n\t"
+      "swr   %[wa], 0(%[b])\n\t"  // wa first: wb's load has not landed yet
+      "swl   %[wa], 3(%[b])\n\t"
+      "swr   %[wb], 0(%[a])\n\t"
+      "swl   %[wb], 3(%[a])\n\t"
+      "addiu %[a], %[a], 4\n\t"
+      "bne   %[a], %[end], 1b\n\t"
+      " addiu %[b], %[b], 4\n"
+      "2:\n\t"
+      ".set pop"
+      : [a] "+r"(a), [b] "+r"(b), [wa] "=&r"(wa), [wb] "=&r"(wb)
+      : [end] "r"(a_end)
+      : "memory");
+}
+
 // Calls the host routine at fn with the O32 soft-float convention.
 template <class R, class... A>
 MXR_INLINE R call(HostAddr fn, A... args) {
