@@ -128,7 +128,7 @@ struct EmulatedEngine::Run {
     uint32_t access, address;
   };
   std::vector<ByteStore> byte_stores;
-  uint64_t byte_stores_block = 0;
+  uint64_t byte_stores_block = ~uint64_t{0};
   uint32_t stack_low = layout::kStackTop;  // the lowest stack byte the call touched
   // The bytes each refused store overwrote (the emulator reports a store before making it
   // and cannot cancel it; a partial-word store goes on with its other bytes), put back in
@@ -140,6 +140,7 @@ struct EmulatedEngine::Run {
   std::vector<Overwritten> undo;
   std::exception_ptr error;   // the first failure seen inside a callback
   uint32_t stop_pc = 0;       // where it was seen
+  uint8_t* sfr_window = nullptr;  // the emulator's bytes of the SFR window
 
   std::string where() const {
     char text[96];
@@ -190,11 +191,37 @@ struct EmulatedEngine::Run {
   }
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
-  // line code, so the n-th data access of a block (from 0) is made by the load or store
-  // whose accesses, counted in order, reach n. Found by a scan of the block, so only when
-  // a fault or an SFR access needs it.
+  // line code, so the n-th data access of a block (from 0) is made by its n-th load or
+  // store. Looked up in the routine's loads and stores, listed when a fault or an SFR
+  // access first needs them; a block that stored single bytes is counted through, since
+  // a partial-word store among them may have made an access per byte.
   uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
+    if (byte_stores_block == block_start) return counted_access_pc(n);
+    if (accesses_before.empty()) list_accesses();
+    const size_t k = accesses_before[(block_address - code_base) / 4] + size_t{n};
+    if (k < access_words.size()) {
+      const uint32_t pc = code_base + 4 * access_words[k];
+      if (pc < block_end) return pc;
+    }
+    return block_address;
+  }
+  // Per word of the routine the loads and stores before it, and each one's word.
+  mutable std::vector<uint32_t> accesses_before;
+  mutable std::vector<uint32_t> access_words;
+  void list_accesses() const {
+    const auto words = machine.memory().bytes(code_base, code_end - code_base);
+    accesses_before.reserve(words.size() / 4 + 1);
+    for (uint32_t i = 0; 4 * i + 4 <= words.size(); ++i) {
+      accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
+      uint32_t word;
+      std::memcpy(&word, words.data() + 4 * i, 4);
+      if (is_load_or_store(word)) access_words.push_back(i);
+    }
+    accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
+  }
+  // The load or store whose accesses, counted in order through the block, reach n.
+  uint32_t counted_access_pc(uint32_t n) const {
     auto words = machine.memory().bytes(block_address, block_end - block_address);
     uint32_t first = 0;  // the number of the next load or store's first access
     for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
@@ -211,7 +238,7 @@ struct EmulatedEngine::Run {
   // for swl and swr one for each byte stored, from the word's byte its address names.
   uint32_t accesses_of(uint32_t word, uint32_t first) const {
     const uint32_t op = word >> 26;
-    if ((op != kSwl && op != kSwr) || byte_stores_block != block_start) return 1;
+    if (op != kSwl && op != kSwr) return 1;
     for (const ByteStore& b : byte_stores)
       if (b.access == first) return op == kSwl ? (b.address & 3) + 1 : 4 - (b.address & 3);
     return 1;  // not made yet
@@ -282,6 +309,26 @@ using Run = EmulatedEngine::Run;
 
 // Every callback catches everything: no exception may unwind through the emulator.
 
+// A block outside the routine (a host trampoline, or a fetch the fence refuses), or the
+// instruction limit reached: apart, so that the routine's own blocks stay cheap to enter.
+[[gnu::noinline]] void leave_routine(uc_engine* uc, Run& r, uint32_t address, uint32_t size, uint32_t from) {
+  if (r.retired > r.options.instruction_limit) {
+    r.stop(uc, FaultKind::Hang, address, address,
+           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
+    return;
+  }
+  try {
+    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+      r.serve_host_call(uc, address);
+      return;
+    }
+  } catch (...) {
+    r.stop_with_current_exception(uc, address);
+    return;
+  }
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+}
+
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
@@ -294,22 +341,8 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.accesses_in_block = 0;
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
-  if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, FaultKind::Hang, address, address,
-           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
-    return;
-  }
-  if (r.in_code(address, size)) return;
-  try {
-    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
-      r.serve_host_call(uc, address);
-      return;
-    }
-  } catch (...) {
-    r.stop_with_current_exception(uc, address);
-    return;
-  }
-  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+  if (r.retired <= r.options.instruction_limit && r.in_code(address, size)) return;
+  leave_routine(uc, r, address, size, from);
 }
 
 // An access the grants do not cover: the fault, and the bytes a refused store overwrites
@@ -331,10 +364,52 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
                                                        : 0);
 }
 
-void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
+// A routine's SFR access at the cycle its instruction issues.
+uint32_t sfr_read(uc_engine* uc, Run& r, uint32_t address, unsigned size) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    return r.machine.chip().routine_sfr_read(address, size);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+    return 0;
+  }
+}
+
+void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t value) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    r.machine.chip().routine_sfr_write(address, size, value);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+  }
+}
+
+// The SFR window is memory the emulator reads and writes directly, served by the access
+// hook: before a load, the register's value is put where the load then finds it (a fault
+// leaves 0 there); a store is handed to the register. The hook costs the emulator far
+// less per access than a memory-mapped I/O region's dispatch. The window's aliases in
+// kseg0 and useg reach the same bytes, but the fence refuses them before they get here.
+void serve_sfr(uc_engine* uc, Run& r, uc_mem_type type, uint32_t address, int size, int64_t value) {
+  const uint32_t offset = address - Memory::kSfr.base;
+  const auto bytes = static_cast<unsigned>(size);
+  if (offset % bytes != 0) return;  // the address error the processor raises next
+  if (type == UC_MEM_WRITE) {
+    if (bytes == 1) r.note_byte_store(r.accesses_in_block, address);
+    return sfr_write(uc, r, address, bytes, static_cast<uint32_t>(value));
+  }
+  const uint32_t v = sfr_read(uc, r, address, bytes);
+  if (bytes == sizeof v)
+    std::memcpy(r.sfr_window + offset, &v, sizeof v);
+  else
+    std::memcpy(r.sfr_window + offset, &v, std::min<size_t>(bytes, sizeof v));
+}
+
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
-  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  if (Memory::kSfr.contains(address)) return serve_sfr(uc, r, type, address, size, value);
   const bool write = type == UC_MEM_WRITE;
   if (r.ram_wait | r.flash_wait) add_data_wait(r, address);
   const uint32_t access = r.accesses_in_block++;
@@ -383,32 +458,6 @@ void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto pc = static_cast<uint32_t>(address);
   r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
-}
-
-uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    return r.machine.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-    return 0;
-  }
-}
-
-void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  if (size == 1)
-    r.note_byte_store(r.accesses_in_block, Memory::kSfr.base + static_cast<uint32_t>(offset));
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    r.machine.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
-                                     static_cast<uint32_t>(value));
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-  }
 }
 
 // The processor as a debugger sees it while a call waits in a hook or after it ended.
@@ -469,7 +518,8 @@ struct EmulatedEngine::Emulator {
           "open");
     check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
     void* user = &run;
-    check(uc_mmio_map(uc, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+    check(uc_mem_map_ptr(uc, Memory::kSfr.base, Memory::kSfr.size, UC_PROT_READ | UC_PROT_WRITE,
+                         sfr_window.data()),
           "map SFRs");
     uc_hook h;
     check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
@@ -534,6 +584,8 @@ struct EmulatedEngine::Emulator {
     return emulator;
   }
 
+  // What a load from the SFR window finds: the value its hook put there.
+  std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
   bool mapped = false;
@@ -707,6 +759,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     debugger_->started({name, base, size, entry});
   }
 
+  r.sfr_window = emulator_->sfr_window.data();
   emulator_->run = &r;
   const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   emulator_->run = nullptr;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   app.add_option("after", after, "the package folder after the change");
   app.add_option("routines", s.routines, "routines to compare (default: every covered one)");
   CLI11_PARSE(app, argc, argv);
-  if (!digests.empty()) {  // the positionals are routines, not package folders
+  if (!digests.empty()) {  // the positionals are routines
     for (std::string* name : {&after, &before})
       if (!name->empty()) s.routines.insert(s.routines.begin(), std::exchange(*name, {}));
   } else if (after.empty()) {
