@@ -2,11 +2,6 @@
 #include "graphics.h"
 #include "platform.hpp"
 
-// Built without induction-variable rewriting and loop-invariant motion: what they derive
-// and hoist would live across each run's host call in saved registers or stack slots (4
-// and 20 bytes of the routines).
-#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
-
 using namespace mxr;
 
 namespace {
@@ -24,40 +19,13 @@ MXR_INLINE void order_by_row(Vertex& earlier, Vertex& later) {
   later = {swap ? e.x : l.x, swap ? e.y : l.y};
 }
 
-MXR_INLINE void run(int32_t a, int32_t b, int32_t y, uint32_t colour) {
-  if (b < a) {
-    const int32_t t = a;
-    a = b;
-    b = t;
-  }
-  FillRectangle(a, y, b, y, colour);
-}
-
 MXR_INLINE int32_t least(int32_t a, int32_t b) { return b < a ? b : a; }
 MXR_INLINE int32_t greatest(int32_t a, int32_t b) { return b > a ? b : a; }
-
-// An edge walked row by row from its start vertex: the accumulated numerator replaces a
-// multiplication per row, and the one division per row truncates toward zero, so the
-// run end moves toward the start vertex, never away from it.
-struct Edge {
-  int32_t x, dx, dy;
-  int32_t s = 0;
-  MXR_INLINE int32_t next() {
-    const int32_t at = wrap_add(x, divide(s, dy));
-    s = wrap_add(s, dx);
-    return at;
-  }
-  // The edge that goes on from this one's end vertex to the far end of `whole`, which
-  // starts where this one does: v1-v2 from v0-v1 and v0-v2.
-  MXR_INLINE Edge continued_to(const Edge& whole) const {
-    return Edge{wrap_add(x, dx), wrap_sub(whole.dx, dx), wrap_sub(whole.dy, dy)};
-  }
-};
 
 // One run per row from the top vertex's row to the bottom one's, in row order, between
 // the long edge v0-v2 and a short edge: v0-v1 for the upper section, v1-v2 from row y1
 // on (from the first row when the top is flat; never when the bottom is flat, where the
-// upper section ends on y2). The loop stops on its last row rather than past it, so
+// upper section ends on y2). The run loop stops on its last row rather than past it, so
 // rows at the ends of the 32-bit range end it too.
 MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) {
   order_by_row(v0, v1);
@@ -68,17 +36,9 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
                   colour);
     return;
   }
-  Edge long_edge{v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y)};
-  Edge short_edge{v0.x, wrap_sub(v1.x, v0.x), wrap_sub(v1.y, v0.y)};
-  const int32_t turn = v1.y, last = v2.y;
-  int32_t y = wrap_sub(v0.y, 1);
-  do {
-    y = wrap_add(y, 1);
-    if (y == turn && turn != last) short_edge = short_edge.continued_to(long_edge);
-    const int32_t a = short_edge.next();
-    const int32_t b = long_edge.next();
-    run(a, b, y, colour);
-  } while (y != last);
+  const EdgeWalk long_edge{v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y), 0};
+  const EdgeWalk short_edge{v0.x, wrap_sub(v1.x, v0.x), wrap_sub(v1.y, v0.y), 0};
+  FillRuns(long_edge, short_edge, colour, v0.y, v1.y == v2.y ? v2.y : wrap_sub(v1.y, 1), v2.y);
 }
 
 }  // namespace
