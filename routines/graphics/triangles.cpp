@@ -2,6 +2,10 @@
 #include "graphics.h"
 #include "platform.hpp"
 
+// Built without induction-variable rewriting and loop-invariant motion: what they derive
+// and hoist would live across each run's host call in saved registers or stack slots.
+#pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
+
 using namespace mxr;
 
 namespace {
@@ -36,9 +40,14 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
                   colour);
     return;
   }
-  const EdgeWalk long_edge{v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y), 0};
-  const EdgeWalk short_edge{v0.x, wrap_sub(v1.x, v0.x), wrap_sub(v1.y, v0.y), 0};
-  FillRuns(long_edge, short_edge, colour, v0.y, v1.y == v2.y ? v2.y : wrap_sub(v1.y, 1), v2.y);
+  // The short edge of the first row runs to v1 from v0, or to v2 from v1 when the top is
+  // flat; its section ends on y1 - 1, or on y2 when it reaches v2.
+  const bool flat_top = v1.y == v0.y;
+  const Vertex to = flat_top ? v2 : v1;
+  const int32_t from = flat_top ? v1.x : v0.x;
+  FillRuns({v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y)},
+           {from, wrap_sub(to.x, from), wrap_sub(to.y, v0.y)}, colour, v0.y,
+           to.y == v2.y ? v2.y : wrap_sub(to.y, 1), v2.y);
 }
 
 }  // namespace
@@ -48,16 +57,16 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
 extern "C" long long int triangle(long long int* xx0, long long int* yy0, long long int* xx1,
                                   long long int* yy1, long long int* xx2, long long int* yy2,
                                   long long int* c, long long int* fc) {
-  // The outline's addresses wait in memory while the fill runs, so that the registers
-  // that survive host calls are all the fill's.
-  long long int* volatile const parked[] = {xx0, yy0, xx1, yy1, xx2, yy2, c, fc};
   if (!is_minus_one(fc)) {
     fill_triangle({low_signed(xx0), low_signed(yy0)}, {low_signed(xx1), low_signed(yy1)},
                   {low_signed(xx2), low_signed(yy2)}, low_unsigned(fc));
   }
-  if (!same_value(parked[6], parked[7])) {
-    const uint32_t colour = low_unsigned(parked[6]);
-    long long int* const v[] = {parked[0], parked[1], parked[2], parked[3], parked[4], parked[5]};
+  // The outline's addresses are read again from the argument slots, so that the
+  // registers that survive host calls are all the fill's.
+  kept_in_memory(xx0, yy0, xx1, yy1, xx2, yy2, c, fc);
+  if (!same_value(c, fc)) {
+    const uint32_t colour = low_unsigned(c);
+    long long int* const v[] = {xx0, yy0, xx1, yy1, xx2, yy2};  // read once for the three lines
     DrawLine(low_signed(v[0]), low_signed(v[1]), low_signed(v[2]), low_signed(v[3]), 1, colour);
     DrawLine(low_signed(v[2]), low_signed(v[3]), low_signed(v[4]), low_signed(v[5]), 1, colour);
     DrawLine(low_signed(v[4]), low_signed(v[5]), low_signed(v[0]), low_signed(v[1]), 1, colour);
@@ -69,13 +78,14 @@ extern "C" long long int triangle(long long int* xx0, long long int* yy0, long l
 extern "C" long long int triangles(long long int* numberoftriangles, long long int* xx0,
                                    long long int* yy0, long long int* xx1, long long int* yy1,
                                    long long int* xx2, long long int* yy2, long long int* col) {
-  // The arrays' addresses wait in memory while a fill runs, as in triangle.
-  long long int* volatile const parked[] = {numberoftriangles, xx0, yy0, xx1, yy1, xx2, yy2, col};
-  for (int32_t nt = 0; less_than(nt, parked[0]); ++nt) {
-    fill_triangle({low_signed(parked[1] + nt), low_signed(parked[2] + nt)},
-                  {low_signed(parked[3] + nt), low_signed(parked[4] + nt)},
-                  {low_signed(parked[5] + nt), low_signed(parked[6] + nt)},
-                  low_unsigned(parked[7] + nt));
+  // The arrays' addresses are read from the argument slots for each triangle, so that
+  // the registers that survive host calls are all the fill's.
+  for (int32_t nt = 0;; ++nt) {
+    kept_in_memory(numberoftriangles, xx0, yy0, xx1, yy1, xx2, yy2, col);
+    if (!less_than(nt, numberoftriangles)) break;
+    fill_triangle({low_signed(xx0 + nt), low_signed(yy0 + nt)},
+                  {low_signed(xx1 + nt), low_signed(yy1 + nt)},
+                  {low_signed(xx2 + nt), low_signed(yy2 + nt)}, low_unsigned(col + nt));
   }
   return 0;
 }

@@ -6,10 +6,12 @@
 
 namespace mxr {
 
-// An edge walked one row at a time: its run end on a row is x + s / dy, the quotient
-// truncated toward zero, and s then grows by dx (sums wrap).
+// An edge walked one row at a time from its start vertex (x, its first row) toward the
+// vertex dx columns and dy rows on: its run end on the k-th row after the first is
+// x + s / dy with s = k dx (sums wrap) and the quotient truncated toward zero, so the end
+// moves toward the start vertex, never away from it.
 struct EdgeWalk {
-  int32_t x, dx, dy, s;
+  int32_t x, dx, dy;
 };
 
 }  // namespace mxr

@@ -112,8 +112,8 @@ MXR_INLINE R call(HostAddr fn, A... args) {
 }
 
 // A triangle's runs, rows y to last, through the fill routine behind kHookSlot (both
-// words read for every row), with both edges stepped and the second turned after row end
-// (or first, when it has no rows) as on the chip.
+// words read for every row), each edge's end x + s / dy with s from 0 stepped by dx, the
+// second edge turned after row end unless it is last, as on the chip.
 template <HostAddr kHookSlot>
 MXR_INLINE void fill_runs(EdgeWalk first, EdgeWalk second, uint32_t colour, int32_t y,
                           int32_t end, int32_t last) {
@@ -123,21 +123,18 @@ MXR_INLINE void fill_runs(EdgeWalk first, EdgeWalk second, uint32_t colour, int3
   const auto difference = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
   };
-  const auto turn = [&] {
-    second = {sum(second.x, second.dx), difference(first.dx, second.dx),
-              difference(first.dy, second.dy), 0};
-    end = last;
-  };
-  if (second.dy == 0) turn();
-  for (;; y = sum(y, 1)) {
-    const int32_t a = sum(first.x, divide(first.s, first.dy));
-    const int32_t b = sum(second.x, divide(second.s, second.dy));
-    first.s = sum(first.s, first.dx);
-    second.s = sum(second.s, second.dx);
+  for (int32_t s0 = 0, s1 = 0;; y = sum(y, 1)) {
+    const int32_t a = sum(first.x, divide(s0, first.dy));
+    const int32_t b = sum(second.x, divide(s1, second.dy));
+    s0 = sum(s0, first.dx);
+    s1 = sum(s1, second.dx);
     call<void>(load32(load32(kHookSlot)), b < a ? b : a, y, b < a ? a : b, y, colour);
-    if (y != end) continue;
-    if (end == last) return;
-    turn();
+    if (y == last) return;
+    if (y == end) {
+      second = {sum(second.x, second.dx), difference(first.dx, second.dx),
+                difference(first.dy, second.dy)};
+      s1 = 0;
+    }
   }
 }
 
