@@ -613,6 +613,18 @@ TEST(Cli, RunMakesItsCallsOnOneBench) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r, ":2: the call stopped; the lines after it did not run")) << r.out;
   EXPECT_FALSE(has(r, ":3: npins")) << r.out;
+  // Only a comment and a blank line after it: no line was left unrun.
+  TempFile stops_last("stops_last.txt", "npins\nEllipse 100 100 20 12 255 65280\n# done\n\n");
+  r = mxr("run " + stops_last.path + " --limit 1000");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(has(r, "did not run")) << r.out;
+  // With --json the calls up to the stop are still one document.
+  r = mxr_stdout("run " + stops.path + " --limit 1000 --json");
+  EXPECT_EQ(r.status, 1);
+  const auto stopped = nlohmann::json::parse(r.out);
+  ASSERT_EQ(stopped["calls"].size(), 2u);
+  EXPECT_EQ(stopped["calls"][1]["line"], 2);
+  EXPECT_EQ(stopped["format"], 1);
 
   // The host values of one call make room for the next: more calls than the heap holds
   // values for at once.
@@ -625,6 +637,11 @@ TEST(Cli, RunMakesItsCallsOnOneBench) {
   r = mxr_stdout("run - < " + calls.path);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(has(r, "== -:3: npins")) << r.out;
+  // Standard input is checked to its end before its first call runs, as a file is.
+  r = mxr("run - < " + bad.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r, "mxr: -:2: power: ")) << r.out;
+  EXPECT_FALSE(has(r, "result:")) << r.out;
 }
 
 TEST(Cli, LoadAddressFollowsSeedOrAt) {

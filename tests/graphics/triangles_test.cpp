@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "tests/graphics/drawing.hpp"
@@ -175,6 +178,128 @@ TEST_P(Triangles, BatchesFillEachTriangleInItsColourAndCountsAsOneSignedValue) {
   expected.push_back(fill_call(3, 3, 3, 3, 0xFFFFFFFF));  // no test for -1, and no outline
   EXPECT_THAT(batch(3), ElementsAreArray(expected));
   EXPECT_THAT(batch(1), ElementsAreArray(runs(kGeneralRuns, 0x11)));
+}
+
+// The runs of a fill as row-by-row division defines them: the vertices sorted by row with
+// three compare-exchange steps, then per row each end is its edge's start x plus the
+// accumulated numerator divided by the edge's height, every sum and product wrapped at
+// 32 bits and every quotient truncated toward zero. Rows are counted in 64 bits, so a
+// fill that ends on the last row of the 32-bit range ends here too.
+std::vector<DrawCall> divided_runs(Vertices v, uint32_t colour) {
+  const auto wrap = [](int64_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n)); };
+  const auto sub = [&](int32_t a, int32_t b) { return wrap(int64_t{a} - b); };
+  for (const auto& [i, j] : {std::pair{0, 1}, {1, 2}, {0, 1}})
+    if (v[j].y < v[i].y) std::swap(v[i], v[j]);
+  const auto [x0, y0] = v[0];
+  const auto [x1, y1] = v[1];
+  const auto [x2, y2] = v[2];
+  std::vector<DrawCall> out;
+  const auto row = [&](int32_t a, int32_t b, int64_t y) {
+    if (b < a) std::swap(a, b);
+    out.push_back(fill_call(a, static_cast<int32_t>(y), b, static_cast<int32_t>(y), colour));
+  };
+  if (y0 == y2) {
+    row(std::min({x0, x1, x2}), std::max({x0, x1, x2}), y0);
+    return out;
+  }
+  const int32_t dx01 = sub(x1, x0), dy01 = sub(y1, y0), dx02 = sub(x2, x0), dy02 = sub(y2, y0);
+  const int32_t dx12 = sub(x2, x1), dy12 = sub(y2, y1);
+  const int64_t last = y1 == y2 ? y1 : int64_t{y1} - 1;
+  int32_t sa = 0, sb = 0;
+  int64_t y = y0;
+  for (; y <= last; ++y) {
+    row(wrap(int64_t{x0} + sa / dy01), wrap(int64_t{x0} + sb / dy02), y);
+    sa = wrap(int64_t{sa} + dx01);
+    sb = wrap(int64_t{sb} + dx02);
+  }
+  sa = wrap(int64_t{dx12} * (y - y1));
+  sb = wrap(int64_t{dx02} * (y - y0));
+  for (; y <= y2; ++y) {
+    row(wrap(int64_t{x1} + sa / dy12), wrap(int64_t{x0} + sb / dy02), y);
+    sa = wrap(int64_t{sa} + dx12);
+    sb = wrap(int64_t{sb} + dx02);
+  }
+  return out;
+}
+
+struct Shape {
+  std::string what;
+  Vertices v;
+};
+
+// Shapes whose numerators reach the ends of the 32-bit range, wrap within a few rows or
+// cross zero, beside steep, flat and thin ones and random ones; every section is shorter
+// than 2^31 rows, which a fill can finish.
+std::vector<Shape> dividing_shapes() {
+  constexpr int32_t kMax = INT_MAX, kMin = INT_MIN;
+  std::vector<Shape> shapes{
+      {"rows at the start of the range", {{{0, kMin}, {50, kMin + 3}, {-7, kMin + 6}}}},
+      {"rows at the end of the range", {{{5, kMax - 6}, {-40, kMax - 2}, {9, kMax}}}},
+      {"flat top on the first row", {{{-3, kMin}, {30, kMin}, {4, kMin + 9}}}},
+      {"flat bottom on the last row", {{{7, kMax - 9}, {-30, kMax}, {40, kMax}}}},
+      {"long edge wraps every other row", {{{0, 0}, {-1000, 5}, {kMax, 9}}}},
+      {"both edges wrap, leftward", {{{0, 0}, {kMin + 5, 3}, {-0x60000000, 11}}}},
+      {"dx of -2^31 on the long edge", {{{0, 0}, {3, 4}, {kMin, 7}}}},
+      {"dx of -2^31 from the right end", {{{kMax, 0}, {-1, 5}, {kMax - 9, 9}}}},
+      {"dx of 2^31 - 1 over one row", {{{0, 10}, {kMax, 11}, {5, 14}}}},
+      {"x span of the whole range", {{{kMin, -20}, {0, -3}, {kMax, 20}}}},
+      {"numerator crosses zero after a wrap", {{{0x40000000, 0}, {0, 30}, {-0x40000000, 33}}}},
+      {"steep", {{{10, 0}, {13, 700}, {9, 1000}}}},
+      {"steep leftward", {{{10, 0}, {7, 900}, {11, 1000}}}},
+      {"flat", {{{0, 0}, {100000, 1}, {-100000, 2}}}},
+      {"flat top", {{{0, 0}, {6, 0}, {3, 3}}}},
+      {"flat bottom", {{{0, 0}, {4, 4}, {0, 4}}}},
+      {"one row", {{{5, 2}, {1, 2}, {9, 2}}}},
+      {"one point", {{{3, 3}, {3, 3}, {3, 3}}}},
+      {"vertical edges", {{{4, 0}, {4, 9}, {8, 20}}}},
+      {"long thin leftward", {{{500, 0}, {499, 300}, {497, 600}}}},
+      {"long thin rightward", {{{0, -300}, {1, 0}, {3, 300}}}},
+      {"remainders on every row", {{{0, 0}, {-7, 3}, {13, 17}}}},
+  };
+  // Random shapes: rows within 40 of a base anywhere in the range, x anywhere (so the
+  // numerators wrap) or within 3000 of a base.
+  std::mt19937 rng(20);
+  const auto any = [&] { return static_cast<int32_t>(rng()); };
+  for (int k = 0; k < 300; ++k) {
+    const int32_t y = std::min(any(), kMax - 40);
+    const int32_t x = any();
+    const bool wide = k % 3 == 0;
+    Vertices v;
+    for (auto& p : v) {
+      p.y = y + static_cast<int32_t>(rng() % 41);
+      p.x = wide ? any() : static_cast<int32_t>(x / 2 + static_cast<int32_t>(rng() % 6001) - 3000);
+    }
+    shapes.push_back({"random " + std::to_string(k), v});
+  }
+  return shapes;
+}
+
+TEST_P(Triangles, EveryRunIsTheDividedEndOfItsRow) {
+  for (const Shape& s : dividing_shapes())
+    EXPECT_THAT(draw(s.v, 6, 6), ElementsAreArray(divided_runs(s.v, 6)))
+        << s.what << ": " << s.v[0] << " " << s.v[1] << " " << s.v[2];
+}
+
+TEST_P(Triangles, ABatchGivesEachTriangleTheDividedRuns) {
+  const std::vector<Shape> shapes = dividing_shapes();
+  std::vector<std::vector<int64_t>> arrays(7);
+  std::vector<DrawCall> expected;
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    for (size_t i = 0; i < 3; ++i) {
+      arrays[2 * i].push_back(shapes[k].v[i].x);
+      arrays[2 * i + 1].push_back(shapes[k].v[i].y);
+    }
+    arrays[6].push_back(static_cast<int64_t>(k));
+    for (const DrawCall& c : divided_runs(shapes[k].v, static_cast<uint32_t>(k)))
+      expected.push_back(c);
+  }
+  std::vector<bench::HostValue> args{b().new_int(static_cast<int64_t>(shapes.size()))};
+  for (const auto& a : arrays) args.push_back(b().new_ints(a));
+  b().call("triangles", args);
+  const std::vector<DrawCall>& log = b().host().surface().log();
+  ASSERT_EQ(log.size(), expected.size());
+  for (size_t i = 0; i < log.size(); ++i)
+    ASSERT_EQ(log[i], expected[i]) << "run " << i << " of colour (triangle) " << expected[i].colour;
 }
 
 MXR_ON_EVERY_ENGINE(Triangles);

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "bench/devices/camera.hpp"
 #include "bench/devices/led_chain.hpp"
@@ -221,6 +224,53 @@ std::string call_text(const std::string& routine, const std::vector<std::string>
   return text;
 }
 
+// The lines of a run file that hold calls, read one at a time.
+class CallLines {
+ public:
+  explicit CallLines(std::istream& in) : in_(in) {}
+  // The next call's words, or nothing at the end of the file. Throws UsageError for a line
+  // that cannot be split into words.
+  std::optional<std::vector<std::string>> next() {
+    std::string text;
+    while (std::getline(in_, text)) {
+      ++number_;
+      auto words = words_of(text);
+      if (!words.empty()) return words;
+    }
+    return std::nullopt;
+  }
+  // The number of the line read last, from 1.
+  size_t number() const { return number_; }
+
+ private:
+  std::istream& in_;
+  size_t number_ = 0;
+};
+
+// A run's reports as one JSON document, {"calls": [...], "format": 1}, printed as
+// print_json prints a document but a report at a time, so that none is kept.
+class JsonCalls {
+ public:
+  void add(const json& report) {
+    std::printf("%s", added_++ == 0 ? "{\n  \"calls\": [\n" : ",\n");
+    const std::string text = report.dump(2);
+    for (size_t from = 0; from < text.size();) {
+      const size_t end = std::min(text.find('\n', from), text.size());
+      std::printf("    %.*s%s", static_cast<int>(end - from), text.data() + from, end < text.size() ? "\n" : "");
+      from = end + 1;
+    }
+  }
+  void close() {
+    if (added_ == 0)
+      print_json({{"calls", json::array()}});
+    else
+      std::printf("\n  ],\n  \"format\": %d\n}\n", kJsonFormat);
+  }
+
+ private:
+  size_t added_ = 0;
+};
+
 }  // namespace
 
 int list_routines(const std::string& package_dir, const Output& out) {
@@ -277,64 +327,76 @@ int call_routine(const BenchOptions& options, const std::string& routine,
 }
 
 int run_calls(const BenchOptions& options, const std::string& file, const Output& out) {
-  std::ifstream opened;
-  if (file != "-") {
-    if (std::filesystem::is_directory(file)) return bad_input("cannot read " + file + ": a folder");
-    opened.open(file);
-    if (!opened) return bad_input("cannot read " + file + ": " + std::strerror(errno));
-  }
-  std::istream& in = file == "-" ? std::cin : opened;
+  if (file != "-" && std::filesystem::is_directory(file)) return bad_input("cannot read " + file + ": a folder");
+  // The file is read twice, a line at a time: once to check every line, once to run them.
+  // Standard input cannot be read again, so its text is kept for the second reading.
+  std::string input;
+  if (file == "-") input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  auto open = [&]() -> std::unique_ptr<std::istream> {
+    if (file == "-") return std::make_unique<std::istringstream>(input);
+    auto f = std::make_unique<std::ifstream>(file);
+    if (!*f) return nullptr;
+    return f;
+  };
+  auto checked = open();
+  if (!checked) return bad_input("cannot read " + file + ": " + std::strerror(errno));
   try {
     Session s(options);
-    // Every line is checked before the first call runs.
-    struct Line {
-      size_t number;
-      Session::Call call;
-    };
-    std::vector<Line> lines;
-    std::string text;
-    for (size_t number = 1; std::getline(in, text); ++number) {
+    // Every line is checked before the first call runs; only the last call's line number
+    // is kept, to say whether lines follow a call that stops.
+    size_t last_call = 0;
+    {
+      CallLines lines(*checked);
       try {
-        const auto words = words_of(text);
-        if (words.empty()) continue;
-        lines.push_back({number, s.prepare(words[0], {words.begin() + 1, words.end()})});
+        while (const auto words = lines.next()) {
+          s.prepare((*words)[0], {words->begin() + 1, words->end()});
+          last_call = lines.number();
+        }
       } catch (const UsageError& e) {
-        return bad_input(file + ":" + std::to_string(number) + ": " + e.what());
+        return bad_input(file + ":" + std::to_string(lines.number()) + ": " + e.what());
       }
+      checked.reset();
     }
     if (auto why = unwritable_outputs(options, out)) return bad_input(*why);
 
-    json reports = json::array();
+    const auto in = open();
+    if (!in) return bad_input("cannot read " + file + ": " + std::strerror(errno));
+    CallLines lines(*in);
+    JsonCalls reports;
     int status = kExitDone;
     CallReport last;  // for the picture of what its device captured
-    for (const Line& line : lines) {
+    for (bool first = true;; first = false) {
+      Session::Call call;
       CallReport report;
       try {
-        report = s.run(line.call);
+        const auto words = lines.next();
+        if (!words) break;
+        call = s.prepare((*words)[0], {words->begin() + 1, words->end()});
+        report = s.run(call);
       } catch (const UsageError& e) {
-        status = bad_input(file + ":" + std::to_string(line.number) + ": " + e.what());
+        status = bad_input(file + ":" + std::to_string(lines.number()) + ": " + e.what());
         break;
       }
       if (out.json) {
         json j = report_json(report);
-        j["line"] = line.number;
-        reports.push_back(j);
+        j["line"] = lines.number();
+        reports.add(j);
       } else {
-        std::printf("%s== %s:%zu: %s\n", &line == &lines.front() ? "" : "\n", file.c_str(), line.number,
-                    call_text(line.call.routine->name, line.call.args).c_str());
+        std::printf("%s== %s:%zu: %s\n", first ? "" : "\n", file.c_str(), lines.number(),
+                    call_text(call.routine->name, call.args).c_str());
         print_report(report);
       }
       if (report.fault) {
         if (out.json) std::fprintf(stderr, "mxr: the call stopped: %s\n", fault_line(report).c_str());
-        if (&line != &lines.back())
+        if (lines.number() != last_call)
           std::fprintf(stderr, "mxr: %s:%zu: the call stopped; the lines after it did not run\n",
-                       file.c_str(), line.number);
+                       file.c_str(), lines.number());
         status = kExitStopped;
         break;
       }
       last = std::move(report);
     }
-    if (out.json) print_json({{"calls", reports}});
+    if (out.json) reports.close();
     const bool traced = save_trace(s, out);
     const int drawn = save_timing_diagram(s, out);
     if (status != kExitDone) return status;
