@@ -81,6 +81,16 @@ std::vector<Tri> edge_triangles(uint64_t seed, int count) {
     const auto row = [&] { return base + static_cast<int32_t>(rng() % 41); };
     out.push_back({column(), row(), column(), row(), column(), row()});
   }
+  // Tall triangles whose numerators cross 2^31 partway down, in either direction.
+  for (int i = 0; i < 12; ++i) {
+    const int32_t tall = 100 + static_cast<int32_t>(rng() % 300);
+    const auto far = [&] {
+      const int32_t d = static_cast<int32_t>((rng() % (1u << 24)) + (1u << (22 + rng() % 6)));
+      return rng() % 2 ? d : -d;
+    };
+    const int32_t y0 = rng() % 2 ? INT_MIN + static_cast<int32_t>(rng() % 4) : -tall / 2;
+    out.push_back({0, y0, far(), y0 + static_cast<int32_t>(rng() % tall), far(), y0 + tall});
+  }
   // Spans whose numerators pass 2^31 on the first rows: one column at each end.
   out.push_back({INT_MIN, INT_MAX - 3, INT_MAX, INT_MAX - 1, 0, INT_MAX});
   out.push_back({INT_MAX, INT_MIN, INT_MIN, INT_MIN + 2, 7, INT_MIN + 5});
