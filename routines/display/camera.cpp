@@ -16,7 +16,6 @@ namespace cam = wiring::camera_bus;
 static_assert(cam::kSyncPort == 'A' && cam::kBusPort == 'C' && cam::kDataBits == 8);
 inline constexpr uint32_t kSync = 1u << cam::kSyncBit;
 inline constexpr uint32_t kLineValid = 1u << cam::kLineValidBit;
-inline constexpr uint32_t kPixelClock = 1u << cam::kPixelClockBit;
 
 // The most bytes stored: a 160 x 120 frame of two-byte pixels.
 inline constexpr int32_t kCapacity = 160 * 120 * 2;
@@ -24,11 +23,10 @@ inline constexpr int32_t kCapacity = 160 * 120 * 2;
 inline constexpr int32_t kTimedOut = -1;  // a line stopped changing: no camera, or a stalled one
 inline constexpr int32_t kTooLarge = -2;  // the frame holds more than kCapacity bytes
 
-// Poll limits: for each frame sync edge, for the gap before each line or the frame's end,
-// and for the four pixel clock edges of a pair of bytes.
+// Poll limits: for each frame sync edge and for the gap before each line or the frame's
+// end (the pixel clock's edges have theirs in backend::camera_frame).
 inline constexpr int32_t kSyncPolls = 1 << 22;
 inline constexpr int32_t kLinePolls = 1 << 20;
-inline constexpr uint32_t kPairPolls = 0xFFFF;
 
 // Until the frame sync reads `high`; false when the polls run out.
 MXR_INLINE bool wait_sync(bool high) {
@@ -37,47 +35,19 @@ MXR_INLINE bool wait_sync(bool high) {
   return false;
 }
 
-// Until the pixel clock reads High, from the polls left to the pair; false when they run
-// out.
-template <bool High>
-MXR_INLINE bool wait_pixel_clock(HostAddr portc, uint32_t& polls) {
-  while (((reg_read(portc) & kPixelClock) != 0) != High)
-    if (--polls == 0) return false;
-  return true;
-}
-
-// A rising and then a falling edge of the pixel clock: the camera has put out the next byte.
-MXR_INLINE bool next_byte(HostAddr portc, uint32_t& polls) {
-  return wait_pixel_clock<true>(portc, polls) && wait_pixel_clock<false>(portc, polls);
-}
-
 // The bytes stored, kTimedOut or kTooLarge.
 MXR_INLINE int32_t capture(unsigned char* C) {
   // From a falling edge of the frame sync: a frame under way is skipped.
   if (!wait_sync(true) || !wait_sync(false)) return kTimedOut;
-  unsigned char* p = C;
-  unsigned char* const end = C + kCapacity;
+  // The pair before the next one to store, and the place of the last that fits.
+  unsigned char* before = C - 2;
+  const unsigned char* const last = C + kCapacity - 2;
   const HostAddr portc = held_address<sfr::PortC::PORT>();
-  while ((PORTA::read() & kSync) == 0) {
-    // Until a line starts, or the frame ends: the sync read high in this wait ends it.
-    for (int32_t polls = kLinePolls;; --polls) {
-      if ((PORTA::read() & kSync) != 0) return static_cast<int32_t>(p - C);
-      if ((reg_read(portc) & kLineValid) != 0) break;
-      if (polls == 0) return kTimedOut;
-    }
-    // Line valid is tested before every pair, and the pair's first byte read after the
-    // test: a byte may settle a little after line valid rises.
-    while ((reg_read(portc) & kLineValid) != 0) {
-      if (p == end) return kTooLarge;
-      uint32_t polls = kPairPolls;
-      p[1] = static_cast<unsigned char>(reg_read(portc));
-      if (!next_byte(portc, polls)) return kTimedOut;
-      p[0] = static_cast<unsigned char>(reg_read(portc));
-      if (!next_byte(portc, polls)) return kTimedOut;
-      p += 2;
-    }
-  }
-  return static_cast<int32_t>(p - C);
+  constexpr int kSyncOffset = static_cast<int>(sfr::PortA::PORT::address - sfr::PortC::PORT::address);
+  if (const int32_t ended = backend::camera_frame<kSyncOffset, cam::kSyncBit, cam::kLineValidBit,
+                                                  cam::kPixelClockBit, kLinePolls>(before, last, portc))
+    return ended;
+  return static_cast<int32_t>(before + 2 - C);
 }
 
 }  // namespace

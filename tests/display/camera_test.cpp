@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/devices/camera.hpp"
+#include "bench/devices/level_pattern.hpp"
 #include "bench/setup/device_catalog.hpp"
 #include "tests/support/engines.hpp"
 
@@ -119,6 +120,26 @@ TEST_P(CameraCapture, StalledCameraEndsTheCallWithTheBytesSoFar) {
   EXPECT_EQ(stored, (std::vector<uint8_t>{0x20, 0x10, 0x40, 0x30, 0x20, 0x10, 0xEE, 0xEE}));
 }
 
+// A camera that stops with its pixel clock low just after a line has begun: the wait for
+// the clock to rise runs out, and the line's first byte, read before that wait, stays
+// stored.
+TEST_P(CameraCapture, ACameraStoppedWithItsClockLowKeepsThePairsFirstByte) {
+  using bench::Drive;
+  using bench::LevelPattern;
+  const auto hold = [&](const char* pin, std::vector<LevelPattern::Step> steps) {
+    b().add_device<LevelPattern>(b().clock(), b().pin(pin), std::move(steps));
+  };
+  hold("RA0", {{0, Drive::High}, {200, Drive::Low}});  // a frame begins
+  hold("RC8", {{0, Drive::Low}, {400, Drive::High}});  // and its first line
+  hold("RC9", {{0, Drive::Low}});
+  for (int i = 0; i < 8; ++i)
+    hold(("RC" + std::to_string(i)).c_str(), {{0, (0x5A >> i & 1) != 0 ? Drive::High : Drive::Low}});
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(capture(4, &stored), kTimedOut);
+  EXPECT_EQ(stored, (std::vector<uint8_t>{0xEE, 0x5A, 0xEE, 0xEE}));
+  EXPECT_TRUE(t4_enabled());
+}
+
 // A slow camera is waited out: a 10 kHz pixel clock (200 us a pair), 2 ms between lines
 // and a frame blank of 20 ms.
 TEST_P(CameraCapture, ASlowCameraIsWaitedOut) {
@@ -166,12 +187,12 @@ TEST_P(CameraCapture, WholeSmallFrameFitsAndALargerOneStopsAtTheCapacity) {
 }
 
 // A pixel clock at half of SYSCLK under the slow profile: the routine loses bytes and
-// misses every 400 ns frame sync pulse, so the capture runs on frame after frame. However
+// misses every 50 ns frame sync pulse, so the capture runs on frame after frame. However
 // the bytes come, nothing is stored past the capacity.
 TEST_P(CameraCapture, ACameraTooFastForTheLoopStillStopsAtTheCapacity) {
   if (b().engine().name() == "native") GTEST_SKIP() << "the routine's speed is the emulated engine's";
   b().set_timing(bench::TimingProfile::slow());
-  camera({.half_period_cycles = 1, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320}, pqrs());
+  camera({.half_period_cycles = 1, .hblank = 8, .vblank = 1, .lines = 4, .bytes_per_line = 320}, pqrs());
   EXPECT_EQ(capture(kCapacity), kTooLarge);
 }
 

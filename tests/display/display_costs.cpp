@@ -7,6 +7,8 @@
 // trace of WR (RC9).
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "bench/core/fault.hpp"
 #include "bench/devices/camera.hpp"
 #include "bench/setup/device_catalog.hpp"
+#include "bench/engines/debugger.hpp"
 #include "bench/engines/emulated.hpp"
 #include "tests/support/report_setups.hpp"
 
@@ -88,21 +91,27 @@ void bus_write_cycle(const ReportSetup& s, const char* routine) {
               routine, s.ns(low), s.ns(cycle), s.ns(setup));
 }
 
+// A bench with a camera on the 44-pin chip's camera lines.
+std::unique_ptr<Bench> camera_bench(const ReportSetup& s, Camera::Timing t, Camera::LineSource line) {
+  auto b = s.bench(Pinout::Pin44);
+  std::vector<Pin*> data;
+  for (int i = 0; i < 8; ++i) data.push_back(&b->pin("RC" + std::to_string(i)));
+  for (const char* p : {"RA0", "RC0", "RC1", "RC2", "RC3", "RC4", "RC5", "RC6", "RC7", "RC8", "RC9"})
+    b->set_digital(p, Port::Mode::Input);
+  b->add_device<Camera>(b->clock(), b->pin("RA0"), b->pin("RC8"), b->pin("RC9"), data, t, std::move(line));
+  return b;
+}
+
 // Whether a frame of 4 lines of 320 bytes comes in whole at this pixel clock.
 bool camera_captures(const ReportSetup& s, uint64_t half_period, Cost* cost) {
-  auto bench = s.bench(Pinout::Pin44);
-  Bench& b = *bench;
-  std::vector<Pin*> data;
-  for (int i = 0; i < 8; ++i) data.push_back(&b.pin("RC" + std::to_string(i)));
-  Camera::Timing t{.half_period_cycles = half_period, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320};
   const auto line = [](uint64_t, unsigned l) {
     std::vector<uint8_t> v(320);
     for (unsigned k = 0; k < v.size(); ++k) v[k] = static_cast<uint8_t>(k * 7 + l);
     return v;
   };
-  for (const char* p : {"RA0", "RC0", "RC1", "RC2", "RC3", "RC4", "RC5", "RC6", "RC7", "RC8", "RC9"})
-    b.set_digital(p, Port::Mode::Input);
-  b.add_device<Camera>(b.clock(), b.pin("RA0"), b.pin("RC8"), b.pin("RC9"), data, t, line);
+  auto bench = camera_bench(
+      s, {.half_period_cycles = half_period, .hblank = 8, .vblank = 8, .lines = 4, .bytes_per_line = 320}, line);
+  Bench& b = *bench;
   const auto area = b.new_zeroed(4 * 320);
   CallResult r;
   try {
@@ -124,10 +133,60 @@ bool camera_captures(const ReportSetup& s, uint64_t half_period, Cost* cost) {
   return true;
 }
 
+// The fewest instructions ReadCamera took for a pair of bytes inside a line over captures
+// at pixel clocks with half periods of 1 to `halves` cycles and 1 to 9 periods between
+// lines: a pair whose every wait finds its level at its first poll takes the fewest, and
+// among clocks that fast and phases that varied such pairs come. A pair is counted from
+// the instruction after its first byte's store to the one after the next pair's, as the
+// engine counts them (an annulled delay slot is one: it takes its cycle); the camera
+// sends no zero byte, so a store shows as a zero of the area turned into the byte.
+uint64_t camera_fewest_per_pair(const ReportSetup& s, uint64_t halves) {
+  struct Counter : Debugger {
+    std::function<void()> each;
+    void started(const CodePlace&) override {}
+    void before(uint32_t, PausedCpu&) override { each(); }
+    void ended(const Fault*, PausedCpu&) override {}
+  };
+  uint64_t fewest = UINT64_MAX;
+  for (uint64_t half = 1; half <= halves; ++half) {
+    for (unsigned hblank = 1; hblank <= 9; ++hblank) {
+      auto bench = camera_bench(
+          s, {.half_period_cycles = half, .hblank = hblank, .vblank = 8, .lines = 4, .bytes_per_line = 320},
+          [](uint64_t, unsigned l) {
+            std::vector<uint8_t> v(320);
+            for (unsigned k = 0; k < v.size(); ++k) v[k] = static_cast<uint8_t>(1 + (k * 7 + l) % 255);
+            return v;
+          });
+      Bench& b = *bench;
+      const uint32_t size = 38400;  // the most it stores, whatever the camera does
+      const auto area = b.new_zeroed(size + 2);
+      uint64_t count = 0, last_store = 0;
+      uint32_t next = 1;  // the next pair's first byte
+      Counter counter;
+      counter.each = [&] {
+        ++count;
+        if (next < size && b.memory().read8(area.address + next) != 0) {
+          if (last_store != 0) fewest = std::min(fewest, count - last_store);
+          last_store = count;
+          next += 2;
+        }
+      };
+      b.engine().set_debugger(&counter);
+      try {
+        b.call("ReadCamera", {area});
+      } catch (const FaultError&) {  // a clock this fast can make it store past a frame
+      }
+      b.engine().set_debugger(nullptr);
+    }
+  }
+  return fewest;
+}
+
 }  // namespace
 
 int main() {
-  for (const ReportSetup& s : mxr::test::report_setups()) {
+  const std::vector<ReportSetup> setups = mxr::test::report_setups();
+  for (const ReportSetup& s : setups) {
     s.print_heading();
     for (const char* routine : {"DisplayBitmap", "DisplayBuffer"})
       for (uint32_t brg : {0u, 1u}) spi_rate(s, routine, brg);
@@ -140,6 +199,7 @@ int main() {
 
     // The fastest pixel clock (a whole number of SYSCLK cycles per half period) that loses
     // no byte.
+    uint64_t lossless = 0;
     for (uint64_t half = 1; half <= 400; ++half) {
       Cost cost{};
       if (!camera_captures(s, half, &cost)) continue;
@@ -147,7 +207,17 @@ int main() {
                   "%.1f instructions per byte at that clock, waits included\n",
                   "ReadCamera", s.mhz() / (2 * half), static_cast<unsigned long long>(half),
                   static_cast<double>(cost.instructions) / (4 * 320));
+      lossless = half;
       break;
+    }
+    // The same instructions under every profile: printed once.
+    if (&s == &setups.front()) {
+      const uint64_t halves = std::max<uint64_t>(lossless, 12);
+      const uint64_t pair = camera_fewest_per_pair(s, halves);
+      std::printf("  %-14s fast path (every wait finds its level at its first poll): %llu instructions a pair, "
+                  "%.1f a byte (the fewest any pair of a line took at half periods of 1 to %llu cycles)\n",
+                  "ReadCamera", static_cast<unsigned long long>(pair), pair / 2.0,
+                  static_cast<unsigned long long>(halves));
     }
   }
   return 0;

@@ -51,6 +51,34 @@ MXR_INLINE int32_t text_order(const unsigned char* s1, uint32_t l1, const unsign
   return static_cast<int32_t>(l1 - l2);
 }
 
+template <int SyncOffset, unsigned SyncBit, unsigned LineValidBit, unsigned ClockBit, int32_t LinePolls>
+MXR_INLINE int32_t camera_frame(unsigned char*& before, const unsigned char* last, HostAddr port) {
+  const auto bit = [port](int offset, unsigned n) { return (load32(port + offset) >> n & 1) != 0; };
+  // Until the clock reads `high`, from a first poll and then 65,535 more.
+  const auto edge = [&](bool high) {
+    if (bit(0, ClockBit) == high) return true;
+    for (uint32_t polls = 0xFFFF; polls != 0; --polls)
+      if (bit(0, ClockBit) == high) return true;
+    return false;
+  };
+  for (;;) {
+    // Until a line starts, or the frame ends.
+    for (int32_t polls = LinePolls;; --polls) {
+      if (bit(SyncOffset, SyncBit)) return 0;
+      if (bit(0, LineValidBit)) break;
+      if (polls == 0) return -1;
+    }
+    do {
+      if (before == last) return -2;
+      unsigned char* const p = before += 2;
+      p[1] = static_cast<unsigned char>(load32(port));
+      if (!edge(true) || !edge(false)) return -1;
+      p[0] = static_cast<unsigned char>(load32(port));
+      if (!edge(true) || !edge(false)) return -1;
+    } while (bit(0, LineValidBit));
+  }
+}
+
 // Sends the bytes from p up to end (p < end) through a serial port polled by status: each
 // byte is written to the data register, the status register is read until it shows
 // `done` (no time limit), and the data register is read once and dropped.

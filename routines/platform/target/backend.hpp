@@ -200,4 +200,114 @@ MXR_INLINE R call(HostAddr fn, A... args) {
   return reinterpret_cast<R (*)(A...)>(fn)(args...);
 }
 
+// The lines of one frame from a camera with an 8-bit parallel output (the byte in bits
+// 7:0 of a port, line valid and the pixel clock at LineValidBit and ClockBit of it, the
+// frame sync at SyncBit of the port SyncOffset bytes away), from just after the sync has
+// fallen, pair after pair from before + 2 on, each pair swapped: until the sync reads
+// high, a line awaited (the sync read before line valid in each poll) and then, while
+// line valid reads high before each pair, a pair taken: its first byte read, a rising and
+// a falling clock edge awaited, the second byte read, two more edges. Each byte is read
+// by a load of its own at least three instructions after the read that found line valid
+// high or the clock low, since a camera's byte may settle after those edges. Returns 0
+// when the sync read high, -1 when a wait ran out (LinePolls + 1 polls for a line; for a
+// clock edge its first poll and 65,535 more) and -2 when another pair came after the one
+// at last; before is then the last pair stored.
+// Written out because compiled, each wait carries its poll count and the pair its
+// capacity test (24 instructions a pair, 12 a byte), and the moments that decide the
+// fastest clock caught (from a clock edge seen to the next wait's first poll) are long.
+// Here a pair is 21 instructions when every wait finds its level at its first poll: a
+// wait is a load, a shift of the clock to the sign bit and a branch-and-link that is not
+// taken, the loads sit in delay slots, the capacity is the loop's bound and the counted
+// retries are two loops (one a level) the waits branch and link to, which return after
+// loading again what the wait's delay slot loaded. The next pair's line valid read, its
+// first byte and the clock's first two polls are loaded before line valid and the
+// capacity are decided, and the read that finds a line's line valid high is its first
+// pair's test.
+template <int SyncOffset, unsigned SyncBit, unsigned LineValidBit, unsigned ClockBit, int32_t LinePolls>
+MXR_INLINE int32_t camera_frame(unsigned char*& before, const unsigned char* last, HostAddr port) {
+  static_assert(SyncBit < 16 && LineValidBit < 16 && ClockBit < 32 && LinePolls % 0x10000 == 0);
+  int32_t status;  // also the shifted first poll of a wait
+  uint32_t v, w, x, polls, link;
+  __asm__(
+      ".set push\n\t.set noreorder\n\t"
+      "b     3f\n\t"
+      " move %[link], $31\n"  // the waits' branch-and-link uses it
+      "0:\n\t"  // a pair: its first byte and the clock's first two polls read
+      "sb    %[v], 3(%[p])\n\t"  // stored before its first wait, as it is when that wait runs out
+      "bgezal %[status], 4f\n\t"  // the clock read low: until it rises
+      " addiu %[p], %[p], 2\n\t"
+      "sll   %[status], %[w], %[to_sign]\n\t"
+      "bltzal %[status], 7f\n\t"  // high: until it falls
+      " lw   %[w], 0(%[port])\n\t"  // the second byte
+      "sb    %[w], 0(%[p])\n\t"
+      "lw    %[w], 0(%[port])\n\t"
+      "sll   %[status], %[w], %[to_sign]\n\t"
+      "bgezal %[status], 4f\n\t"
+      " lw   %[w], 0(%[port])\n\t"
+      "sll   %[status], %[w], %[to_sign]\n\t"
+      "bltzal %[status], 7f\n\t"
+      " lw   %[w], 0(%[port])\n"  // line valid, before every pair
+      "8:\n\t"  // the next pair's first byte and clock polls are read while the test decides
+      "lw    %[v], 0(%[port])\n\t"
+      "lw    %[x], 0(%[port])\n\t"
+      "andi  %[polls], %[w], %[valid]\n\t"
+      "beq   %[p], %[last], 6f\n\t"  // full
+      " sll  %[status], %[x], %[to_sign]\n\t"
+      "bnez  %[polls], 0b\n\t"
+      " lw   %[w], 0(%[port])\n"
+      "3:\n\t"  // until a line starts, or the frame ends
+      "lui   %[polls], %[line_polls]\n\t"
+      "lw    %[w], %[sync_offset](%[port])\n"
+      "5:\n\t"
+      "andi  %[status], %[w], %[sync]\n\t"
+      "bnez  %[status], 10f\n\t"  // the frame has ended
+      " lw   %[w], 0(%[port])\n\t"
+      "andi  %[status], %[w], %[valid]\n\t"
+      "bnez  %[status], 8b\n\t"  // its first pair's test is this read
+      " addiu %[polls], %[polls], -1\n\t"
+      "bgez  %[polls], 5b\n\t"
+      " lw   %[w], %[sync_offset](%[port])\n\t"
+      "b     9f\n\t"
+      " addiu %[status], $0, -1\n"
+      "4:\n\t"  // a wait's retries, from the load in its delay slot: until the clock is high
+      "ori   %[polls], $0, 0xffff\n"
+      "1:\n\t"
+      "sll   %[x], %[w], %[to_sign]\n\t"
+      "bltz  %[x], 2f\n\t"
+      " addiu %[polls], %[polls], -1\n\t"
+      "bnez  %[polls], 1b\n\t"
+      " lw   %[w], 0(%[port])\n\t"
+      "b     9f\n\t"
+      " addiu %[status], $0, -1\n"
+      "7:\n\t"  // until it is low
+      "ori   %[polls], $0, 0xffff\n"
+      "1:\n\t"
+      "sll   %[x], %[w], %[to_sign]\n\t"
+      "bgez  %[x], 2f\n\t"
+      " addiu %[polls], %[polls], -1\n\t"
+      "bnez  %[polls], 1b\n\t"
+      " lw   %[w], 0(%[port])\n\t"
+      "b     9f\n\t"
+      " addiu %[status], $0, -1\n"
+      "2:\n\t"  // back after the wait's branch-and-link and its delay slot, with the
+      "jr    $31\n\t"  // load that slot made done again after the edge
+      " lw   %[w], 0(%[port])\n"
+      "6:\n\t"  // full: -2 if another pair comes, else the line has ended
+      "bnez  %[polls], 9f\n\t"
+      " addiu %[status], $0, -2\n\t"
+      "b     3b\n\t"
+      " nop\n"
+      "10:\n\t"
+      "move  %[status], $0\n"
+      "9:\n\t"
+      "move  $31, %[link]\n\t"
+      ".set pop"
+      : [p] "+r"(before), [status] "=&r"(status), [v] "=&r"(v), [w] "=&r"(w), [x] "=&r"(x),
+        [polls] "=&r"(polls), [link] "=&r"(link)
+      : [last] "r"(last), [port] "r"(port), [sync_offset] "i"(SyncOffset), [sync] "i"(1u << SyncBit),
+        [valid] "i"(1u << LineValidBit), [to_sign] "i"(31 - ClockBit), [line_polls] "i"(LinePolls >> 16)
+      : "memory");
+  return status;
+}
+
 }  // namespace mxr::backend
