@@ -74,17 +74,6 @@ Port* Chip::port(char letter) {
   return nullptr;
 }
 
-uint32_t Chip::routine_sfr_read(uint32_t address, unsigned size) {
-  const uint32_t v = memory_.read(address, size);
-  clock_.advance(sfr_wait_cycles());
-  return v;
-}
-
-void Chip::routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
-  memory_.write(address, size, value);
-  clock_.advance(sfr_wait_cycles());
-}
-
 Pin& Chip::pin(std::string_view name) {
   Pin* p = ports_.named(name);
   if (p == nullptr)

@@ -38,8 +38,20 @@ class Chip {
   // A routine's access to the SFR window, timed by the one rule both engines follow: the
   // engine first brings the clock up to the accessing instruction, so the peripheral sees
   // the time the access is made; the access's wait cycles are charged after it.
-  uint32_t routine_sfr_read(uint32_t address, unsigned size);
-  void routine_sfr_write(uint32_t address, unsigned size, uint32_t value);
+  // A whole word of the window (a routine's every well-formed access) goes straight to
+  // the register bus; anything else through the memory map, which reports it.
+  uint32_t routine_sfr_read(uint32_t address, unsigned size) {
+    const uint32_t v = is_sfr_word(address, size) ? sfr_.read32(address) : memory_.read(address, size);
+    clock_.advance(sfr_wait_cycles());
+    return v;
+  }
+  void routine_sfr_write(uint32_t address, unsigned size, uint32_t value) {
+    if (is_sfr_word(address, size))
+      sfr_.write32(address, value);
+    else
+      memory_.write(address, size, value);
+    clock_.advance(sfr_wait_cycles());
+  }
   // The costs the chip's documents leave open (the core's stalls, wait states, the
   // peripheral bus): `fast` until set. The engines read it at each call.
   const TimingProfile& timing() const { return timing_; }
@@ -76,6 +88,10 @@ class Chip {
   void reset();
 
  private:
+  static bool is_sfr_word(uint32_t address, unsigned size) {
+    return size == 4 && address % 4 == 0 && Memory::kSfr.contains(address, 4);
+  }
+
   Pinout pinout_;
   TimingProfile timing_;  // the default profile
   Clock clock_;

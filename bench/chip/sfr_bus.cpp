@@ -14,12 +14,7 @@ void SfrBus::add(Register r) {
   (*page)[offset % kPageBytes / 4] = &placed;
 }
 
-const Register* SfrBus::find(uint32_t address) const {
-  const uint32_t offset = address - sfr::kSfrBase;
-  if (offset < sfr::kSfrSize && offset % 4 == 0) {
-    const auto& page = pages_[offset / kPageBytes];
-    return page ? (*page)[offset % kPageBytes / 4] : nullptr;
-  }
+const Register* SfrBus::find_elsewhere(uint32_t address) const {
   auto it = registers_.find(address);
   return it == registers_.end() ? nullptr : &it->second;
 }

@@ -37,8 +37,15 @@ class SfrBus : public RegisterWindow {
   uint32_t read32(uint32_t address) override;
   void write32(uint32_t address, uint32_t value) override;
 
-  // The register declared at an address, if any (for tests and diagnostics).
-  const Register* find(uint32_t address) const;
+  // The register declared at an address, if any.
+  const Register* find(uint32_t address) const {
+    const uint32_t offset = address - sfr::kSfrBase;
+    if (offset < sfr::kSfrSize && offset % 4 == 0) {
+      const auto& page = pages_[offset / kPageBytes];
+      return page ? (*page)[offset % kPageBytes / 4] : nullptr;
+    }
+    return find_elsewhere(address);
+  }
   // The register of a datasheet name (TRISB, TMR1), if declared (for tests and tools).
   const Register* named(std::string_view name) const;
   // Every declared register, by address.
@@ -95,6 +102,7 @@ class SfrBus : public RegisterWindow {
   template <class Kind, class... Args>
   void notify(Kind Observer::*kind, const Args&... args);
   Subscription add_observer(Observer observer);
+  const Register* find_elsewhere(uint32_t address) const;  // outside the window, or unaligned
   void leave(uint64_t id);
 
   std::map<uint32_t, Register> registers_;

@@ -1,5 +1,7 @@
 #include "bench/chip/timer.hpp"
 
+#include <bit>
+
 #include "bench/core/fault.hpp"
 
 namespace mxr::bench {
@@ -29,7 +31,18 @@ uint64_t Timer::cycles_per_tick() const {
 
 uint32_t Timer::count() const {
   if (!on()) return base_count_;
-  const uint64_t ticks = (clock_.now() - base_cycle_) / cycles_per_tick();
+  const uint64_t cycles_per = cycles_per_tick();
+  const uint64_t now = clock_.now();
+  // Within a period the next return to 0 is due_: the ticks left to it give the count
+  // without a division (a tick is a power of two of cycles). Elsewhere (before a count
+  // above PRx has run through 0xFFFF, at due_ itself, or after PBDIV changed under the
+  // running count), the count is worked out from the start.
+  if (now < due_ && cycles_per == due_cycles_per_tick_ && (cycles_per & (cycles_per - 1)) == 0) {
+    const uint64_t period = uint64_t{pr_} + 1;
+    const uint64_t left = (due_ - now + cycles_per - 1) >> std::countr_zero(cycles_per);
+    if (left <= period) return static_cast<uint32_t>(period - left);
+  }
+  const uint64_t ticks = (now - base_cycle_) / cycles_per;
   if (base_count_ > pr_) {  // runs on through 0xFFFF to 0 before it meets PRx
     const uint64_t to_wrap = 0x10000 - base_count_;
     if (ticks < to_wrap) return static_cast<uint32_t>(base_count_ + ticks);
@@ -49,7 +62,8 @@ void Timer::arm() {
   // Ticks until the count next returns to 0 from PRx.
   const uint64_t period = uint64_t{pr_} + 1;
   const uint64_t first = base_count_ > pr_ ? (0x10000 - base_count_) + period : period - base_count_;
-  due_ = base_cycle_ + first * cycles_per_tick();
+  due_cycles_per_tick_ = cycles_per_tick();
+  due_ = base_cycle_ + first * due_cycles_per_tick_;
   // One event in the queue serves every restart that moves the match later (a routine
   // restarting the count in a loop adds nothing to the queue); an earlier match needs an
   // earlier event, and the later one then lapses.
@@ -60,7 +74,9 @@ void Timer::arm() {
     if (!on()) return std::nullopt;
     if (now >= due_) {
       irq_.raise(instance_.irq);
-      due_ += (uint64_t{pr_} + 1) * cycles_per_tick();
+      const uint64_t cycles_per = cycles_per_tick();
+      if (cycles_per != due_cycles_per_tick_) due_cycles_per_tick_ = 0;  // due_ mixes two tick lengths
+      due_ += (uint64_t{pr_} + 1) * cycles_per;
     }
     event_at_ = due_;
     return due_;

@@ -1,10 +1,15 @@
 #include "bench/core/clock.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 namespace mxr::bench {
+
+namespace {
+constexpr uint32_t kKept = ~uint32_t{0};  // an event rescheduled: its slot stays taken
+}  // namespace
 
 void Clock::set_sysclk_hz(uint32_t hz) {
   if (hz == 0 || hz > kMaxSysclkHz)
@@ -22,7 +27,7 @@ uint64_t Clock::cycles_in_us(double microseconds) const {
   return static_cast<uint64_t>(std::llround(microseconds * sysclk_hz_ / 1e6));
 }
 
-void Clock::advance_to(uint64_t cycle) {
+void Clock::run_events_to(uint64_t cycle) {
   if (advancing_) {  // an event moving time itself: as far as that, within this advance
     if (cycle > target_) target_ = cycle;
     return;
@@ -33,17 +38,31 @@ void Clock::advance_to(uint64_t cycle) {
     ~Done() { flag = false; }
   } done{advancing_};
   target_ = cycle > now_ ? cycle : now_;
-  while (!pending_.empty() && pending_.top().at <= target_) {
-    Pending p = pending_.top();
-    pending_.pop();
+  while (!pending_.empty() && pending_.front().at <= target_) {
+    std::pop_heap(pending_.begin(), pending_.end(), std::greater<>{});
+    Pending p = pending_.back();
+    pending_.pop_back();
     if (p.at > now_) now_ = p.at;
-    if (p.state->cancelled) continue;
-    if (auto next = p.event(now_)) {
+    Slot& slot = slots_[p.slot];
+    if (slot.state->cancelled) {
+      free_slot(p.slot);
+      continue;
+    }
+    struct Drop {  // an event that throws is dropped, as one that ends, but not marked ended
+      Clock& clock;
+      uint32_t slot;
+      ~Drop() {
+        if (slot != kKept) clock.free_slot(slot);
+      }
+    } drop{*this, p.slot};
+    if (auto next = slot.event(now_)) {
+      drop.slot = kKept;
       p.at = *next;
       p.order = order_++;
-      pending_.push(std::move(p));
+      pending_.push_back(p);
+      std::push_heap(pending_.begin(), pending_.end(), std::greater<>{});
     } else {
-      p.state->ended = true;
+      slot.state->ended = true;
     }
   }
   now_ = target_;
@@ -59,8 +78,25 @@ void Clock::stall(uint64_t cycles) {
 Clock::Handle Clock::schedule(uint64_t at, Event event) {
   Handle handle;
   handle.state_ = std::make_shared<Handle::State>();
-  pending_.push(Pending{at, order_++, std::move(event), handle.state_});
+  pending_.push_back(Pending{at, order_++, take_slot(std::move(event), handle.state_)});
+  std::push_heap(pending_.begin(), pending_.end(), std::greater<>{});
   return handle;
+}
+
+uint32_t Clock::take_slot(Event event, std::shared_ptr<Handle::State> state) {
+  if (free_slots_.empty()) {
+    slots_.push_back(Slot{std::move(event), std::move(state)});
+    return static_cast<uint32_t>(slots_.size() - 1);
+  }
+  const uint32_t slot = free_slots_.back();
+  free_slots_.pop_back();
+  slots_[slot] = Slot{std::move(event), std::move(state)};
+  return slot;
+}
+
+void Clock::free_slot(uint32_t slot) {
+  slots_[slot] = Slot{};
+  free_slots_.push_back(slot);
 }
 
 }  // namespace mxr::bench

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <vector>
 
 namespace mxr::bench {
@@ -61,7 +61,14 @@ class Clock {
 
   // Moves time forward, running every event that falls due on the way, in order.
   void advance(uint64_t cycles) { advance_to(now_ + cycles); }
-  void advance_to(uint64_t cycle);
+  void advance_to(uint64_t cycle) {
+    // Most advances of a running routine (every SFR access, every block) meet no event.
+    if (!advancing_ && (pending_.empty() || pending_.front().at > cycle)) {
+      if (cycle > now_) now_ = cycle;
+      return;
+    }
+    run_events_to(cycle);
+  }
   // Takes cycles out of the running program's time (an interrupt handler): everything
   // the program does from now on happens that much later. Events keep their cycles, so
   // those due meanwhile run at their own time. From inside an event, the advance under
@@ -75,20 +82,32 @@ class Clock {
   size_t pending_events() const { return pending_.size(); }
 
  private:
+  // The queue is a heap (std::push_heap and std::pop_heap with std::greater) of small
+  // keys, earliest first; each key names the slot its event lives in, and slots stay where
+  // they are while an event runs and schedules others.
   struct Pending {
     uint64_t at;
     uint64_t order;
-    Event event;
-    std::shared_ptr<Handle::State> state;
+    uint32_t slot;
     bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
   };
+  struct Slot {
+    Event event;
+    std::shared_ptr<Handle::State> state;
+  };
+  void run_events_to(uint64_t cycle);
+  uint32_t take_slot(Event event, std::shared_ptr<Handle::State> state);
+  void free_slot(uint32_t slot);
+
   uint64_t now_ = 0;
   uint64_t target_ = 0;      // where the advance under way ends
   bool advancing_ = false;
   uint32_t sysclk_hz_ = kDefaultSysclkHz;
   uint32_t pbdiv_ = 1;
   uint64_t order_ = 0;
-  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;
+  std::vector<Pending> pending_;
+  std::deque<Slot> slots_;
+  std::vector<uint32_t> free_slots_;
 };
 
 }  // namespace mxr::bench

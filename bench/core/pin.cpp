@@ -21,7 +21,7 @@ Pin::Subscription::~Subscription() {
 }
 
 Pin::Subscription Pin::subscribe(Listener listener) {
-  listeners_.push_back(std::move(listener));
+  listeners_.push_back(std::make_unique<Listener>(std::move(listener)));
   return Subscription(this, listeners_.size() - 1);
 }
 
@@ -94,7 +94,8 @@ void Pin::settle() {
     } reset{notifying_};
     const uint64_t now = clock_.now();
     for (size_t i = 0; i < listeners_.size(); ++i)
-      if (listeners_[i]) listeners_[i](*this, level, now);
+      if (const Listener* listener = listeners_[i].get(); listener != nullptr && *listener)
+        (*listener)(*this, level, now);
   } while (resettle_);
 }
 

@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,7 +97,7 @@ class Pin {
     Drive how = Drive::Off;
   };
   void settle();
-  void unsubscribe(size_t slot) { listeners_[slot] = nullptr; }
+  void unsubscribe(size_t slot) { listeners_[slot].reset(); }
 
   std::string name_;
   const Clock& clock_;
@@ -107,7 +106,8 @@ class Pin {
   Pull chip_pull_ = Pull::None;
   Pull external_pull_ = Pull::None;
   std::vector<Driving> drivers_;
-  std::deque<Listener> listeners_;  // stable while a listener subscribes another
+  // Each where it was put, while a listener subscribes another.
+  std::vector<std::unique_ptr<Listener>> listeners_;
   bool notifying_ = false;
   bool resettle_ = false;
   AnalogDrive analog_;

@@ -180,6 +180,7 @@ struct EmulatedEngine::Run {
   std::vector<uint8_t> undo_bytes;
   std::exception_ptr error;   // the first failure seen inside a callback
   uint32_t stop_pc = 0;       // where it was seen
+  uint8_t* sfr_window = nullptr;  // the emulator's bytes of the SFR window
 
   std::string where() const {
     char text[96];
@@ -231,17 +232,31 @@ struct EmulatedEngine::Run {
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
   // line code, so the n-th data access of a block (from 0) is made by its n-th load or
-  // store. Found by a scan of the block, so only when a fault or an SFR access needs it.
+  // store. Looked up in the routine's loads and stores, listed when a fault or an SFR
+  // access first needs them.
   uint32_t access_pc(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
-    auto words = machine.memory().bytes(block_address, block_end - block_address);
-    uint32_t seen = 0;
-    for (uint32_t offset = 0; offset + 4 <= words.size(); offset += 4) {
-      uint32_t word;
-      std::memcpy(&word, words.data() + offset, 4);
-      if (is_load_or_store(word) && seen++ == n) return block_address + offset;
+    if (accesses_before.empty()) list_accesses();
+    const size_t k = accesses_before[(block_address - code_base) / 4] + size_t{n};
+    if (k < access_words.size()) {
+      const uint32_t pc = code_base + 4 * access_words[k];
+      if (pc < block_end) return pc;
     }
     return block_address;
+  }
+  // Per word of the routine the loads and stores before it, and each one's word.
+  mutable std::vector<uint32_t> accesses_before;
+  mutable std::vector<uint32_t> access_words;
+  void list_accesses() const {
+    const auto words = machine.memory().bytes(code_base, code_end - code_base);
+    accesses_before.reserve(words.size() / 4 + 1);
+    for (uint32_t i = 0; 4 * i + 4 <= words.size(); ++i) {
+      accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
+      uint32_t word;
+      std::memcpy(&word, words.data() + 4 * i, 4);
+      if (is_load_or_store(word)) access_words.push_back(i);
+    }
+    accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
   }
   // The pc of the access being made now.
   uint32_t access_pc() const { return access_pc(accesses_in_block); }
@@ -300,6 +315,26 @@ using Run = EmulatedEngine::Run;
 
 // Every callback catches everything: no exception may unwind through the emulator.
 
+// A block outside the routine (a host trampoline, or a fetch the fence refuses), or the
+// instruction limit reached: apart, so that the routine's own blocks stay cheap to enter.
+[[gnu::noinline]] void leave_routine(uc_engine* uc, Run& r, uint32_t address, uint32_t size, uint32_t from) {
+  if (r.retired > r.options.instruction_limit) {
+    r.stop(uc, FaultKind::Hang, address, address,
+           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
+    return;
+  }
+  try {
+    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
+      r.serve_host_call(uc, address);
+      return;
+    }
+  } catch (...) {
+    r.stop_with_current_exception(uc, address);
+    return;
+  }
+  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+}
+
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
@@ -312,22 +347,8 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   r.accesses_in_block = 0;
   const uint32_t from = r.jump_pc();
   r.previous_block_end = r.block_end;
-  if (r.retired > r.options.instruction_limit) {
-    r.stop(uc, FaultKind::Hang, address, address,
-           "instruction limit " + std::to_string(r.options.instruction_limit) + " reached");
-    return;
-  }
-  if (r.in_code(address, size)) return;
-  try {
-    if (r.machine.host().is_trampoline(address) && size <= layout::kTrampolineSize) {
-      r.serve_host_call(uc, address);
-      return;
-    }
-  } catch (...) {
-    r.stop_with_current_exception(uc, address);
-    return;
-  }
-  r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
+  if (r.retired <= r.options.instruction_limit && r.in_code(address, size)) return;
+  leave_routine(uc, r, address, size, from);
 }
 
 // The machine memory an access really reaches. The emulator maps every segment onto the
@@ -341,10 +362,49 @@ uint32_t landing(uint32_t address, uint32_t size) {
   return 0;
 }
 
-void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t, void* user) {
+// A routine's SFR access at the cycle its instruction issues.
+uint32_t sfr_read(uc_engine* uc, Run& r, uint32_t address, unsigned size) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    return r.machine.chip().routine_sfr_read(address, size);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+    return 0;
+  }
+}
+
+void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t value) {
+  const uint32_t pc = r.next_access_pc();
+  try {
+    r.timing.sync_to(pc);
+    r.machine.chip().routine_sfr_write(address, size, value);
+  } catch (...) {
+    r.stop_with_current_exception(uc, pc);
+  }
+}
+
+// The SFR window is memory the emulator reads and writes directly, served by the access
+// hook: before a load, the register's value is put where the load then finds it (a fault
+// leaves 0 there); a store is handed to the register. The hook costs the emulator far
+// less per access than a memory-mapped I/O region's dispatch. The window's aliases in
+// kseg0 and useg reach the same bytes, but the fence refuses them before they get here.
+void serve_sfr(uc_engine* uc, Run& r, uc_mem_type type, uint32_t address, int size, int64_t value) {
+  const uint32_t offset = address - Memory::kSfr.base;
+  const auto bytes = static_cast<unsigned>(size);
+  if (offset % bytes != 0) return;  // the address error the processor raises next
+  if (type == UC_MEM_WRITE) return sfr_write(uc, r, address, bytes, static_cast<uint32_t>(value));
+  const uint32_t v = sfr_read(uc, r, address, bytes);
+  if (bytes == sizeof v)
+    std::memcpy(r.sfr_window + offset, &v, sizeof v);
+  else
+    std::memcpy(r.sfr_window + offset, &v, std::min<size_t>(bytes, sizeof v));
+}
+
+void on_access(uc_engine* uc, uc_mem_type type, uint64_t address64, int size, int64_t value, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
-  if (Memory::kSfr.contains(address)) return;  // the register window's callbacks see it
+  if (Memory::kSfr.contains(address)) return serve_sfr(uc, r, type, address, size, value);
   const bool write = type == UC_MEM_WRITE;
   if (r.ram_wait | r.flash_wait)
     r.timing.add_wait(Memory::kRam.contains(address) ? r.ram_wait
@@ -401,30 +461,6 @@ void on_mdu(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto pc = static_cast<uint32_t>(address);
   r.timing.issue_mdu(pc, reg(uc, UC_MIPS_REG_0 + r.timing.instruction(pc).sized));
-}
-
-uint64_t on_sfr_read(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    return r.machine.chip().routine_sfr_read(Memory::kSfr.base + static_cast<uint32_t>(offset), size);
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-    return 0;
-  }
-}
-
-void on_sfr_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
-  Run& r = **static_cast<Run**>(user);
-  const uint32_t pc = r.next_access_pc();
-  try {
-    r.timing.sync_to(pc);
-    r.machine.chip().routine_sfr_write(Memory::kSfr.base + static_cast<uint32_t>(offset), size,
-                                     static_cast<uint32_t>(value));
-  } catch (...) {
-    r.stop_with_current_exception(uc, pc);
-  }
 }
 
 // The processor as a debugger sees it while a call waits in a hook or after it ended.
@@ -485,7 +521,8 @@ struct EmulatedEngine::Emulator {
           "open");
     check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
     void* user = &run;
-    check(uc_mmio_map(uc, Memory::kSfr.base, Memory::kSfr.size, on_sfr_read, user, on_sfr_write, user),
+    check(uc_mem_map_ptr(uc, Memory::kSfr.base, Memory::kSfr.size, UC_PROT_READ | UC_PROT_WRITE,
+                         sfr_window.data()),
           "map SFRs");
     uc_hook h;
     check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
@@ -550,6 +587,8 @@ struct EmulatedEngine::Emulator {
     return emulator;
   }
 
+  // What a load from the SFR window finds: the value its hook put there.
+  std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
   bool mapped = false;
@@ -723,6 +762,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
     debugger_->started({name, base, size, entry});
   }
 
+  r.sfr_window = emulator_->sfr_window.data();
   emulator_->run = &r;
   const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
   emulator_->run = nullptr;

@@ -158,24 +158,11 @@ uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in)
   return before.load ? load_use_ : hilo_wait_;
 }
 
-uint32_t CycleModel::entry_interlock(uint32_t address) const {
-  if (!in_code_ || words_ == 0) return 0;
-  return interlock(at(words_ - 1), instruction(address));
-}
-
-uint32_t CycleModel::interlock_at(uint32_t index) const {
-  return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
-}
-
 std::vector<uint32_t> CycleModel::mdu_addresses() const {
   std::vector<uint32_t> addresses;
   for (size_t i = 0; i < code_.size(); ++i)
     if (issues_to_mdu(code_[i].op)) addresses.push_back(code_base_ + 4 * static_cast<uint32_t>(i));
   return addresses;
-}
-
-const Instruction& CycleModel::at(uint32_t index) const {
-  return code_[(block_address_ - code_base_) / 4 + index];
 }
 
 void CycleModel::leave_block(uint32_t next) {
@@ -197,14 +184,6 @@ bool CycleModel::in_likely_delay_slot(uint32_t index) const {
   return index >= 1 && index + 1 == words_ && at(index - 1).branch_likely;
 }
 
-// Brings t_ up to the pipeline: the plain words charged since, and time others added.
-void CycleModel::catch_up() {
-  t_ = std::max(t_, clock_.now()) + plain_cycles_;
-  plain_cycles_ = 0;
-}
-
-void CycleModel::start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
-
 // The cycle an instruction ready to issue at t issues at, once the registers it reads are.
 uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
   for (uint32_t pending = reads & registers_pending_; pending != 0; pending &= pending - 1) {
@@ -219,12 +198,6 @@ uint64_t CycleModel::registers_ready(uint32_t reads, uint64_t t) {
 uint64_t CycleModel::inputs_ready(const Instruction& in, uint64_t t) {
   t = registers_ready(in.reads, t);
   return in.op == Op::MoveFromHiLo ? std::max(t, hilo_ready_) : t;
-}
-
-void CycleModel::finish_issue() {
-  t_ = std::max(t_, clock_.now()) + 1;
-  issued_ = false;
-  ++cursor_;
 }
 
 // Charges the words from the cursor up to (not including) index.
@@ -292,7 +265,7 @@ void CycleModel::issue_at(uint32_t index, uint32_t sized_value) {
   if (mul_ == TimingProfile::MulStall::Dependents) finish_issue();
 }
 
-void CycleModel::sync_to(uint32_t pc) {
+void CycleModel::sync_to_walk(uint32_t pc) {
   if (pc < block_address_ || index_of(pc) >= words_) return sync();
   const uint32_t index = index_of(pc);
   charge_through(index);

@@ -92,7 +92,11 @@ class CycleModel {
   // likely branch's delay slot counts as annulled when control fell through to address).
   // Inline, and for a plain block a few additions: it runs for every block.
   void enter_block(uint32_t address, uint32_t size) {
-    if (plain_ && !issued_) {
+    if (plain_) {  // no delay slot to annul and nothing in the MDU: the words' sum
+      if (issued_) {  // a word that made an access has issued; its own cycle is still due
+        catch_up();
+        finish_issue();
+      }
       charge_plain(words_);
     } else {
       leave_block(address);
@@ -124,8 +128,22 @@ class CycleModel {
   // The MDU instruction at pc issues now, with this value in its sized register.
   void issue_mdu(uint32_t pc, uint32_t sized_value);
   // Brings the clock to the cycle the instruction at pc of the current block issues at
-  // (it makes an access or a host call there).
-  void sync_to(uint32_t pc);
+  // (it makes an access or a host call there). Inline for a plain block, where the words
+  // before pc cost their sum.
+  void sync_to(uint32_t pc) {
+    const uint32_t index = index_of(pc);
+    if (!plain_ || pc < block_address_ || index >= words_) return sync_to_walk(pc);
+    catch_up();
+    if (cursor_ < index && issued_) finish_issue();
+    charge_plain(index);
+    catch_up();
+    if (cursor_ == index && !issued_) {
+      start_issue();
+      if (in_code_) t_ += interlock_at(index);
+      issued_ = true;
+    }
+    if (t_ > clock_.now()) clock_.advance_to(t_);
+  }
   // Brings the clock to the end of what has been charged.
   void sync();
 
@@ -147,21 +165,36 @@ class CycleModel {
     cursor_ = index;
   }
   // The interlock of the word at address when the current block's last word ran right
-  // before it.
-  uint32_t entry_interlock(uint32_t address) const;
+  // before it: none unless that word loads or moves from HI/LO, which most do not.
+  uint32_t entry_interlock(uint32_t address) const {
+    if (!in_code_ || words_ == 0) return 0;
+    const Instruction& before = at(words_ - 1);
+    return before.result == 0 ? 0 : interlock(before, instruction(address));
+  }
   // The interlock the word at index of the current block waits for.
-  uint32_t interlock_at(uint32_t index) const;
+  uint32_t interlock_at(uint32_t index) const {
+    return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
+  }
+  void sync_to_walk(uint32_t pc);
   // What `in` waits for when `before` ran right before it.
   uint32_t interlock(const Instruction& before, const Instruction& in) const;
-  const Instruction& at(uint32_t index) const;
+  const Instruction& at(uint32_t index) const { return code_[(block_address_ - code_base_) / 4 + index]; }
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
-  void catch_up();
+  // Brings t_ up to the pipeline: the plain words charged since, and time others added.
+  void catch_up() {
+    t_ = std::max(t_, clock_.now()) + plain_cycles_;
+    plain_cycles_ = 0;
+  }
   void charge_through(uint32_t index, bool annul_delay_slot = false);
-  void start_issue();
+  void start_issue() { t_ = std::max(t_, clock_.now()) + fetch_wait_; }
   uint64_t registers_ready(uint32_t reads, uint64_t t);
   uint64_t inputs_ready(const Instruction& in, uint64_t t);
-  void finish_issue();
+  void finish_issue() {
+    t_ = std::max(t_, clock_.now()) + 1;
+    issued_ = false;
+    ++cursor_;
+  }
 
   Clock& clock_;
   TimingProfile::MulStall mul_;

@@ -100,6 +100,53 @@ TEST(Timers, AStoppedTimerHoldsItsCountAndResumesFromIt) {
   EXPECT_EQ(r.read("TMR1"), 106u);
 }
 
+// Read at every cycle for several periods (of chip time, which the host's tick stretches
+// now and then), the count is the ticks since it started, through PRx back to 0 (or first
+// on through 0xFFFF from a count above PRx), and the flag rises at each return to 0 from PRx.
+struct PeriodCase {  // on Timer 1: Timer 4 keeps the host's tick
+  uint32_t tckps, pbdiv;
+  uint64_t cycles_per_count;
+  uint32_t period, start;  // PR1, and the count TMR1 is written with
+};
+
+TEST(Timers, ACountReadAtEveryCycleRunsToThePeriodAndBackToZero) {
+  const PeriodCase cases[] = {
+      {0, 1, 1, 9, 0}, {1, 1, 8, 4, 2}, {1, 2, 16, 6, 6},      {0, 1, 1, 0, 0},
+      {2, 4, 256, 3, 1}, {0, 1, 1, 2, 0xFFFD}, {0, 1, 1, 0xFFFF, 0xFFF8},
+  };
+  for (const auto& c : cases) {
+    Bench b;
+    b.set_clocks(40'000'000, c.pbdiv);
+    SfrNames r(b.chip());
+    r.write("PR1", c.period);
+    r.write("T1CON", kOn | c.tckps << T1CON::TCKPS.shift);
+    r.write("TMR1", c.start);
+    const uint64_t started = b.clock().now();
+    const uint64_t period = uint64_t{c.period} + 1;
+    const uint64_t to_zero = c.start > c.period ? 0x10000 - c.start : 0;  // ticks to run through 0xFFFF
+    const auto count_after = [&](uint64_t ticks) {
+      if (ticks < to_zero) return c.start + ticks;
+      return to_zero != 0 ? (ticks - to_zero) % period : (c.start + ticks) % period;
+    };
+    const auto returns_after = [&](uint64_t ticks) {  // returns to 0 from PR1 so far
+      if (to_zero == 0) return (c.start + ticks) / period;
+      return ticks < to_zero ? 0 : (ticks - to_zero) / period;
+    };
+    const uint32_t tmr = r.address("TMR1"), ifs = r.address("IFS0"), ifs_clear = r.address("IFS0CLR");
+    Memory& m = b.chip().memory();
+    uint64_t returns = 0;
+    while (b.clock().now() - started < 3 * (period + to_zero) * c.cycles_per_count) {
+      const uint64_t ticks = (b.clock().now() - started) / c.cycles_per_count;
+      ASSERT_EQ(m.read32(tmr), count_after(ticks)) << "PR " << c.period << " from " << c.start << " after " << ticks;
+      const bool returned = returns_after(ticks) > returns;
+      returns = returns_after(ticks);
+      ASSERT_EQ((m.read32(ifs) & kT1IF) != 0, returned) << "PR " << c.period << " from " << c.start << " after " << ticks;
+      m.write32(ifs_clear, kT1IF);
+      b.clock().advance(1);
+    }
+  }
+}
+
 TEST(Timers, ModesTheBenchDoesNotModelAreFaults) {
   for (const auto& [reg, value] : {std::pair{"T1CON", (T1CON::ON | T1CON::TCS).value},  // an external clock
                                    std::pair{"T1CON", (T1CON::ON | T1CON::TGATE).value},

@@ -199,6 +199,30 @@ TEST_P(Emulated, HostValuesNotHandedToTheCallAreFenced) {
   EXPECT_EQ(g.pc, at(8));
 }
 
+// The SFR window's bytes are also reached through kseg0 and useg; the fence refuses those
+// addresses, and a refused access never reaches the register.
+TEST_P(Emulated, AnSfrAccessThroughAnotherSegmentIsRefusedAndNeverReachesTheRegister) {
+  const uint32_t pr1 = sfr::PR1::address;
+  const auto write = [&](uint32_t address, uint32_t value) {
+    return b().new_int(static_cast<int64_t>(uint64_t{value} << 32 | address));
+  };
+  unsigned reads = 0;
+  const auto counting = b().chip().sfr().subscribe_reads([&](const Register&, uint32_t, uint32_t) { ++reads; });
+  for (const uint32_t alias : {pr1 & 0x9FFFFFFF, pr1 & 0x1FFFFFFF}) {
+    SCOPED_TRACE(alias);
+    const Fault w = fault_of("write_sfr", {write(alias, 0x1234)});
+    EXPECT_EQ(w.what, "write outside fence");
+    EXPECT_EQ(w.address, alias);
+    const Fault r = fault_of("read_sfr", {b().new_int(alias)});
+    EXPECT_EQ(r.what, "read outside fence");
+    EXPECT_EQ(r.address, alias);
+    EXPECT_EQ(reads, 0u);
+  }
+  EXPECT_EQ(b().chip().timer1().period(), 0xFFFFu);  // as reset
+  run("write_sfr", {write(pr1, 0x1234)});  // the window itself
+  EXPECT_EQ(b().chip().timer1().period(), 0x1234u);
+}
+
 TEST_P(Emulated, FillGoesThroughTheVariableSlot18PointsAt) {
   const HostValue colour = b().new_int(0xF800);
   run("fill_box", {colour});

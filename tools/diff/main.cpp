@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "package/routine_package.hpp"
 #include "routines/description/description.hpp"
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
   app.add_option("routines", s.routines, "routines to compare (default: every covered one)");
   CLI11_PARSE(app, argc, argv);
   if (!digests.empty()) {  // the positionals are routines
-    for (const std::string* name : {&after, &before})
-      if (!name->empty()) s.routines.insert(s.routines.begin(), *name);
+    for (std::string* name : {&after, &before})
+      if (!name->empty()) s.routines.insert(s.routines.begin(), std::exchange(*name, {}));
   } else if (after.empty()) {
     std::fprintf(stderr, "mxr-diff: give two package folders, or --digests and one\n");
     return 2;

@@ -42,6 +42,14 @@ long long int read_sfr(long long int* where) {
   return *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(*where));
 }
 
+// Writes the high word of *what to the address in its low word (an SFR, or an alias of one).
+long long int write_sfr(long long int* what) {
+  const auto v = static_cast<unsigned long long>(*what);
+  *reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(v))) =
+      static_cast<uint32_t>(v >> 32);
+  return 0;
+}
+
 // Writes through a pointer near null, which the emulator would map onto RAM.
 // The store is the fault this routine exists for: the compiler's warning that it reaches
 // no object is expected, and silenced for it alone.
