@@ -5,11 +5,29 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/core/fault.hpp"
+
 namespace mxr::bench {
 
 HostTick::HostTick(Chip& chip) : chip_(chip) {
   chip_.interrupts().watch([this] { serve(); });
   start();
+  // Checked at every write that can shorten the period or let the tick in, so a call is
+  // stopped at the write that did it.
+  timer_writes_ = chip_.sfr().subscribe([this](const Register& r, uint32_t address, uint32_t, uint32_t) {
+    if (r.address == sfr::T4CON::address || r.address == sfr::PR4::address || r.address == sfr::IEC0::address)
+      refuse_a_period_the_handler_fills(address);
+  });
+}
+
+void HostTick::refuse_a_period_the_handler_fills(uint32_t address) const {
+  // A handler as long as the period is called again before it is done, forever: the
+  // routine would get no time, so its call is stopped as a hang.
+  if (!chip_.timer4().on() || !chip_.interrupts().enabled(irq::kT4) || period_cycles() > handler_cycles_) return;
+  raise_fault(FaultKind::Hang, address,
+              "the host's tick would come every " + std::to_string(period_cycles()) +
+                  " cycles and its handler takes " + std::to_string(handler_cycles_) +
+                  ": the routine gets no time");
 }
 
 void HostTick::start() {
@@ -45,6 +63,7 @@ void HostTick::set_handler_cycles(uint64_t cycles) {
 void HostTick::serve() {
   InterruptController& irq = chip_.interrupts();
   if (!irq.pending(irq::kT4)) return;
+  refuse_a_period_the_handler_fills(sfr::PR4::address);  // the writes' check missed it
   ++served_;
   irq.clear(irq::kT4);
   chip_.clock().stall(handler_cycles_);

@@ -38,10 +38,14 @@ class HostTick {
 
  private:
   void serve();
+  // Stops the call (a hang fault at the address) when the tick, as Timer 4 now runs, would
+  // leave the routine no time.
+  void refuse_a_period_the_handler_fills(uint32_t address) const;
 
   Chip& chip_;
   uint64_t handler_cycles_ = kDefaultHandlerCycles;
   uint64_t served_ = 0;
+  SfrBus::Subscription timer_writes_;
 };
 
 }  // namespace mxr::bench

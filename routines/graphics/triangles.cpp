@@ -3,8 +3,7 @@
 #include "platform.hpp"
 
 // Built without induction-variable rewriting and loop-invariant motion: what they derive
-// and hoist would live across each run's host call in saved registers or stack slots (4
-// and 20 bytes of the routines).
+// and hoist would live across each run's host call in saved registers or stack slots.
 #pragma GCC optimize("no-ivopts", "no-move-loop-invariants")
 
 using namespace mxr;
@@ -24,40 +23,13 @@ MXR_INLINE void order_by_row(Vertex& earlier, Vertex& later) {
   later = {swap ? e.x : l.x, swap ? e.y : l.y};
 }
 
-MXR_INLINE void run(int32_t a, int32_t b, int32_t y, uint32_t colour) {
-  if (b < a) {
-    const int32_t t = a;
-    a = b;
-    b = t;
-  }
-  FillRectangle(a, y, b, y, colour);
-}
-
 MXR_INLINE int32_t least(int32_t a, int32_t b) { return b < a ? b : a; }
 MXR_INLINE int32_t greatest(int32_t a, int32_t b) { return b > a ? b : a; }
-
-// An edge walked row by row from its start vertex: the accumulated numerator replaces a
-// multiplication per row, and the one division per row truncates toward zero, so the
-// run end moves toward the start vertex, never away from it.
-struct Edge {
-  int32_t x, dx, dy;
-  int32_t s = 0;
-  MXR_INLINE int32_t next() {
-    const int32_t at = wrap_add(x, divide(s, dy));
-    s = wrap_add(s, dx);
-    return at;
-  }
-  // The edge that goes on from this one's end vertex to the far end of `whole`, which
-  // starts where this one does: v1-v2 from v0-v1 and v0-v2.
-  MXR_INLINE Edge continued_to(const Edge& whole) const {
-    return Edge{wrap_add(x, dx), wrap_sub(whole.dx, dx), wrap_sub(whole.dy, dy)};
-  }
-};
 
 // One run per row from the top vertex's row to the bottom one's, in row order, between
 // the long edge v0-v2 and a short edge: v0-v1 for the upper section, v1-v2 from row y1
 // on (from the first row when the top is flat; never when the bottom is flat, where the
-// upper section ends on y2). The loop stops on its last row rather than past it, so
+// upper section ends on y2). The run loop stops on its last row rather than past it, so
 // rows at the ends of the 32-bit range end it too.
 MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) {
   order_by_row(v0, v1);
@@ -68,17 +40,14 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
                   colour);
     return;
   }
-  Edge long_edge{v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y)};
-  Edge short_edge{v0.x, wrap_sub(v1.x, v0.x), wrap_sub(v1.y, v0.y)};
-  const int32_t turn = v1.y, last = v2.y;
-  int32_t y = wrap_sub(v0.y, 1);
-  do {
-    y = wrap_add(y, 1);
-    if (y == turn && turn != last) short_edge = short_edge.continued_to(long_edge);
-    const int32_t a = short_edge.next();
-    const int32_t b = long_edge.next();
-    run(a, b, y, colour);
-  } while (y != last);
+  // The short edge of the first row runs to v1 from v0, or to v2 from v1 when the top is
+  // flat; its section ends on y1 - 1, or on y2 when it reaches v2.
+  const bool flat_top = v1.y == v0.y;
+  const Vertex to = flat_top ? v2 : v1;
+  const int32_t from = flat_top ? v1.x : v0.x;
+  FillRuns({v0.x, wrap_sub(v2.x, v0.x), wrap_sub(v2.y, v0.y)},
+           {from, wrap_sub(to.x, from), wrap_sub(to.y, v0.y)}, colour, v0.y,
+           to.y == v2.y ? v2.y : wrap_sub(to.y, 1), v2.y);
 }
 
 }  // namespace
@@ -88,16 +57,16 @@ MXR_INLINE void fill_triangle(Vertex v0, Vertex v1, Vertex v2, uint32_t colour) 
 extern "C" long long int triangle(long long int* xx0, long long int* yy0, long long int* xx1,
                                   long long int* yy1, long long int* xx2, long long int* yy2,
                                   long long int* c, long long int* fc) {
-  // The outline's addresses wait in memory while the fill runs, so that the registers
-  // that survive host calls are all the fill's.
-  long long int* volatile const parked[] = {xx0, yy0, xx1, yy1, xx2, yy2, c, fc};
   if (!is_minus_one(fc)) {
     fill_triangle({low_signed(xx0), low_signed(yy0)}, {low_signed(xx1), low_signed(yy1)},
                   {low_signed(xx2), low_signed(yy2)}, low_unsigned(fc));
   }
-  if (!same_value(parked[6], parked[7])) {
-    const uint32_t colour = low_unsigned(parked[6]);
-    long long int* const v[] = {parked[0], parked[1], parked[2], parked[3], parked[4], parked[5]};
+  // The outline's addresses are read again from the argument slots, so that the
+  // registers that survive host calls are all the fill's.
+  kept_in_memory(xx0, yy0, xx1, yy1, xx2, yy2, c, fc);
+  if (!same_value(c, fc)) {
+    const uint32_t colour = low_unsigned(c);
+    long long int* const v[] = {xx0, yy0, xx1, yy1, xx2, yy2};  // read once for the three lines
     DrawLine(low_signed(v[0]), low_signed(v[1]), low_signed(v[2]), low_signed(v[3]), 1, colour);
     DrawLine(low_signed(v[2]), low_signed(v[3]), low_signed(v[4]), low_signed(v[5]), 1, colour);
     DrawLine(low_signed(v[4]), low_signed(v[5]), low_signed(v[0]), low_signed(v[1]), 1, colour);
@@ -109,13 +78,14 @@ extern "C" long long int triangle(long long int* xx0, long long int* yy0, long l
 extern "C" long long int triangles(long long int* numberoftriangles, long long int* xx0,
                                    long long int* yy0, long long int* xx1, long long int* yy1,
                                    long long int* xx2, long long int* yy2, long long int* col) {
-  // The arrays' addresses wait in memory while a fill runs, as in triangle.
-  long long int* volatile const parked[] = {numberoftriangles, xx0, yy0, xx1, yy1, xx2, yy2, col};
-  for (int32_t nt = 0; less_than(nt, parked[0]); ++nt) {
-    fill_triangle({low_signed(parked[1] + nt), low_signed(parked[2] + nt)},
-                  {low_signed(parked[3] + nt), low_signed(parked[4] + nt)},
-                  {low_signed(parked[5] + nt), low_signed(parked[6] + nt)},
-                  low_unsigned(parked[7] + nt));
+  // The arrays' addresses are read from the argument slots for each triangle, so that
+  // the registers that survive host calls are all the fill's.
+  for (int32_t nt = 0;; ++nt) {
+    kept_in_memory(numberoftriangles, xx0, yy0, xx1, yy1, xx2, yy2, col);
+    if (!less_than(nt, numberoftriangles)) break;
+    fill_triangle({low_signed(xx0 + nt), low_signed(yy0 + nt)},
+                  {low_signed(xx1 + nt), low_signed(yy1 + nt)},
+                  {low_signed(xx2 + nt), low_signed(yy2 + nt)}, low_unsigned(col + nt));
   }
   return 0;
 }

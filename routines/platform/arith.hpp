@@ -27,9 +27,11 @@ MXR_INLINE int32_t opaque(int32_t v) {
 // changed it there, so it reads v again where it is next used. An argument used only
 // after a routine's host calls is then read from its slot in the caller's argument area
 // instead of being held in a saved register (a save, a restore and a move) across them.
-template <class T>
-MXR_INLINE void kept_in_memory(T& v) {
+// Each of several arguments likewise.
+template <class T, class... More>
+MXR_INLINE void kept_in_memory(T& v, More&... more) {
   __asm__("" : "+m"(v));
+  if constexpr (sizeof...(more) > 0) kept_in_memory(more...);
 }
 // n / d truncated toward zero; the one overflowing quotient, -2^31 / -1, wraps to -2^31.
 MXR_INLINE int32_t divide(int32_t n, int32_t d) { return backend::divide(n, d); }

@@ -44,6 +44,16 @@ MXR_INLINE HostAddr DrawRectangleHook() { return slot_word(Slot::DrawRectangleHo
 MXR_INLINE void FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   backend::call<void>(backend::load32(DrawRectangleHook()), x1, y1, x2, y2, colour);
 }
+// A triangle's runs, one per row from y to last (y <= last) through the current fill
+// routine, both words of slot 18 read for each: (low, row, high, row, colour) between the
+// two edges' ends on the row, both edges starting on row y; after row end, unless it is
+// last, the second edge turns toward the first's end vertex (run_fill.hpp,
+// backend::fill_runs).
+MXR_INLINE void FillRuns(EdgeWalk first, EdgeWalk second, uint32_t colour, int32_t y,
+                         int32_t end, int32_t last) {
+  backend::fill_runs<host::slot_address(Slot::DrawRectangleHook)>(first, second, colour, y, end,
+                                                                   last);
+}
 // One pixel: the fill routine with equal corners.
 MXR_INLINE void PlotPixel(int32_t x, int32_t y, uint32_t colour) {
   FillRectangle(x, y, x, y, colour);

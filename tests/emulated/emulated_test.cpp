@@ -255,6 +255,25 @@ TEST_P(Emulated, AnSfrAccessThroughAnotherSegmentIsRefusedAndNeverReachesTheRegi
   EXPECT_EQ(b().chip().timer1().period(), 0x1234u);
 }
 
+// A routine that shortens the host's tick period below the tick handler's length leaves
+// itself no time at all; the bench stops the call instead of serving ticks forever.
+TEST_P(Emulated, ATickPeriodShorterThanItsHandlerStopsTheCallAsAHang) {
+  const auto write = [&](uint32_t address, uint32_t value) {
+    return b().new_int(static_cast<int64_t>(uint64_t{value} << 32 | address));
+  };
+  run("write_sfr", {write(sfr::PR4::address, 3)});  // a tick every 256 cycles, a handler of 200
+  const Fault f = fault_of("write_sfr", {write(sfr::PR4::address, 2)});  // every 192
+  EXPECT_EQ(f.kind, FaultKind::Hang);
+  EXPECT_EQ(f.address, sfr::PR4::address);
+  EXPECT_NE(f.detail.find("every 192 cycles and its handler takes 200"), std::string::npos) << f.detail;
+  // With the tick masked the same period leaves the routine its time.
+  b().chip().interrupts().set_enabled(irq::kT4, false);
+  run("write_sfr", {write(sfr::PR4::address, 0)});
+  const Fault enabling = fault_of("write_sfr", {write(sfr::IEC0::address + sfr::kSetOffset, sfr::IEC0::T4IE.mask)});
+  EXPECT_EQ(enabling.kind, FaultKind::Hang);
+  EXPECT_EQ(enabling.address, sfr::IEC0::address + sfr::kSetOffset);
+}
+
 TEST_P(Emulated, FillGoesThroughTheVariableSlot18PointsAt) {
   const HostValue colour = b().new_int(0xF800);
   run("fill_box", {colour});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engines/emulated.hpp"
 #include "tests/graphics/drawing.hpp"
 #include "tests/support/engines.hpp"
 
@@ -275,6 +276,18 @@ std::vector<Shape> dividing_shapes() {
 }
 
 TEST_P(Triangles, EveryRunIsTheDividedEndOfItsRow) {
+  for (const Shape& s : dividing_shapes())
+    EXPECT_THAT(draw(s.v, 6, 6), ElementsAreArray(divided_runs(s.v, 6)))
+        << s.what << ": " << s.v[0] << " " << s.v[1] << " " << s.v[2];
+}
+
+// The fill keeps across each run's host call only what O32 lets it keep: a host that
+// changes every caller-saved register, HI/LO and the argument area after each call (the
+// emulated engine's hostile host) gets the same runs.
+TEST_P(Triangles, TheRunsHoldUnderAHostThatChangesWhatACalleeMay) {
+  auto* emulated = dynamic_cast<bench::EmulatedEngine*>(&b().engine());
+  if (emulated == nullptr) GTEST_SKIP() << "the hostile host is the emulated engine's";
+  emulated->options().abi_stress = true;
   for (const Shape& s : dividing_shapes())
     EXPECT_THAT(draw(s.v, 6, 6), ElementsAreArray(divided_runs(s.v, 6)))
         << s.what << ": " << s.v[0] << " " << s.v[1] << " " << s.v[2];

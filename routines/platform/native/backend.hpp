@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "../abi.hpp"
+#include "../run_fill.hpp"
 
 namespace mxr::backend {
 
@@ -136,6 +137,33 @@ MXR_INLINE R call(HostAddr fn, A... args) {
   (o32::put(words, args), ...);
   const uint64_t r = call_words(fn, words.w, words.n);
   if constexpr (!std::is_void_v<R>) return static_cast<R>(r);
+}
+
+// A triangle's runs, rows y to last, through the fill routine behind kHookSlot (both
+// words read for every row), each edge's end x + s / dy with s from 0 stepped by dx, the
+// second edge turned after row end unless it is last, as on the chip.
+template <HostAddr kHookSlot>
+MXR_INLINE void fill_runs(EdgeWalk first, EdgeWalk second, uint32_t colour, int32_t y,
+                          int32_t end, int32_t last) {
+  const auto sum = [](int32_t a, int32_t b) {  // wrapping, as the chip adds and subtracts
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+  };
+  const auto difference = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+  };
+  for (int32_t s0 = 0, s1 = 0;; y = sum(y, 1)) {
+    const int32_t a = sum(first.x, divide(s0, first.dy));
+    const int32_t b = sum(second.x, divide(s1, second.dy));
+    s0 = sum(s0, first.dx);
+    s1 = sum(s1, second.dx);
+    call<void>(load32(load32(kHookSlot)), b < a ? b : a, y, b < a ? a : b, y, colour);
+    if (y == last) return;
+    if (y == end) {
+      second = {sum(second.x, second.dx), difference(first.dx, second.dx),
+                difference(first.dy, second.dy)};
+      s1 = 0;
+    }
+  }
 }
 
 }  // namespace mxr::backend

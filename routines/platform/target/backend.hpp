@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../abi.hpp"
+#include "../run_fill.hpp"
 
 namespace mxr::backend {
 
@@ -27,6 +28,81 @@ MXR_INLINE HostAddr address_of(const void* p) {
 // The processor's divide: div truncates toward zero and never traps (the build leaves out
 // the zero-divisor check).
 MXR_INLINE int32_t divide(int32_t n, int32_t d) { return n / d; }
+
+// A triangle's runs, rows y to last (y <= last as rows are counted, wrapping): one call
+// each of the fill routine whose address is in the host word that the word at kHookSlot
+// points at, both words read for every row, with (low, row, high, row, colour), low and
+// high the two edges' ends on the row in order. After row end, unless it is last, the
+// second edge turns: it goes on from its end vertex to the first's, as v1-v2 follows
+// v0-v1 beside v0-v2.
+// Written out because the compiler reads each quotient right after its divide, so the
+// two divides' latencies (up to 34 cycles each) add to the row's other work, and it puts
+// the loop test and register reloads between each call and the next divide. Here the
+// rows are pipelined: while row k's run is prepared and handed to the host, row k + 1's
+// divides run, the first issued as the call before returns and the second as soon as
+// the first quotient is read; the second quotient is read in the call's delay slot, into
+// a register the call keeps (HI/LO do not survive it). A row then costs its two divides
+// and the call. The last row's divides for the row after it are issued and never read.
+// The call gets a 24-byte frame of its own, for its argument area and the colour at 16;
+// the first edge's x and dx, the colour, end and last are read from memory, outside that
+// frame, so that the loop's registers all survive the call.
+template <HostAddr kHookSlot>
+MXR_INLINE void fill_runs(EdgeWalk first, EdgeWalk second, uint32_t colour, int32_t y,
+                          int32_t end, int32_t last) {
+  const int32_t x0 = first.x, dx0 = first.dx, dy0 = first.dy;
+  int32_t s0 = dx0, s1 = second.dx;  // the next row's numerators
+  int32_t b = x0, q = 0;  // this row's first end and second quotient (s = 0 on the first row)
+  __asm__ volatile(
+      ".set push\n\t.set noreorder\n\t.set nomacro\n\t"
+      "lw    $t4, %[last]\n\t"  // last, for the turn test (loaded again after each call)
+      "b     1f\n\t"
+      " div  $0, %[s0], %[dy0]\n"  // the next row's first end
+      "3:\n\t"  // this row ends its section: the second edge turns, unless it is the last
+      "beq   %[y], $t4, 4f\n\t"
+      " addu %[x1], %[x1], %[dx1]\n\t"
+      "subu  %[dx1], $t0, %[dx1]\n\t"
+      "subu  %[dy1], %[dy0], %[dy1]\n\t"
+      "b     4f\n\t"
+      " move %[s1], $0\n"
+      "1:\n\t"
+      "lw    $t0, %[dx0]\n\t"
+      "lw    $t3, %[end]\n\t"
+      "addu  $a0, %[q], %[x1]\n\t"  // this row's second end
+      "beq   %[y], $t3, 3b\n\t"
+      " addu %[s0], %[s0], $t0\n"
+      "4:\n\t"
+      "lw    $t1, %[x0]\n\t"
+      "mflo  $t5\n\t"  // the next row's first quotient
+      "div   $0, %[s1], %[dy1]\n\t"  // and its second
+      "addu  %[s1], %[s1], %[dx1]\n\t"
+      "lui   $t9, %%hi(%[slot])\n\t"
+      "lw    $t9, %%lo(%[slot])($t9)\n\t"
+      "slt   $t8, %[b], $a0\n\t"
+      "move  $a2, %[b]\n\t"
+      "movn  $a2, $a0, $t8\n\t"  // the greater end
+      "lw    $t9, 0($t9)\n\t"
+      "movn  $a0, %[b], $t8\n\t"  // the lesser
+      "addu  %[b], $t5, $t1\n\t"  // the next row's first end
+      "lw    $t2, %[colour]\n\t"
+      "move  $a1, %[y]\n\t"
+      "move  $a3, %[y]\n\t"
+      "addiu $sp, $sp, -24\n\t"
+      "sw    $t2, 16($sp)\n\t"
+      "jalr  $t9\n\t"  // this row's run
+      " mflo %[q]\n\t"  // the next row's second quotient
+      "div   $0, %[s0], %[dy0]\n\t"  // the first end of the row after it
+      "addiu $sp, $sp, 24\n\t"
+      "lw    $t4, %[last]\n\t"
+      "bne   %[y], $t4, 1b\n\t"
+      " addiu %[y], %[y], 1\n\t"
+      ".set pop"
+      : [s0] "+d"(s0), [s1] "+d"(s1), [x1] "+d"(second.x), [dx1] "+d"(second.dx),
+        [dy1] "+d"(second.dy), [y] "+d"(y), [b] "+d"(b), [q] "+d"(q)
+      : [dy0] "d"(dy0), [x0] "m"(x0), [dx0] "m"(dx0), [colour] "m"(colour), [end] "m"(end),
+        [last] "m"(last), [slot] "i"(kHookSlot)
+      : "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "$10", "$11", "$12", "$13", "$14",
+        "$15", "$24", "$25", "$31", "hi", "lo", "memory");
+}
 
 // The first 64-bit value (two words) from s on, below end, that differs in either word
 // from the one at the same place from d; end when none does. end - s spans a multiple of
