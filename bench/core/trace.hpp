@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,7 @@ class Trace {
   const std::vector<const Pin*>& pins() const { return pins_; }
   // A pin's level when the trace started.
   bool initial(const Pin& pin) const;
-  const std::vector<Change>& changes() const { return changes_; }
+  const std::deque<Change>& changes() const { return changes_; }
   // The changes of the pin of that name, in order (none for a pin not traced).
   std::vector<Edge> of(std::string_view pin) const;
 
@@ -42,7 +43,8 @@ class Trace {
   uint64_t start_;
   std::vector<const Pin*> pins_;
   std::vector<bool> initial_;
-  std::vector<Change> changes_;
+  // Grown in fixed chunks: a long trace is never copied to a larger buffer as it grows.
+  std::deque<Change> changes_;
   std::vector<Pin::Subscription> subscriptions_;
 };
 
