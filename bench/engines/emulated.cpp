@@ -332,7 +332,11 @@ using Run = EmulatedEngine::Run;
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
-  if (address == layout::kReturnSentinel) return r.timing.leave_block(address);
+  // The routine returned: the call ends before the sentinel's block runs (see call()).
+  if (address == layout::kReturnSentinel) {
+    uc_emu_stop(uc);
+    return;
+  }
   r.timing.enter_block(address, size);
   r.block_start = r.retired;
   r.block_address = address;
@@ -517,6 +521,11 @@ struct EmulatedEngine::Emulator {
     check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc),
           "open");
     check(uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_4KEC), "cpu model");  // a MIPS32r2 core
+    // No exit addresses: a call ends in the block hook when the routine returns to the
+    // sentinel. Unicorn drops the translations at its exits after every start, so an exit
+    // at the sentinel would be translated anew on each call and the dead copies would
+    // fill the translation buffer.
+    check(uc_ctl_exits_enable(uc), "exits");
     void* user = &run;
     check(uc_mem_map_ptr(uc, Memory::kSfr.base, Memory::kSfr.size, UC_PROT_READ | UC_PROT_WRITE,
                          sfr_window.data()),
@@ -761,7 +770,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
 
   r.sfr_window = emulator_->sfr_window.data();
   emulator_->run = &r;
-  const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, layout::kReturnSentinel, 0, 0);
+  const uc_err err = uc_emu_start(uc, uint64_t{base} + entry, 0, 0, 0);  // no `until`: see Emulator()
   emulator_->run = nullptr;
   // The debugger sees the processor as the call left it, before the end is reported.
   if (debugger_ != nullptr) {
