@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/graphics/drawing.hpp"
+#include "tests/graphics/triangle_model.hpp"
 #include "tests/support/engines.hpp"
 
 namespace mxr::test {
@@ -19,48 +20,12 @@ namespace {
 
 using bench::DrawCall;
 
-int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int32_t quot(int32_t a, int32_t b) { return (a == INT_MIN && b == -1) ? INT_MIN : a / b; }  // C++: toward zero
-
 struct Tri {
   int32_t x0, y0, x1, y1, x2, y2;
 };
 
-// The fill's runs in row order, as the row walk gives them.
 std::vector<DrawCall> model_fill(Tri t, uint32_t colour) {
-  auto [x0, y0, x1, y1, x2, y2] = t;
-  if (y1 < y0) std::swap(x0, x1), std::swap(y0, y1);
-  if (y2 < y1) std::swap(x1, x2), std::swap(y1, y2);
-  if (y1 < y0) std::swap(x0, x1), std::swap(y0, y1);
-  std::vector<DrawCall> out;
-  const auto run = [&](int32_t a, int32_t y, int32_t b) {
-    if (b < a) std::swap(a, b);
-    out.push_back(fill_call(a, y, b, y, colour));
-  };
-  if (y0 == y2) {
-    run(std::min({x0, x1, x2}), y0, std::max({x0, x1, x2}));
-    return out;
-  }
-  const int32_t dx01 = sub(x1, x0), dy01 = sub(y1, y0), dx02 = sub(x2, x0), dy02 = sub(y2, y0);
-  const int32_t dx12 = sub(x2, x1), dy12 = sub(y2, y1);
-  const int64_t last = y1 == y2 ? y1 : int64_t{y1} - 1;
-  int32_t sa = 0, sb = 0;
-  int64_t y = y0;
-  for (; y <= last; ++y) {
-    run(add(x0, quot(sa, dy01)), static_cast<int32_t>(y), add(x0, quot(sb, dy02)));
-    sa = add(sa, dx01);
-    sb = add(sb, dx02);
-  }
-  sa = mul(dx12, sub(static_cast<int32_t>(y), y1));
-  sb = mul(dx02, sub(static_cast<int32_t>(y), y0));
-  for (; y <= y2; ++y) {
-    run(add(x1, quot(sa, dy12)), static_cast<int32_t>(y), add(x0, quot(sb, dy02)));
-    sa = add(sa, dx12);
-    sb = add(sb, dx02);
-  }
-  return out;
+  return divided_runs(Vertices{{{t.x0, t.y0}, {t.x1, t.y1}, {t.x2, t.y2}}}, colour);
 }
 
 // Triangles a few dozen rows tall at the two ends of the row range and in its middle,
