@@ -56,7 +56,7 @@ Description adc(std::string name, void (*gen)(Gen&, Case&), uint32_t module_regi
   d.devices = kAdcStates;
   d.documented_waits = {DeviceState::AdcStalled};  // the wait for AD1IF has no time limit
   // A working call takes under a thousand instructions: a wait that never ends is seen soon.
-  d.instruction_limit = 2'000'000;
+  d.instruction_limit = Description::kUnendingWaitLimit;
   d.end_state = [module_register](const RegisterReader& read, const Case& c) {
     return adc_left_off(read, c, module_register);
   };

@@ -58,6 +58,9 @@ struct Description {
   // The most instructions a generated call may take, when not 0: the routines whose
   // unbounded waits should be seen soon, and those whose bounded waits are long.
   uint64_t instruction_limit = 0;
+  // The limit of a routine whose only long waits are the ones without an end: far above
+  // what a working call takes, so a wait that never ends is seen soon.
+  static constexpr uint64_t kUnendingWaitLimit = 2'000'000;
   // How often a campaign calls it, against 1 for the others (a costly routine less).
   double weight = 1;
 };

@@ -142,7 +142,7 @@ Description on_spi(std::string name, void (*gen)(Gen&, Case&), Example example, 
   d.needs.display_pins = display_pins;
   d.devices = {DeviceState::SpiOpen, DeviceState::SpiNotOpen};
   d.documented_waits = {DeviceState::SpiNotOpen};
-  d.instruction_limit = 2'000'000;  // a wait that never ends is seen soon
+  d.instruction_limit = Description::kUnendingWaitLimit;
   return d;
 }
 

@@ -165,7 +165,7 @@ std::vector<Description> protocols_descriptions() {
                                 false);
   pulses.devices = {DeviceState::Working, DeviceState::Timer4Stopped};
   pulses.end_state = timer4_as_described;
-  pulses.instruction_limit = 2'000'000;  // a wait that never ends is seen soon
+  pulses.instruction_limit = Description::kUnendingWaitLimit;
   return {
       protocol("NECreceive", gen_nec, {{"1", "5"}, {}, {}, {"nec:pin=RB5,address=4,command=8"}}),
       protocol("ps2", gen_ps2, {{"x:000000", "10", "40", "1", "7", "1", "8"}, {}, {}, {"ps2:clk=RB8,data=RB7,bytes=E075"}}),
