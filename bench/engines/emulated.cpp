@@ -3,6 +3,7 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -227,11 +228,24 @@ struct EmulatedEngine::Run {
   // stored single bytes is counted through, since a partial-word store among them may
   // have made an access per byte; a block outside the routine has no other pc to give.
   uint32_t access_pc(uint32_t n) const {
-    const uint32_t word = (block_address - code_base) / 4;
-    if (word < accesses.before.size() && block_end <= code_end && byte_stores_block != block_start)
-      return accesses.pc(word, n, block_address, block_end);
+    if (byte_stores_block != block_start) {
+      if (n < recent.size() && recent[n].block == block_address && recent[n].end == block_end) return recent[n].pc;
+      const uint32_t word = (block_address - code_base) / 4;
+      if (word < accesses.before.size() && block_end <= code_end) {
+        const uint32_t pc = accesses.pc(word, n, block_address, block_end);
+        if (n < recent.size()) recent[n] = {block_address, block_end, pc};
+        return pc;
+      }
+    }
     return access_pc_elsewhere(n);
   }
+  // The pcs of the first accesses of the blocks that asked last, by access number: the
+  // block of a polling loop asks for the same ones on every turn, and finds them here
+  // without going out to the table.
+  struct RecentPc {
+    uint32_t block = 0, end = 0, pc = 0;
+  };
+  mutable std::array<RecentPc, 4> recent{};
   // The cases the look-up above leaves, and the table's listing at the first need.
   [[gnu::noinline]] uint32_t access_pc_elsewhere(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
