@@ -16,6 +16,7 @@
 // to it, which the ADC samples; analog and digital levels are independent settings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,14 @@ class Pin {
 
   // Drivers: who may drive the line; `who` names it in diagnostics.
   Driver add_driver(std::string who);
-  void drive(Driver d, Drive how);
+  void drive(Driver d, Drive how) {
+    Drive& current = drivers_[d.index].how;
+    if (current == how) return;
+    --driving_[static_cast<size_t>(current)];
+    ++driving_[static_cast<size_t>(how)];
+    current = how;
+    settle();
+  }
   Drive drive_of(Driver d) const { return drivers_[d.index].how; }
   // Who drives the line right now (names of drivers that are not off).
   std::vector<std::string> driven_by() const;
@@ -96,7 +104,22 @@ class Pin {
     std::string who;
     Drive how = Drive::Off;
   };
-  void settle();
+  // The level its drivers and pulls make.
+  bool settled_level() const {
+    if (driving(Drive::Low)) return false;
+    if (driving(Drive::High)) return true;
+    return chip_pull_ == Pull::Up || external_pull_ == Pull::Up;
+  }
+  size_t driving(Drive how) const { return driving_[static_cast<size_t>(how)]; }
+  void settle() {
+    if (notifying_) {  // a listener changed the line: tell everyone once this round is over
+      resettle_ = true;
+      return;
+    }
+    if (settled_level() != level_) notify();
+  }
+  // Takes the new level and tells the listeners, again while they change it.
+  void notify();
   void unsubscribe(size_t slot) { listeners_[slot].reset(); }
 
   std::string name_;
@@ -106,7 +129,9 @@ class Pin {
   Pull chip_pull_ = Pull::None;
   Pull external_pull_ = Pull::None;
   std::vector<Driving> drivers_;
-  // Each where it was put, while a listener subscribes another.
+  std::array<size_t, 3> driving_{};  // how many drivers are off, low and high
+  // Each where it was put, while a listener subscribes another; an empty listener is
+  // kept as none.
   std::vector<std::unique_ptr<Listener>> listeners_;
   bool notifying_ = false;
   bool resettle_ = false;

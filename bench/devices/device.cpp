@@ -20,13 +20,9 @@ void Device::wire(std::string role, Pin& pin) {
 
 void Device::on_change(const Pin&, bool, uint64_t) {}
 
-Device::Wiring& Device::wiring(const Pin& pin) {
-  for (auto& w : wirings_)
-    if (w.pin == &pin) return w;
+void Device::not_wired(const Pin& pin) const {
   throw std::logic_error(std::string(kind()) + " drives " + pin.name() + ", which it is not wired to");
 }
-
-void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
 
 Clock::Handle Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
   std::erase_if(scheduled_, [](const Clock::Handle& h) { return !h.pending(); });

@@ -93,12 +93,20 @@ class Device {
     Pin::Driver driver;
     Pin::Subscription subscription;
   };
-  Wiring& wiring(const Pin& pin);
+  Wiring& wiring(const Pin& pin) {
+    for (auto& w : wirings_)
+      if (w.pin == &pin) return w;
+    not_wired(pin);
+  }
+  [[noreturn]] void not_wired(const Pin& pin) const;
 
   Clock& clock_;
   std::vector<Wire> wires_;
   std::vector<Wiring> wirings_;
   std::vector<Clock::Handle> scheduled_;  // its work that may still be pending
 };
+
+// Inline: every edge a device makes goes through it.
+inline void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
 
 }  // namespace mxr::bench
