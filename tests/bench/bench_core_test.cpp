@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 
 #include "bench/bench.hpp"
 #include "routines/platform/contract/contract.hpp"
 #include "bench/core/fault.hpp"
+#include "bench/core/random_words.hpp"
 
 namespace mxr::bench {
 namespace {
@@ -188,6 +190,21 @@ TEST(Clock, ACancelledEventRunsNoMore) {
   EXPECT_FALSE(repeating.pending());
   clock.advance(50);
   EXPECT_EQ(seen, (std::vector<uint64_t>{2005, 10, 20}));
+}
+
+// The engine's seeded draws (load addresses, the hostile host's register values) must stay
+// what the standard generator gave for the same seed, across refills and reseeds.
+TEST(RandomWords, DrawTheStandardGeneratorsSequence) {
+  for (const uint64_t seed : {uint64_t{0}, uint64_t{1}, uint64_t{5489}, uint64_t{1} << 63, ~uint64_t{0}}) {
+    std::mt19937_64 expected(seed);
+    RandomWords words(seed);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(words(), expected()) << "seed " << seed << ", word " << i;
+    std::uniform_int_distribution<uint32_t> pick(0, 49151);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(pick(words), pick(expected)) << "seed " << seed << ", pick " << i;
+    expected.seed(seed + 7);
+    words.seed(seed + 7);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(words(), expected()) << "reseeded " << seed + 7 << ", word " << i;
+  }
 }
 
 class HostServices : public ::testing::Test {
