@@ -41,7 +41,7 @@ class Chip {
   // A whole word of the window (a routine's every well-formed access) goes straight to
   // the register bus; anything else through the memory map, which reports it.
   uint32_t routine_sfr_read(uint32_t address, unsigned size) {
-    const uint32_t v = is_sfr_word(address, size) ? sfr_.read32(address) : memory_.read(address, size);
+    const uint32_t v = is_sfr_word(address, size) ? sfr_.read_word(address) : memory_.read(address, size);
     clock_.advance(sfr_wait_cycles());
     return v;
   }

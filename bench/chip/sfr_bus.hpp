@@ -36,14 +36,17 @@ class SfrBus : public RegisterWindow {
 
   uint32_t read32(uint32_t address) override;
   void write32(uint32_t address, uint32_t value) override;
+  // A routine's read of an aligned word of the window, as read32: inline for a declared
+  // register that no observer listens to, which is every read of a polling loop.
+  uint32_t read_word(uint32_t address) {
+    const Register* r = in_window(address - sfr::kSfrBase);
+    return r != nullptr && read_observers_ == 0 ? r->read() : read32(address);
+  }
 
   // The register declared at an address, if any.
   const Register* find(uint32_t address) const {
     const uint32_t offset = address - sfr::kSfrBase;
-    if (offset < sfr::kSfrSize && offset % 4 == 0) {
-      const auto& page = pages_[offset / kPageBytes];
-      return page ? (*page)[offset % kPageBytes / 4] : nullptr;
-    }
+    if (offset < sfr::kSfrSize && offset % 4 == 0) return in_window(offset);
     return find_elsewhere(address);
   }
   // The register of a datasheet name (TRISB, TMR1), if declared (for tests and tools).
@@ -103,6 +106,11 @@ class SfrBus : public RegisterWindow {
   void notify(Kind Observer::*kind, const Args&... args);
   Subscription add_observer(Observer observer);
   const Register* find_elsewhere(uint32_t address) const;  // outside the window, or unaligned
+  // The register at a word offset in the window.
+  const Register* in_window(uint32_t offset) const {
+    const auto& page = pages_[offset / kPageBytes];
+    return page ? (*page)[offset % kPageBytes / 4] : nullptr;
+  }
   void leave(uint64_t id);
 
   std::map<uint32_t, Register> registers_;
@@ -110,7 +118,7 @@ class SfrBus : public RegisterWindow {
   // register is declared in it: a routine's every access is a look-up, not a search.
   static constexpr uint32_t kPageBytes = 0x1000;
   using Page = std::array<const Register*, kPageBytes / 4>;
-  std::vector<std::unique_ptr<Page>> pages_ = std::vector<std::unique_ptr<Page>>(sfr::kSfrSize / kPageBytes);
+  std::array<std::unique_ptr<Page>, sfr::kSfrSize / kPageBytes> pages_;  // in the bus: one hop fewer
   std::map<uint64_t, Observer> observers_;  // by subscription order
   size_t read_observers_ = 0;
   uint64_t next_observer_ = 0;

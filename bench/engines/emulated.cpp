@@ -121,15 +121,46 @@ std::string exception_words(uint32_t intno) {
 
 }  // namespace
 
+// The placed routine's loads and stores, for the pc of a block's n-th data access: per
+// word, the loads and stores before it, and each one's address. Listed when a call first
+// needs it and kept while the bytes stay in place, so that a routine polling the SFRs
+// over many calls lists them once.
+struct EmulatedEngine::AccessTable {
+  std::vector<uint32_t> before;  // one more than the routine's words: empty until listed
+  std::vector<uint32_t> pcs;
+
+  void list(std::span<const uint8_t> words, uint32_t base) {
+    before.reserve(words.size() / 4 + 1);
+    for (uint32_t i = 0; 4 * i + 4 <= words.size(); ++i) {
+      before.push_back(static_cast<uint32_t>(pcs.size()));
+      uint32_t word;
+      std::memcpy(&word, words.data() + 4 * i, 4);
+      if (is_load_or_store(word)) pcs.push_back(base + 4 * i);
+    }
+    before.push_back(static_cast<uint32_t>(pcs.size()));
+  }
+  void clear() {
+    before.clear();
+    pcs.clear();
+  }
+  // The n-th load or store from the block at this word on, or the block's start when the
+  // block has fewer.
+  uint32_t pc(uint32_t word, uint32_t n, uint32_t block_address, uint32_t block_end) const {
+    const size_t k = before[word] + size_t{n};
+    if (k < pcs.size() && pcs[k] < block_end) return pcs[k];
+    return block_address;
+  }
+};
+
 struct EmulatedEngine::Run {
-  Run(Machine& b, const EmulatedOptions& o, RandomWords& g, const RamGrants& ram, std::string name,
-      uint32_t base, std::span<const uint8_t> code)
+  Run(Machine& b, const EmulatedOptions& o, RandomWords& g, const RamGrants& ram, AccessTable& a,
+      std::string name, uint32_t base, std::span<const uint8_t> code)
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         ram_wait(b.chip().timing().ram_wait),
         flash_wait(b.chip().timing().flash_wait),
-        timing(b.clock(), b.chip().timing(), base, code) {}
+        timing(b.clock(), b.chip().timing(), base, code), accesses(a) {}
 
   Machine& machine;
   const EmulatedOptions& options;
@@ -220,34 +251,23 @@ struct EmulatedEngine::Run {
 
   // The emulator's program counter is only exact at block starts. Blocks are straight
   // line code, so the n-th data access of a block (from 0) is made by its n-th load or
-  // store. Looked up in the routine's loads and stores, listed when a fault or an SFR
-  // access first needs them; a block that stored single bytes is counted through, since
-  // a partial-word store among them may have made an access per byte.
+  // store: two look-ups in the placed routine's table of loads and stores. A block that
+  // stored single bytes is counted through, since a partial-word store among them may
+  // have made an access per byte; a block outside the routine has no other pc to give.
   uint32_t access_pc(uint32_t n) const {
+    const uint32_t word = (block_address - code_base) / 4;
+    if (word < accesses.before.size() && block_end <= code_end && byte_stores_block != block_start)
+      return accesses.pc(word, n, block_address, block_end);
+    return access_pc_elsewhere(n);
+  }
+  // The cases the look-up above leaves, and the table's listing at the first need.
+  [[gnu::noinline]] uint32_t access_pc_elsewhere(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
     if (byte_stores_block == block_start) return counted_access_pc(n);
-    if (accesses_before.empty()) list_accesses();
-    const size_t k = accesses_before[(block_address - code_base) / 4] + size_t{n};
-    if (k < access_words.size()) {
-      const uint32_t pc = code_base + 4 * access_words[k];
-      if (pc < block_end) return pc;
-    }
-    return block_address;
+    if (accesses.before.empty()) accesses.list(machine.memory().bytes(code_base, code_end - code_base), code_base);
+    return accesses.pc((block_address - code_base) / 4, n, block_address, block_end);
   }
-  // Per word of the routine the loads and stores before it, and each one's word.
-  mutable std::vector<uint32_t> accesses_before;
-  mutable std::vector<uint32_t> access_words;
-  void list_accesses() const {
-    const auto words = machine.memory().bytes(code_base, code_end - code_base);
-    accesses_before.reserve(words.size() / 4 + 1);
-    for (uint32_t i = 0; 4 * i + 4 <= words.size(); ++i) {
-      accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
-      uint32_t word;
-      std::memcpy(&word, words.data() + 4 * i, 4);
-      if (is_load_or_store(word)) access_words.push_back(i);
-    }
-    accesses_before.push_back(static_cast<uint32_t>(access_words.size()));
-  }
+  AccessTable& accesses;  // the placement's, kept from call to call
   // The load or store whose accesses, counted in order through the block, reach n.
   uint32_t counted_access_pc(uint32_t n) const {
     auto words = machine.memory().bytes(block_address, block_end - block_address);
@@ -436,7 +456,8 @@ void sfr_write(uc_engine* uc, Run& r, uint32_t address, unsigned size, uint32_t 
 void serve_sfr(uc_engine* uc, Run& r, uc_mem_type type, uint32_t address, int size, int64_t value) {
   const uint32_t offset = address - Memory::kSfr.base;
   const auto bytes = static_cast<unsigned>(size);
-  if (offset % bytes != 0) return;  // the address error the processor raises next
+  // An access's size is a power of two, so a mask finds a misaligned one without a division.
+  if ((offset & (bytes - 1)) != 0) return;  // the address error the processor raises next
   if (type == UC_MEM_WRITE) {
     if (bytes == 1) r.note_byte_store(r.accesses_in_block, address);
     return sfr_write(uc, r, address, bytes, static_cast<uint32_t>(value));
@@ -659,7 +680,8 @@ const RamGrants& every_call_grants() {
 
 EmulatedEngine::EmulatedEngine(EmulatedOptions options)
     : options_(std::move(options)), random_(options_.seed),
-      ram_grants_(std::make_unique<RamGrants>(every_call_grants())), seeded_(options_.seed) {}
+      ram_grants_(std::make_unique<RamGrants>(every_call_grants())), accesses_(std::make_unique<AccessTable>()),
+      seeded_(options_.seed) {}
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 
@@ -704,6 +726,7 @@ uint32_t EmulatedEngine::place(Memory& memory, const std::vector<uint8_t>& code)
   }
   const uint32_t base = pick_address(size);
   std::memcpy(memory.bytes(base, size).data(), code.data(), size);
+  accesses_->clear();
   uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
   last_load_ = base;
   last_size_ = size;
@@ -772,7 +795,7 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   const auto size = static_cast<uint32_t>(code.size());
   uc_engine* const uc = emulator_->uc;
 
-  Run r(machine, options_, random_, *ram_grants_, name, base, code);
+  Run r(machine, options_, random_, *ram_grants_, *accesses_, name, base, code);
   r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
   for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});

@@ -86,6 +86,7 @@ class EmulatedEngine : public Engine {
   uint32_t stack_bytes() const override { return last_stack_bytes_; }
 
   struct Run;  // the state of one call, seen by the emulator's callbacks
+  struct AccessTable;  // the placed routine's loads and stores
 
  private:
   RunResult execute(Machine& machine, const std::string& name, const std::vector<uint8_t>& code,
@@ -100,6 +101,7 @@ class EmulatedEngine : public Engine {
   RandomWords random_;
   std::optional<package::RoutinePackage> package_;
   std::unique_ptr<RamGrants> ram_grants_;
+  std::unique_ptr<AccessTable> accesses_;  // of the bytes at last_load_
   struct Emulator;
   std::unique_ptr<Emulator> emulator_;
   Memory* attached_ = nullptr;  // whose flash and RAM the emulator maps

@@ -140,10 +140,16 @@ class BareCore {
   // register windows that serve the same bytes, as a page-granular fence would map them.
   enum class Hooks { None, Block, BlockAndMemory, BlockAndPageMemory, BlockAndPagedRam };
 
-  explicit BareCore(Hooks hooks, Region owned = {})
-      : flash_(Memory::kFlash.size), ram_(Memory::kRam.size) {
+  // How a call ends: at `until` = the return sentinel, as a plain Unicorn user writes it
+  // (Unicorn translates the sentinel's stub anew on every start), or as the engine ends
+  // one: no exit address, the block hook stops at the sentinel.
+  enum class Ending { Until, BlockHookStop };
+
+  explicit BareCore(Hooks hooks, Region owned = {}, Ending ending = Ending::Until)
+      : flash_(Memory::kFlash.size), ram_(Memory::kRam.size), ending_(ending) {
     check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_LITTLE_ENDIAN), &uc_));
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_4KEC));
+    if (ending_ == Ending::BlockHookStop) check(uc_ctl_exits_enable(uc_));
     check(uc_mem_map_ptr(uc_, Memory::kFlash.base, flash_.size(), UC_PROT_ALL, flash_.data()));
     if (hooks == Hooks::BlockAndPagedRam)
       map_ram_by_page(owned);
@@ -152,7 +158,7 @@ class BareCore {
                            ram_.data()));
     uc_hook h;
     if (hooks != Hooks::None)  // counts instructions as the engine does
-      check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &retired_, 1, 0));
+      check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), this, 1, 0));
     if (hooks == Hooks::BlockAndMemory)
       check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_access),
                         nullptr, 1, 0));
@@ -184,7 +190,7 @@ class BareCore {
     uint32_t sp = mxr::bench::layout::kStackTop - 16, ra = mxr::bench::layout::kReturnSentinel;
     uc_reg_write(uc_, UC_MIPS_REG_SP, &sp);
     uc_reg_write(uc_, UC_MIPS_REG_RA, &ra);
-    check(uc_emu_start(uc_, at_, ra, 0, 0));
+    check(uc_emu_start(uc_, at_, ending_ == Ending::Until ? ra : 0, 0, 0));
     uint32_t v0 = 0, v1 = 0;
     uc_reg_read(uc_, UC_MIPS_REG_V0, &v0);
     uc_reg_read(uc_, UC_MIPS_REG_V1, &v1);
@@ -195,8 +201,13 @@ class BareCore {
 
  private:
   uint8_t* flash(uint32_t address) { return flash_.data() + (address - Memory::kFlash.base); }
-  static void on_block(uc_engine*, uint64_t, uint32_t size, void* retired) {
-    *static_cast<uint64_t*>(retired) += size / 4;
+  static void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
+    auto& core = *static_cast<BareCore*>(user);
+    if (core.ending_ == Ending::BlockHookStop && address == mxr::bench::layout::kReturnSentinel) {
+      uc_emu_stop(uc);
+      return;
+    }
+    core.retired_ += size / 4;
   }
   static void on_access(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void*) {}
 
@@ -236,6 +247,7 @@ class BareCore {
   uc_engine* uc_ = nullptr;
   uint32_t at_ = 0, size_ = 0;
   uint64_t retired_ = 0;
+  Ending ending_;
 };
 
 constexpr uint32_t kValues = mxr::bench::layout::kHeapBase;  // where bare calls keep values
@@ -327,6 +339,13 @@ void SmallCallBareStart(benchmark::State& state) {
   std::memcpy(core.ram(kValues), &p, 4);
   for (auto _ : state) benchmark::DoNotOptimize(core.call({kValues}));
 }
+void SmallCallBareStartNoExit(benchmark::State& state) {
+  BareCore core(BareCore::Hooks::Block, {}, BareCore::Ending::BlockHookStop);
+  core.place(routine_code("powerof2"), mxr::bench::layout::kCodeBase + 0x1000);
+  const uint32_t p = 40;
+  std::memcpy(core.ram(kValues), &p, 4);
+  for (auto _ : state) benchmark::DoNotOptimize(core.call({kValues}));
+}
 void SmallCallBareRewriteAndStart(benchmark::State& state) {
   BareCore core(BareCore::Hooks::Block);
   const auto code = routine_code("powerof2");
@@ -383,6 +402,7 @@ BENCHMARK(SmallCallEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallEngineMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallNative)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallBareStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallCallBareStartNoExit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallCallBareRewriteAndStart)->Unit(benchmark::kMicrosecond);
 
 // Keeps the console's output and each benchmark's median CPU time per iteration.
@@ -420,6 +440,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const Ratio costs[] = {
         {"powerof2: engine call / bare emu_start", "SmallCallEngine", "SmallCallBareStart"},
+        {"powerof2: engine call / bare emu_start ended as the engine ends", "SmallCallEngine",
+         "SmallCallBareStartNoExit"},
         {"powerof2: engine call, moving / bare rewrite + start", "SmallCallEngineMoving",
          "SmallCallBareRewriteAndStart"},
         {"powerof2: native engine call / bare emu_start", "SmallCallNative", "SmallCallBareStart"},
