@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/core/random_words.hpp"
 #include "bench/engines/engine.hpp"
 #include "package/routine_package.hpp"
 
@@ -41,6 +41,9 @@ namespace mxr::bench {
 
 class Memory;
 class RamGrants;  // the RAM a call may touch (emulated_fence.hpp)
+namespace m4k {
+struct RoutineCosts;  // what the cycle model works out from a routine's words (m4k_timing.hpp)
+}
 
 struct EmulatedOptions {
   static constexpr uint64_t kDefaultInstructionLimit = 100'000'000;  // 2.5 s at 40 MHz
@@ -98,10 +101,11 @@ class EmulatedEngine : public Engine {
   const package::RoutinePackage& routines();  // the package, read at first use
 
   EmulatedOptions options_;
-  std::mt19937_64 random_;
+  RandomWords random_;
   std::optional<package::RoutinePackage> package_;
   std::unique_ptr<RamGrants> ram_grants_;
   std::unique_ptr<AccessTable> accesses_;  // of the bytes at last_load_
+  std::unique_ptr<m4k::RoutineCosts> costs_;  // of the bytes at last_load_, under the last call's timing
   struct Emulator;
   std::unique_ptr<Emulator> emulator_;
   Memory* attached_ = nullptr;  // whose flash and RAM the emulator maps

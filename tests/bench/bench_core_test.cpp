@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "bench/bench.hpp"
 #include "routines/platform/contract/contract.hpp"
 #include "bench/core/fault.hpp"
+#include "bench/core/random_words.hpp"
 
 namespace mxr::bench {
 namespace {
@@ -242,6 +244,21 @@ TEST(Clock, AnEventThatThrowsIsDroppedAndTheOthersRunOn) {
   clock.advance_to(45);
   EXPECT_EQ(seen, (std::vector<uint64_t>{10, 1015, 20, 30, 40}));
   EXPECT_EQ(clock.pending_events(), 1u);
+}
+
+// The engine's seeded draws (load addresses, the hostile host's register values) must stay
+// what the standard generator gave for the same seed, across refills and reseeds.
+TEST(RandomWords, DrawTheStandardGeneratorsSequence) {
+  for (const uint64_t seed : {uint64_t{0}, uint64_t{1}, uint64_t{5489}, uint64_t{1} << 63, ~uint64_t{0}}) {
+    std::mt19937_64 expected(seed);
+    RandomWords words(seed);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(words(), expected()) << "seed " << seed << ", word " << i;
+    std::uniform_int_distribution<uint32_t> pick(0, 49151);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(pick(words), pick(expected)) << "seed " << seed << ", pick " << i;
+    expected.seed(seed + 7);
+    words.seed(seed + 7);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(words(), expected()) << "reseeded " << seed + 7 << ", word " << i;
+  }
 }
 
 class HostServices : public ::testing::Test {
