@@ -32,9 +32,8 @@ void Device::not_wired(const Pin& pin) const {
   throw std::logic_error(std::string(kind()) + " drives " + pin.name() + ", which it is not wired to");
 }
 
-Clock::Handle Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
+Clock::Handle Device::keep(Clock::Handle handle) {
   std::erase_if(scheduled_, [](const Clock::Handle& h) { return !h.pending(); });
-  Clock::Handle handle = clock_.schedule(cycle, std::move(work));
   scheduled_.push_back(handle);
   return handle;
 }

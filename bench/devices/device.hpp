@@ -85,7 +85,10 @@ class Device {
   void drive(Pin& pin, Drive how);
   // Runs `work` at a cycle (now at the earliest); work that returns a cycle runs again then.
   // Work still pending when the device goes is cancelled.
-  Clock::Handle at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
+  template <class Work>
+  Clock::Handle at(uint64_t cycle, Work work) {
+    return keep(clock_.schedule(cycle, std::move(work)));
+  }
 
   Clock& clock() { return clock_; }
   uint64_t now() const { return clock_.now(); }
@@ -103,6 +106,8 @@ class Device {
     not_wired(pin);
   }
   [[noreturn]] void not_wired(const Pin& pin) const;
+  // Keeps the handle of work it scheduled, so that the work ends with the device.
+  Clock::Handle keep(Clock::Handle handle);
   void connect(std::string role, Pin& pin, bool hears);
 
   Clock& clock_;
