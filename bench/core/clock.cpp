@@ -68,17 +68,17 @@ void Clock::run_front() {
     free_slot(p.slot);
     return;
   }
-  std::optional<uint64_t> next;
+  Next next;
   try {
-    next = slot.event(now_);
+    next = slot.run(now_);
   } catch (...) {  // an event that throws is dropped, as one that ends, but not marked ended
     remove(index_of(p.slot));
     free_slot(p.slot);
     throw;
   }
   const size_t i = pending_.front().slot == p.slot ? 0 : index_of(p.slot);
-  if (next) {
-    place(i, Pending{*next, order_++, p.slot});
+  if (next.again) {
+    place(i, Pending{next.at, order_++, p.slot});
   } else {
     slot.state->ended = true;
     remove(i);
@@ -93,19 +93,19 @@ void Clock::stall(uint64_t cycles) {
     advance(cycles);
 }
 
-Clock::Handle Clock::schedule(uint64_t at, Event event) {
+Clock::Handle Clock::enqueue(uint64_t at, Run run) {
   Handle handle;
   handle.state_ = std::make_shared<Handle::State>();
-  push(Pending{at, order_++, take_slot(std::move(event), handle.state_)});
+  push(Pending{at, order_++, take_slot(std::move(run), handle.state_)});
   if (!advancing_) next_due_ = front_due();
   return handle;
 }
 
-Clock::Slot* Clock::take_slot(Event event, std::shared_ptr<Handle::State> state) {
-  if (free_slots_.empty()) return &slots_.emplace_back(Slot{std::move(event), std::move(state)});
+Clock::Slot* Clock::take_slot(Run run, std::shared_ptr<Handle::State> state) {
+  if (free_slots_.empty()) return &slots_.emplace_back(Slot{std::move(run), std::move(state)});
   Slot* slot = free_slots_.back();
   free_slots_.pop_back();
-  *slot = Slot{std::move(event), std::move(state)};
+  *slot = Slot{std::move(run), std::move(state)};
   return slot;
 }
 

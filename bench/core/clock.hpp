@@ -75,9 +75,15 @@ class Clock {
   // way is lengthened.
   void stall(uint64_t cycles);
 
-  // Runs `event` when time reaches cycle `at` (at once, in the next advance, if that has
-  // passed), and again at each cycle it returns.
-  Handle schedule(uint64_t at, Event event);
+  // Runs `event` (any callable an Event holds) when time reaches cycle `at` (at once, in
+  // the next advance, if that has passed), and again at each cycle it returns.
+  template <class Callable>
+  Handle schedule(uint64_t at, Callable event) {
+    return enqueue(at, [event = std::move(event)](uint64_t now) mutable -> Next {
+      const std::optional<uint64_t> next = event(now);
+      return {next.value_or(0), next.has_value()};
+    });
+  }
   // Events waiting in the queue (cancelled ones included until their cycle comes, and the
   // one running, if any).
   size_t pending_events() const { return pending_.size(); }
@@ -87,8 +93,16 @@ class Clock {
   // names the slot its event lives in, and slots stay where they are while an event runs
   // and schedules others. An event runs with its key still at the front, so rescheduling
   // it (what a repeating event does at every run) is one sift down from there.
+  // What a run of an event gives back, as two plain words: a std::optional returned
+  // through a std::function comes back through memory, in a way that stalls the load
+  // reading it, at every run of every event.
+  struct Next {
+    uint64_t at;
+    bool again;
+  };
+  using Run = std::function<Next(uint64_t now)>;
   struct Slot {
-    Event event;
+    Run run;
     std::shared_ptr<Handle::State> state;
   };
   struct Pending {
@@ -102,7 +116,8 @@ class Clock {
   void run_events_to(uint64_t cycle);
   // Runs the event of the front key and puts it back in the queue or takes it out.
   void run_front();
-  Slot* take_slot(Event event, std::shared_ptr<Handle::State> state);
+  Handle enqueue(uint64_t at, Run run);
+  Slot* take_slot(Run run, std::shared_ptr<Handle::State> state);
   void free_slot(Slot* slot);
   // The heap's steps: a key put at index i (a hole) moves toward the front or the back
   // to where it belongs.

@@ -27,7 +27,6 @@ Pin::Subscription Pin::subscribe(Listener listener) {
 
 Pin::Driver Pin::add_driver(std::string who) {
   drivers_.push_back(Driving{std::move(who), Drive::Off});
-  ++driving_[static_cast<size_t>(Drive::Off)];
   return Driver{drivers_.size() - 1};
 }
 
@@ -38,10 +37,10 @@ std::vector<std::string> Pin::driven_by() const {
   return who;
 }
 
-bool Pin::contended() const { return driving(Drive::Low) != 0 && driving(Drive::High) != 0; }
+bool Pin::contended() const { return lows_ != 0 && highs_ != 0; }
 
 bool Pin::floating() const {
-  return driving(Drive::Off) == drivers_.size() && chip_pull_ == Pull::None && external_pull_ == Pull::None;
+  return lows_ == 0 && highs_ == 0 && chip_pull_ == Pull::None && external_pull_ == Pull::None;
 }
 
 void Pin::set_chip_pull(Pull p) {

@@ -16,7 +16,6 @@
 // to it, which the ADC samples; analog and digital levels are independent settings.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,10 +69,11 @@ class Pin {
   Driver add_driver(std::string who);
   void drive(Driver d, Drive how) {
     Drive& current = drivers_[d.index].how;
-    if (current == how) return;
-    --driving_[static_cast<size_t>(current)];
-    ++driving_[static_cast<size_t>(how)];
+    const Drive was = current;
+    if (was == how) return;
     current = how;
+    lows_ += (how == Drive::Low) - (was == Drive::Low);
+    highs_ += (how == Drive::High) - (was == Drive::High);
     settle();
   }
   Drive drive_of(Driver d) const { return drivers_[d.index].how; }
@@ -104,13 +104,12 @@ class Pin {
     std::string who;
     Drive how = Drive::Off;
   };
-  // The level its drivers and pulls make.
+  // The level its drivers and pulls make. Without branches: a line that toggles (a clock,
+  // a wave) would mispredict one at every edge.
   bool settled_level() const {
-    if (driving(Drive::Low)) return false;
-    if (driving(Drive::High)) return true;
-    return chip_pull_ == Pull::Up || external_pull_ == Pull::Up;
+    const bool pulled_up = (chip_pull_ == Pull::Up) | (external_pull_ == Pull::Up);
+    return (lows_ == 0) & ((highs_ != 0) | pulled_up);
   }
-  size_t driving(Drive how) const { return driving_[static_cast<size_t>(how)]; }
   void settle() {
     if (notifying_) {  // a listener changed the line: tell everyone once this round is over
       resettle_ = true;
@@ -129,7 +128,9 @@ class Pin {
   Pull chip_pull_ = Pull::None;
   Pull external_pull_ = Pull::None;
   std::vector<Driving> drivers_;
-  std::array<size_t, 3> driving_{};  // how many drivers are off, low and high
+  // How many drivers pull low and push high, counted as they change (the level, contended
+  // and floating follow from them).
+  uint32_t lows_ = 0, highs_ = 0;
   // Each where it was put, while a listener subscribes another; an empty listener is
   // kept as none.
   std::vector<std::unique_ptr<Listener>> listeners_;
