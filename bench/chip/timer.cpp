@@ -31,17 +31,18 @@ uint64_t Timer::cycles_per_tick() const {
 
 uint32_t Timer::count() const {
   if (!on()) return base_count_;
-  const uint64_t cycles_per = cycles_per_tick();
   const uint64_t now = clock_.now();
   // Within a period the next return to 0 is due_: the ticks left to it give the count
   // without a division (a tick is a power of two of cycles). Elsewhere (before a count
   // above PRx has run through 0xFFFF, at due_ itself, or after PBDIV changed under the
-  // running count), the count is worked out from the start.
-  if (now < due_ && cycles_per == due_cycles_per_tick_ && (cycles_per & (cycles_per - 1)) == 0) {
+  // running count), the count is worked out from the start. The prescaler cannot have
+  // changed since due_ was counted: a new TCKPS restarts the count.
+  if (now < due_ && due_shift_ != kNoShift && clock_.pbdiv() == due_pbdiv_) {
     const uint64_t period = uint64_t{pr_} + 1;
-    const uint64_t left = (due_ - now + cycles_per - 1) >> std::countr_zero(cycles_per);
+    const uint64_t left = (due_ - now + (uint64_t{1} << due_shift_) - 1) >> due_shift_;
     if (left <= period) return static_cast<uint32_t>(period - left);
   }
+  const uint64_t cycles_per = cycles_per_tick();
   const uint64_t ticks = (now - base_cycle_) / cycles_per;
   if (base_count_ > pr_) {  // runs on through 0xFFFF to 0 before it meets PRx
     const uint64_t to_wrap = 0x10000 - base_count_;
@@ -62,8 +63,10 @@ void Timer::arm() {
   // Ticks until the count next returns to 0 from PRx.
   const uint64_t period = uint64_t{pr_} + 1;
   const uint64_t first = base_count_ > pr_ ? (0x10000 - base_count_) + period : period - base_count_;
-  due_cycles_per_tick_ = cycles_per_tick();
-  due_ = base_cycle_ + first * due_cycles_per_tick_;
+  const uint64_t cycles_per = cycles_per_tick();
+  due_ = base_cycle_ + first * cycles_per;
+  due_pbdiv_ = clock_.pbdiv();
+  due_shift_ = (cycles_per & (cycles_per - 1)) == 0 ? static_cast<uint8_t>(std::countr_zero(cycles_per)) : kNoShift;
   // One event in the queue serves every restart that moves the match later (a routine
   // restarting the count in a loop adds nothing to the queue); an earlier match needs an
   // earlier event, and the later one then lapses.
@@ -75,7 +78,7 @@ void Timer::arm() {
     if (now >= due_) {
       irq_.raise(instance_.irq);
       const uint64_t cycles_per = cycles_per_tick();
-      if (cycles_per != due_cycles_per_tick_) due_cycles_per_tick_ = 0;  // due_ mixes two tick lengths
+      if (clock_.pbdiv() != due_pbdiv_) due_shift_ = kNoShift;  // due_ mixes two tick lengths
       due_ += (uint64_t{pr_} + 1) * cycles_per;
     }
     event_at_ = due_;

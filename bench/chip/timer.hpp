@@ -73,7 +73,11 @@ class Timer : public Peripheral {
   uint32_t base_count_ = 0;   // the count at base_cycle_
   uint64_t base_cycle_ = 0;
   uint64_t due_ = 0;                   // the cycle of the next return to 0, while on
-  uint64_t due_cycles_per_tick_ = 0;   // the tick length due_ was counted in (0: more than one)
+  // The tick length due_ was counted in: PBDIV then, and the tick as a power of two of
+  // cycles (kNoShift: not one, or due_ mixes two tick lengths).
+  static constexpr uint8_t kNoShift = 0xFF;
+  uint32_t due_pbdiv_ = 1;
+  uint8_t due_shift_ = kNoShift;
   Clock::Handle event_;   // this timer's live event
   uint64_t event_at_ = 0;  // the cycle it is due at
 };

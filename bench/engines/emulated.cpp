@@ -177,7 +177,6 @@ struct EmulatedEngine::Run {
   uint64_t block_start = 0;   // instructions retired before the current block
   uint32_t block_address = 0;
   uint32_t block_end = 0;
-  uint32_t previous_block_end = 0;
   uint32_t accesses_in_block = 0;  // data accesses the current block has made so far
   // The one-byte stores of the block that started after byte_stores_block instructions,
   // by access number: a partial-word store makes one per byte, as many as its first
@@ -303,8 +302,17 @@ struct EmulatedEngine::Run {
   // The pc of the access being made now; counts it.
   uint32_t next_access_pc() { return access_pc(accesses_in_block++); }
 
-  // The jump that left the previous block: the word before its delay slot.
-  uint32_t jump_pc() const { return previous_block_end >= 8 ? previous_block_end - 8 : 0; }
+  // The jump that leaves the current block: the word before its delay slot.
+  uint32_t jump_pc() const { return block_end >= 8 ? block_end - 8 : 0; }
+
+  // The block at address is the current one now: its place in the count of instructions.
+  void begin_block(uint32_t address, uint32_t size) {
+    block_start = retired;
+    block_address = address;
+    block_end = address + size;
+    retired += size / 4;
+    accesses_in_block = 0;
+  }
 
   bool granted(uint32_t address, uint32_t size, bool write) const {
     return ram_grants.cover(address, size) || granted_by_walk(address, size, write);
@@ -387,6 +395,16 @@ using Run = EmulatedEngine::Run;
   r.stop(uc, FaultKind::FetchOutsideRoutine, address, from);
 }
 
+// Any block but the common one (below): the cycle model's general entry, and leaving the
+// routine. Apart, so that on_block itself saves no registers.
+[[gnu::noinline]] void enter_other_block(uc_engine* uc, Run& r, uint32_t address, uint32_t size) {
+  r.timing.enter_block(address, size);
+  const uint32_t from = r.jump_pc();
+  r.begin_block(address, size);
+  if (r.retired <= r.options.instruction_limit && r.in_code(address, size)) return;
+  leave_routine(uc, r, address, size, from);
+}
+
 void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
   Run& r = **static_cast<Run**>(user);
   const auto address = static_cast<uint32_t>(address64);
@@ -395,16 +413,12 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     uc_emu_stop(uc);
     return;
   }
-  r.timing.enter_block(address, size);
-  r.block_start = r.retired;
-  r.block_address = address;
-  r.block_end = address + size;
-  r.retired += size / 4;
-  r.accesses_in_block = 0;
-  const uint32_t from = r.jump_pc();
-  r.previous_block_end = r.block_end;
-  if (r.retired <= r.options.instruction_limit && r.in_code(address, size)) return;
-  leave_routine(uc, r, address, size, from);
+  // The common case: a block of the routine, within the instruction limit, that the
+  // cycle model has seen and enters in a few steps.
+  if (r.retired + size / 4 > r.options.instruction_limit || !r.in_code(address, size) ||
+      !r.timing.enter_known_block(address, size))
+    return enter_other_block(uc, r, address, size);
+  r.begin_block(address, size);
 }
 
 // An access the grants do not cover: the fault, and the bytes a refused store overwrites

@@ -151,6 +151,49 @@ CycleModel::CycleModel(Clock& clock, const TimingProfile& timing, uint32_t code_
     interlock_[i] = i == 0 ? 0 : interlock(code_[i - 1], code_[i]);
     cost_before_[i + 1] = cost_before_[i] + 1 + fetch_wait_ + interlock_[i];
   }
+  blocks_.resize(code_words_);
+}
+
+void CycleModel::enter_new_block(uint32_t address, uint32_t size) {
+  if (plain_)  // no delay slot to annul and nothing in the MDU: the words' sum
+    leave_plain_block();
+  else
+    leave_block(address);
+  start_block(address, block_cost(address, size));
+}
+
+CycleModel::BlockCost CycleModel::block_cost(uint32_t address, uint32_t size) {
+  const uint32_t offset = address - code_base_;
+  if (offset >= 4 * code_words_) {  // outside the routine: plain code
+    BlockCost outside;
+    outside.size = size;
+    outside.cost = size / 4 * (1 + fetch_wait_);
+    return outside;
+  }
+  BlockCost& block = blocks_[offset / 4];
+  if (block.size != size) work_out(block, offset / 4, size);
+  return block;
+}
+
+// The block of size bytes at word index of the routine. Its entry wait counts only where
+// its first word is charged as the routine's (a block with words); one that runs past the
+// routine's end is charged as plain code.
+void CycleModel::work_out(BlockCost& block, uint32_t index, uint32_t size) const {
+  const uint32_t words = size / 4;
+  block = BlockCost{};
+  block.size = size;
+  block.quiet = words <= quiet_words_[index];
+  block.in_code = block.quiet || 4 * uint64_t{index} + size <= 4 * uint64_t{code_words_};
+  if (!block.in_code) {
+    block.cost = words * (1 + fetch_wait_);
+    return;
+  }
+  if (words == 0) return;
+  block.cost = static_cast<uint32_t>(cost_before_[index + words] - cost_before_[index] - interlock_[index]);
+  block.head_reads = code_[index].reads;
+  const Instruction& last = code_[index + words - 1];
+  block.tail_result = bit(last.result);
+  block.tail_wait = last.load ? load_use_ : hilo_wait_;
 }
 
 uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in) const {

@@ -22,7 +22,9 @@
 // The model is charged block by block: the engine names each translated block as it
 // starts and each MDU operation as it issues (with its operand values, the one thing the
 // instruction words cannot tell). A block without MDU instructions, entered with no
-// result pending, costs its length times (1 + wait states) in one step.
+// result pending, costs its length times (1 + wait states) in one step; what it costs
+// whole, and what its first and last words mean for the entry interlock, is worked out
+// at its first entry and kept for the call.
 #pragma once
 
 #include <algorithm>
@@ -90,31 +92,17 @@ class CycleModel {
 
   // A new block starts at address: the block before is charged through its end (its
   // likely branch's delay slot counts as annulled when control fell through to address).
-  // Inline, and for a plain block a few additions: it runs for every block.
   void enter_block(uint32_t address, uint32_t size) {
-    if (plain_) {  // no delay slot to annul and nothing in the MDU: the words' sum
-      if (issued_) {  // a word that made an access has issued; its own cycle is still due
-        catch_up();
-        finish_issue();
-      }
-      charge_plain(words_);
-    } else {
-      leave_block(address);
-    }
-    entry_wait_ = entry_interlock(address);
-    block_address_ = address;
-    words_ = size / 4;
-    cursor_ = 0;
+    if (!enter_known_block(address, size)) enter_new_block(address, size);
+  }
+  // The same for the common case, inline and a few additions: a plain block left for a
+  // block of the routine entered before. False, with nothing done, in any other case.
+  bool enter_known_block(uint32_t address, uint32_t size) {
     const uint32_t offset = address - code_base_;
-    if (offset < 4 * code_words_ && words_ <= quiet_words_[offset / 4]) {
-      in_code_ = true;
-      // A pending MUL destination can stall only the block's first words; t_ lags behind
-      // the pipeline here, so the test errs on the side of the exact walk.
-      plain_ = registers_ready_max_ <= t_ + fetch_wait_;
-    } else {
-      in_code_ = offset < 4 * code_words_ && uint64_t{offset} + size <= 4 * uint64_t{code_words_};
-      plain_ = !in_code_;
-    }
+    if (!plain_ || offset >= 4 * code_words_ || blocks_[offset / 4].size != size) return false;
+    leave_plain_block();
+    start_block(address, blocks_[offset / 4]);
+    return true;
   }
   // Control left the current block for an address that holds no block (the return).
   void leave_block(uint32_t next);
@@ -133,52 +121,101 @@ class CycleModel {
   void sync_to(uint32_t pc) {
     const uint32_t index = index_of(pc);
     if (!plain_ || pc < block_address_ || index >= words_) return sync_to_walk(pc);
-    catch_up();
-    if (cursor_ < index && issued_) finish_issue();
-    charge_plain(index);
-    catch_up();
+    // The steps of catch_up, finish_issue, charge_plain and start_issue: the clock does
+    // not move while they run, and once t_ has caught up with it, it stays ahead.
+    const uint64_t now = clock_.now();
+    uint64_t t = std::max(t_, now) + plain_cycles_;
+    plain_cycles_ = 0;
+    if (cursor_ < index && issued_) {
+      t += 1;
+      issued_ = false;
+      ++cursor_;
+    }
+    if (cursor_ < index) {
+      t += plain_cost(index);
+      cursor_ = index;
+    }
     if (cursor_ == index && !issued_) {
-      start_issue();
-      if (in_code_) t_ += interlock_at(index);
+      t += fetch_wait_;
+      if (in_code_) t += interlock_at(index);
       issued_ = true;
     }
-    if (t_ > clock_.now()) clock_.advance_to(t_);
+    t_ = t;
+    if (t > now) clock_.advance_to(t);
   }
   // Brings the clock to the end of what has been charged.
   void sync();
 
  private:
   uint32_t index_of(uint32_t pc) const { return (pc - block_address_) / 4; }
-  // Charges the plain words from the cursor up to index: their cycles and interlocks.
+  // The cycles of the plain words from the cursor up to index, their interlocks included.
+  uint64_t plain_cost(uint32_t index) const {
+    if (!in_code_) return uint64_t{index - cursor_} * (1 + fetch_wait_);
+    uint64_t cycles = cost_before_[base_ + index] - cost_before_[base_ + cursor_];
+    if (cursor_ == 0) {  // the first word waits as it was entered, not as it follows
+      cycles += entry_wait_;
+      cycles -= interlock_[base_];
+    }
+    return cycles;
+  }
+  // Charges the plain words from the cursor up to index.
   void charge_plain(uint32_t index) {
     if (index <= cursor_) return;
-    if (in_code_) {
-      const uint32_t base = (block_address_ - code_base_) / 4;
-      plain_cycles_ += cost_before_[base + index] - cost_before_[base + cursor_];
-      if (cursor_ == 0) {  // the first word waits as it was entered, not as it follows
-        plain_cycles_ += entry_wait_;
-        plain_cycles_ -= interlock_[base];
-      }
-    } else {
-      plain_cycles_ += uint64_t{index - cursor_} * (1 + fetch_wait_);
-    }
+    plain_cycles_ += plain_cost(index);
     cursor_ = index;
   }
-  // The interlock of the word at address when the current block's last word ran right
-  // before it: none unless that word loads or moves from HI/LO, which most do not.
-  uint32_t entry_interlock(uint32_t address) const {
-    if (!in_code_ || words_ == 0) return 0;
-    const Instruction& before = at(words_ - 1);
-    return before.result == 0 ? 0 : interlock(before, instruction(address));
+  // Charges what is left of a plain block as control leaves it.
+  void leave_plain_block() {
+    if (issued_) {  // a word that made an access has issued; its own cycle is still due
+      catch_up();
+      t_ += 1;  // finish_issue, t_ being past the clock now
+      issued_ = false;
+      ++cursor_;
+    }
+    if (cursor_ == 0)
+      plain_cycles_ += block_cost_ + entry_wait_;  // the whole block, as plain_cost has it
+    else
+      charge_plain(words_);
+  }
+  void enter_new_block(uint32_t address, uint32_t size);
+  // What the cycle model needs of a block, worked out at its first entry and kept for
+  // the call. Unicorn names a block by its address and size; another size at the same
+  // address (a block translated anew) is worked out again.
+  struct BlockCost {
+    uint32_t size = ~uint32_t{0};  // none yet
+    uint32_t cost = 0;         // its words charged whole, the first word's entry wait aside
+    uint32_t head_reads = 0;   // the registers its first word reads, where an entry wait counts
+    uint32_t tail_result = 0;  // the register its last word loads or moves from HI/LO, one bit
+    uint32_t tail_wait = 0;    // what a next word that reads that register waits
+    bool in_code = false;      // all its words are the routine's
+    bool quiet = false;        // none of them uses the MDU
+  };
+  // The block's costs, worked out now if it was not entered before.
+  BlockCost block_cost(uint32_t address, uint32_t size);
+  void work_out(BlockCost& block, uint32_t index, uint32_t size) const;
+  // Makes the block the current one, entered right after the current one.
+  void start_block(uint32_t address, const BlockCost& block) {
+    entry_wait_ = (tail_result_ & block.head_reads) != 0 ? tail_wait_ : 0;
+    block_cost_ = block.cost;
+    tail_result_ = block.tail_result;
+    tail_wait_ = block.tail_wait;
+    block_address_ = address;
+    base_ = (address - code_base_) / 4;
+    words_ = block.size / 4;
+    cursor_ = 0;
+    in_code_ = block.in_code;
+    // A pending MUL destination can stall only the block's first words; t_ lags behind
+    // the pipeline here, so the test errs on the side of the exact walk.
+    plain_ = block.quiet ? registers_ready_max_ <= t_ + fetch_wait_ : !in_code_;
   }
   // The interlock the word at index of the current block waits for.
   uint32_t interlock_at(uint32_t index) const {
-    return index == 0 ? entry_wait_ : interlock_[(block_address_ - code_base_) / 4 + index];
+    return index == 0 ? entry_wait_ : interlock_[base_ + index];
   }
   void sync_to_walk(uint32_t pc);
   // What `in` waits for when `before` ran right before it.
   uint32_t interlock(const Instruction& before, const Instruction& in) const;
-  const Instruction& at(uint32_t index) const { return code_[(block_address_ - code_base_) / 4 + index]; }
+  const Instruction& at(uint32_t index) const { return code_[base_ + index]; }
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
   // Brings t_ up to the pipeline: the plain words charged since, and time others added.
@@ -210,10 +247,13 @@ class CycleModel {
   uint32_t load_use_, hilo_wait_;
   // Per word: how many words from it on use no MDU (up to the end of the code).
   std::vector<uint32_t> quiet_words_;
+  // Per word: the block that starts there, once entered.
+  std::vector<BlockCost> blocks_;
 
   // The current block: words [cursor_, words_) are not charged yet; when issued_ is set
   // the word at cursor_ has issued at t_ but its own cycle is not charged.
   uint32_t block_address_ = 0;
+  uint32_t base_ = 0;  // the index of its first word in the routine, when it lies there
   uint32_t words_ = 0;
   uint32_t cursor_ = 0;
   bool in_code_ = false;
@@ -227,6 +267,8 @@ class CycleModel {
   uint64_t t_ = 0;  // the chip cycle the pipeline had reached, before plain_cycles_
   uint64_t plain_cycles_ = 0;  // cycles charged since
   uint32_t entry_wait_ = 0;    // the current block's first word's interlock, as entered
+  uint32_t block_cost_ = 0;    // and the current block's BlockCost::cost, tail_result, tail_wait
+  uint32_t tail_result_ = 0, tail_wait_ = 0;
   uint64_t hilo_ready_ = 0;
   uint64_t mdu_free_ = 0;
   uint64_t registers_ready_[32] = {};  // when MUL's destination can be read

@@ -147,6 +147,29 @@ TEST(Timers, ACountReadAtEveryCycleRunsToThePeriodAndBackToZero) {
   }
 }
 
+// The host may set PBDIV anew while Timer 1 runs (between calls): from then on the count
+// is the ticks of the new length since the cycle it started from, within the period the
+// change fell in, across the returns to 0 after it, and again when PBDIV goes back.
+TEST(Timers, APbdivChangeUnderARunningCountCountsFromItsStartInTheNewTick) {
+  Bench b;
+  b.set_clocks(40'000'000, 2);
+  SfrNames r(b.chip());
+  r.write("PR1", 9);
+  r.write("T1CON", kOn);
+  r.write("TMR1", 0);
+  const uint64_t started = b.clock().now();
+  const uint32_t tmr = r.address("TMR1");
+  Memory& m = b.chip().memory();
+  for (const uint32_t pbdiv : {2u, 1u, 2u, 4u, 1u, 2u}) {
+    b.set_clocks(40'000'000, pbdiv);
+    for (int cycle = 0; cycle < 97; ++cycle) {  // periods and changes out of step
+      const uint64_t ticks = (b.clock().now() - started) / pbdiv;
+      ASSERT_EQ(m.read32(tmr), ticks % 10) << "PBDIV " << pbdiv << " after " << ticks;
+      b.clock().advance(1);
+    }
+  }
+}
+
 TEST(Timers, ModesTheBenchDoesNotModelAreFaults) {
   for (const auto& [reg, value] : {std::pair{"T1CON", (T1CON::ON | T1CON::TCS).value},  // an external clock
                                    std::pair{"T1CON", (T1CON::ON | T1CON::TGATE).value},

@@ -192,6 +192,27 @@ TEST_F(CycleModel, EachProfileChargesItsInterlocksAndWaits) {
   }
 }
 
+// A loop's later turns cost what its first does, by the same rules: every instruction's
+// fetch wait, each RAM load's wait, each SFR access and, from the second turn on, the
+// interlock of the loop's first word on the load in the delay slot before it.
+TEST_F(CycleModel, EveryTurnOfALoopPaysItsInterlockAndWaits) {
+  for (const std::string& name : TimingProfile::names()) {
+    const TimingProfile p = TimingProfile::named(name);
+    bench_.chip().set_timing(p);
+    for (const bool sfr : {false, true}) {
+      for (const uint64_t turns : {1, 2, 7}) {
+        const char* routine = sfr ? "devid_loop" : "load_loop";
+        SCOPED_TRACE(name + ", " + routine + ", turns " + std::to_string(turns));
+        const Cost c = run(routine, static_cast<int64_t>(turns), 0);
+        ASSERT_EQ(c.instructions, 3 + 4 * turns + 2);
+        const uint64_t ram_loads = sfr ? 1 : 1 + turns, sfr_reads = sfr ? turns : 0;
+        EXPECT_EQ(c.stall(), c.instructions * p.flash_wait + ram_loads * p.ram_wait +
+                                 sfr_reads * p.sfr_access_pbclk + (turns - 1) * p.load_use);
+      }
+    }
+  }
+}
+
 // An SFR access costs its PBCLK cycles in SYSCLK cycles: twice as many at PBDIV 2.
 TEST_F(CycleModel, AnSfrAccessCostsPbclkCycles) {
   bench_.set_clocks(40'000'000, 2);

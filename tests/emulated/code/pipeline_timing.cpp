@@ -61,4 +61,29 @@ asm(".set push\n .set noreorder\n .set nomacro\n"
     "jr $ra\n move $v1, $zero\n"
     END(read_devid)
 
+    // Loops of *a0 turns (at least 1) whose delay slot loads the register the next turn's
+    // first word reads: a load-use interlock across blocks on every turn but the first.
+    // The load reads RAM in one, DEVID in the other.
+    ROUTINE(load_loop)
+    "lw $t1, 0($a0)\n"
+    "move $t2, $a0\n"
+    "move $t0, $zero\n"
+    "1: addu $v0, $v0, $t0\n"
+    "addiu $t1, $t1, -1\n"
+    "bnez $t1, 1b\n"
+    " lw $t0, 0($t2)\n"
+    "jr $ra\n move $v1, $zero\n"
+    END(load_loop)
+
+    ROUTINE(devid_loop)
+    "lw $t1, 0($a0)\n"
+    "lui $t2, 0xbf81\n"
+    "move $t0, $zero\n"
+    "1: addu $v0, $v0, $t0\n"
+    "addiu $t1, $t1, -1\n"
+    "bnez $t1, 1b\n"
+    " lw $t0, -0xde0($t2)\n"  // 0xBF80F220
+    "jr $ra\n move $v1, $zero\n"
+    END(devid_loop)
+
     ".set pop\n");
