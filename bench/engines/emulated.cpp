@@ -3,10 +3,13 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <random>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -34,7 +37,23 @@ uint32_t reg(uc_engine* uc, int id) {
 
 void set_reg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
 
+// Registers read or written in one go: one entry into the emulator for them all.
+constexpr size_t kMaxBatch = 32;
+void read_regs(uc_engine* uc, std::span<const int> ids, std::span<uint32_t> values) {
+  void* at[kMaxBatch];
+  for (size_t i = 0; i < ids.size(); ++i) at[i] = &values[i];
+  uc_reg_read_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(ids.size()));
+}
+void write_regs(uc_engine* uc, std::span<const int> ids, std::span<const uint32_t> values) {
+  void* at[kMaxBatch];
+  for (size_t i = 0; i < ids.size(); ++i) at[i] = const_cast<uint32_t*>(&values[i]);
+  uc_reg_write_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(ids.size()));
+}
+
 constexpr int kArgRegs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
+// What a host service reads: its register arguments, and sp for the rest.
+constexpr int kServiceInputs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3, UC_MIPS_REG_SP};
+constexpr int kResultRegs[] = {UC_MIPS_REG_V0, UC_MIPS_REG_V1};
 
 // O32: what a callee may change (v0 and v1 beyond its result aside) and what it keeps.
 constexpr int kCallerSaved[] = {
@@ -42,6 +61,15 @@ constexpr int kCallerSaved[] = {
     UC_MIPS_REG_T0, UC_MIPS_REG_T1, UC_MIPS_REG_T2, UC_MIPS_REG_T3, UC_MIPS_REG_T4,
     UC_MIPS_REG_T5, UC_MIPS_REG_T6, UC_MIPS_REG_T7, UC_MIPS_REG_T8, UC_MIPS_REG_T9,
     UC_MIPS_REG_HI, UC_MIPS_REG_LO};
+// The registers a service leaves behind under the hostile host: those, then v0 and v1.
+constexpr auto kClobbered = [] {
+  std::array<int, std::size(kCallerSaved) + 2> ids{};
+  std::copy(std::begin(kCallerSaved), std::end(kCallerSaved), ids.begin());
+  ids[std::size(kCallerSaved)] = UC_MIPS_REG_V0;
+  ids[std::size(kCallerSaved) + 1] = UC_MIPS_REG_V1;
+  return ids;
+}();
+static_assert(kClobbered.size() <= kMaxBatch);
 struct Preserved {
   int id;
   const char* name;
@@ -125,7 +153,7 @@ struct EmulatedEngine::AccessTable {
 };
 
 struct EmulatedEngine::Run {
-  Run(Machine& b, const EmulatedOptions& o, std::mt19937_64& g, const RamGrants& ram, AccessTable& a,
+  Run(Machine& b, const EmulatedOptions& o, RandomWords& g, const RamGrants& ram, AccessTable& a,
       m4k::RoutineCosts& costs, std::string name, uint32_t base, std::span<const uint8_t> code)
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
@@ -136,7 +164,7 @@ struct EmulatedEngine::Run {
 
   Machine& machine;
   const EmulatedOptions& options;
-  std::mt19937_64& random;  // the engine's: clobber patterns follow the seed
+  RandomWords& random;  // the engine's: clobber patterns follow the seed
   const RamGrants& ram_grants;  // the RAM bytes granted, looked up first
   std::string routine;
   uint32_t code_base, code_end;
@@ -226,11 +254,24 @@ struct EmulatedEngine::Run {
   // stored single bytes is counted through, since a partial-word store among them may
   // have made an access per byte; a block outside the routine has no other pc to give.
   uint32_t access_pc(uint32_t n) const {
-    const uint32_t word = (block_address - code_base) / 4;
-    if (word < accesses.before.size() && block_end <= code_end && byte_stores_block != block_start)
-      return accesses.pc(word, n, block_address, block_end);
+    if (byte_stores_block != block_start) {
+      if (n < recent.size() && recent[n].block == block_address && recent[n].end == block_end) return recent[n].pc;
+      const uint32_t word = (block_address - code_base) / 4;
+      if (word < accesses.before.size() && block_end <= code_end) {
+        const uint32_t pc = accesses.pc(word, n, block_address, block_end);
+        if (n < recent.size()) recent[n] = {block_address, block_end, pc};
+        return pc;
+      }
+    }
     return access_pc_elsewhere(n);
   }
+  // The pcs of the first accesses of the blocks that asked last, by access number: the
+  // block of a polling loop asks for the same ones on every turn, and finds them here
+  // without going out to the table.
+  struct RecentPc {
+    uint32_t block = 0, end = 0, pc = 0;
+  };
+  mutable std::array<RecentPc, 4> recent{};
   // The cases the look-up above leaves, and the table's listing at the first need.
   [[gnu::noinline]] uint32_t access_pc_elsewhere(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
@@ -303,28 +344,38 @@ struct EmulatedEngine::Run {
     return address >= code_base && uint64_t{address} + size <= code_end;
   }
 
+  // A service's O32 argument words: a0-a3 as the routine left them, then its stack's.
+  struct ServiceArguments {
+    uint32_t inputs[std::size(kServiceInputs)];  // a0-a3, sp
+    Memory& memory;
+    uint32_t sp() const { return inputs[4]; }
+    uint32_t operator()(unsigned i) const { return i < 4 ? inputs[i] : memory.read32(sp() + 16 + 4 * (i - 4)); }
+  };
+
   void serve_host_call(uc_engine* uc, uint32_t trampoline) {
     timing.sync_to(trampoline);
-    const uint32_t sp = reg(uc, UC_MIPS_REG_SP);
-    uint32_t words[4];
-    for (int i = 0; i < 4; ++i) words[i] = reg(uc, kArgRegs[i]);
-    Memory& memory = machine.memory();
-    const CallArgs args([&](unsigned i) {
-      return i < 4 ? words[i] : memory.read32(sp + 16 + 4 * (i - 4));
-    });
+    ServiceArguments words{{}, machine.memory()};
+    read_regs(uc, kServiceInputs, words.inputs);
+    // One reference captured: the words reach the service without an allocation.
+    const CallArgs args([&words](unsigned i) { return words(i); });
     const uint64_t result = machine.host().call(trampoline, args);
-    set_reg(uc, UC_MIPS_REG_V0, static_cast<uint32_t>(result));
-    set_reg(uc, UC_MIPS_REG_V1, static_cast<uint32_t>(result >> 32));
-    if (options.abi_stress) clobber_after_service(uc, trampoline, sp);
+    const uint32_t results[] = {static_cast<uint32_t>(result), static_cast<uint32_t>(result >> 32)};
+    if (options.abi_stress)
+      clobber_after_service(uc, trampoline, words.sp(), results);
+    else
+      write_regs(uc, kResultRegs, results);
   }
 
-  // What a real host may leave behind: every register and stack word O32 gives the callee.
-  void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp) {
+  // What a real host may leave behind: every register and stack word O32 gives the callee,
+  // with the service's result words in v0 and v1.
+  void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp, const uint32_t (&results)[2]) {
     const ServiceShape shape = machine.host().shape(trampoline);
     auto junk = [this] { return static_cast<uint32_t>(random()); };
-    for (int id : kCallerSaved) set_reg(uc, id, junk());
-    if (shape.result_words < 1) set_reg(uc, UC_MIPS_REG_V0, junk());
-    if (shape.result_words < 2) set_reg(uc, UC_MIPS_REG_V1, junk());
+    uint32_t values[kClobbered.size()];
+    for (size_t i = 0; i < std::size(kCallerSaved); ++i) values[i] = junk();
+    values[std::size(kCallerSaved)] = shape.result_words < 1 ? junk() : results[0];
+    values[std::size(kCallerSaved) + 1] = shape.result_words < 2 ? junk() : results[1];
+    write_regs(uc, kClobbered, values);
     const uint32_t stack_args = shape.arg_words > 4 ? shape.arg_words - 4 : 0;
     for (uint32_t a = sp; a < sp + kArgumentSaveArea + 4 * stack_args; a += 4)
       if (a >= layout::kStackBase && a + 4 <= layout::kStackTop) machine.memory().write32(a, junk());
@@ -638,11 +689,25 @@ struct EmulatedEngine::Emulator {
   bool placement_hooked = false;
 };
 
-EmulatedEngine::EmulatedEngine(EmulatedOptions options)
-    : options_(std::move(options)), random_(options_.seed), ram_grants_(std::make_unique<RamGrants>()),
-      accesses_(std::make_unique<AccessTable>()), seeded_(options_.seed) {
-  for (const auto& [base, end] : kRamGrantedToEveryCall) ram_grants_->add(base, end);
+namespace {
+
+// The RAM every call may touch, as a table each engine starts from: a copy of one costs
+// less than granting the stack byte by byte.
+const RamGrants& every_call_grants() {
+  static const RamGrants grants = [] {
+    RamGrants g;
+    for (const auto& [base, end] : kRamGrantedToEveryCall) g.add(base, end);
+    return g;
+  }();
+  return grants;
 }
+
+}  // namespace
+
+EmulatedEngine::EmulatedEngine(EmulatedOptions options)
+    : options_(std::move(options)), random_(options_.seed),
+      ram_grants_(std::make_unique<RamGrants>(every_call_grants())), accesses_(std::make_unique<AccessTable>()),
+      seeded_(options_.seed) {}
 
 EmulatedEngine::~EmulatedEngine() { close(); }
 

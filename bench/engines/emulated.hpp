@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/core/random_words.hpp"
 #include "bench/engines/engine.hpp"
 #include "package/routine_package.hpp"
 
@@ -101,7 +101,7 @@ class EmulatedEngine : public Engine {
   const package::RoutinePackage& routines();  // the package, read at first use
 
   EmulatedOptions options_;
-  std::mt19937_64 random_;
+  RandomWords random_;
   std::optional<package::RoutinePackage> package_;
   std::unique_ptr<RamGrants> ram_grants_;
   std::unique_ptr<AccessTable> accesses_;  // of the bytes at last_load_

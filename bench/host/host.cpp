@@ -36,7 +36,7 @@ Host::Host(Chip& chip) : chip_(chip), memory_(chip.memory()) {
 }
 
 void Host::install(uint32_t id, std::string name, ServiceShape shape, Handler handler) {
-  services_[id] = Service{std::move(name), shape, std::move(handler)};
+  services_.at(id) = Service{std::move(name), shape, std::move(handler)};
   const uint32_t t = trampoline(id);
   memory_.write32(t, kJrRa);
   memory_.write32(t + 4, kNop);
@@ -59,9 +59,16 @@ uint32_t Host::add_service(std::string name, unsigned arg_words, Handler handler
   return trampoline(id);
 }
 
+const Host::Service* Host::service_at(uint32_t address) const {
+  if (address < layout::kTrampolines || (address - layout::kTrampolines) % layout::kTrampolineSize) return nullptr;
+  const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
+  return id < services_.size() && services_[id] ? &*services_[id] : nullptr;
+}
+
 ServiceShape Host::shape(uint32_t address) const {
-  if (!is_trampoline(address)) raise_fault(FaultKind::NoHostService, address);
-  return services_.at((address - layout::kTrampolines) / layout::kTrampolineSize).shape;
+  const Service* s = service_at(address);
+  if (s == nullptr) raise_fault(FaultKind::NoHostService, address);
+  return s->shape;
 }
 
 void Host::install_services() {
@@ -142,21 +149,19 @@ void Host::install_services() {
 std::optional<std::string> Host::slot_name(uint32_t slot) const {
   if (auto it = data_slots_.find(slot); it != data_slots_.end()) return it->second;
   if (slot >= layout::kHostTableSlots) return std::nullopt;
-  if (auto it = services_.find(slot); it != services_.end()) return it->second.name;
+  if (slot < services_.size() && services_[slot]) return services_[slot]->name;
   return std::nullopt;
 }
 
-bool Host::is_trampoline(uint32_t address) const {
-  if (address < layout::kTrampolines || (address - layout::kTrampolines) % layout::kTrampolineSize)
-    return false;
-  return services_.count((address - layout::kTrampolines) / layout::kTrampolineSize) != 0;
-}
+bool Host::is_trampoline(uint32_t address) const { return service_at(address) != nullptr; }
 
 uint64_t Host::call(uint32_t address, const CallArgs& args) {
-  if (!is_trampoline(address)) raise_fault(FaultKind::NoHostService, "call to an address that is no host service", address);
+  const Service* service = service_at(address);
+  if (service == nullptr) raise_fault(FaultKind::NoHostService, "call to an address that is no host service", address);
+  const Service& s = *service;
   const uint32_t id = (address - layout::kTrampolines) / layout::kTrampolineSize;
-  const Service& s = services_.at(id);
   ServiceCall record{id, s.name, {}, 0, chip_.clock().now()};
+  record.args.reserve(s.shape.arg_words);
   for (unsigned i = 0; i < s.shape.arg_words; ++i)
     record.args.push_back(s.shape.unread_words >> i & 1 ? 0 : args.word(i));
   record.result = s.handler(args);

@@ -5,6 +5,7 @@
 // O32 argument words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -139,6 +140,8 @@ class Host {
   void install(host::Slot slot, std::string name, ServiceShape shape, Handler handler);
   void install_services();
   void install_data_slot(host::Slot slot, std::string name, uint32_t address);
+  // The service behind a trampoline address; nullptr when the address is no trampoline.
+  const Service* service_at(uint32_t address) const;
   std::string read_text(uint32_t address);
   void format_integer(uint32_t buffer, int64_t value, int32_t base);
   uint32_t pin_port_register(int32_t pin, int32_t selector) const;
@@ -146,7 +149,7 @@ class Host {
 
   Chip& chip_;
   Memory& memory_;
-  std::map<uint32_t, Service> services_;
+  std::array<std::optional<Service>, layout::kMaxServices> services_;  // by id
   std::map<uint32_t, std::string> data_slots_;  // by slot
   uint32_t next_custom_id_ = kFillRectangle + 1;
   uint32_t heap_next_ = layout::kHeapBase;

@@ -71,16 +71,21 @@ Outcome class_of_fault(const bench::Fault& f) {
   }
 }
 
-// The values each service's callers pass (what the host is asked to rely on).
+// The values each service's callers pass (what the host is asked to rely on). A graphics
+// call makes thousands of services: told apart by slot, not by name.
 std::string misuse_of(const bench::ServiceCall& s) {
   auto arg = [&s](size_t i) { return i < s.args.size() ? static_cast<int32_t>(s.args[i]) : 0; };
+  using host::Slot;
   bool ok = true;
-  if (s.name == "DelayUs") ok = arg(0) == 100 || arg(0) == 1000;
-  else if (s.name == "ConfigurePin") ok = (arg(1) == 0 || arg(1) == 8) && arg(2) == 0;
-  else if (s.name == "PinPortRegister") ok = arg(1) == host::kPortClearRegister || arg(1) == host::kPortSetRegister;
-  else if (s.name == "FormatInteger") ok = arg(4) == 10;
-  else if (s.name == "DrawLine") ok = arg(4) == 1;
-  else if (s.name == "AllocateMemory") ok = arg(0) == 256;
+  switch (static_cast<Slot>(s.id)) {
+    case Slot::DelayUs: ok = arg(0) == 100 || arg(0) == 1000; break;
+    case Slot::ConfigurePin: ok = (arg(1) == 0 || arg(1) == 8) && arg(2) == 0; break;
+    case Slot::PinPortRegister: ok = arg(1) == host::kPortClearRegister || arg(1) == host::kPortSetRegister; break;
+    case Slot::FormatInteger: ok = arg(4) == 10; break;
+    case Slot::DrawLine: ok = arg(4) == 1; break;
+    case Slot::AllocateMemory: ok = arg(0) == 256; break;
+    default: break;
+  }
   if (ok) return {};
   std::string text = s.name + "(";
   for (size_t i = 0; i < s.args.size(); ++i) text += (i ? ", " : "") + std::to_string(arg(i));
