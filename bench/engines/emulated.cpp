@@ -625,22 +625,27 @@ struct EmulatedEngine::Emulator {
   // Flash and RAM as the memory's own buffers, so that what the host writes the routine
   // sees and the other way round. An emulator that mapped another memory first drops
   // every translation of it (a flush of the whole translation buffer would touch all of
-  // its gigabyte) and takes back the CPU as it was opened.
+  // its gigabyte) and takes back the CPU as it was opened. A memory whose buffers lie
+  // where the last one's did (the next bench of a thread often gets the freed ones back)
+  // keeps the mapping, which is then the same.
   void map(Memory& memory) {
-    if (mapped) {
+    const bool same = mapped_flash == memory.flash().data() && mapped_ram == memory.ram().data();
+    if (mapped_flash != nullptr) {
       for (const Region& m : {Memory::kFlash, Memory::kRam}) {
         uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
-        check(uc_mem_unmap(uc, m.base, m.size), "unmap");
+        if (!same) check(uc_mem_unmap(uc, m.base, m.size), "unmap");
       }
       check(uc_context_restore(uc, opened), "context");
       unhook_placement();
     }
+    if (same) return;
     check(uc_mem_map_ptr(uc, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL, memory.flash().data()),
           "map flash");
     check(uc_mem_map_ptr(uc, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
                          memory.ram().data()),
           "map RAM");
-    mapped = true;
+    mapped_flash = memory.flash().data();
+    mapped_ram = memory.ram().data();
   }
   // The code hooks of the placed routine's MDU instructions (a hook on every instruction
   // would slow every instruction down).
@@ -670,7 +675,8 @@ struct EmulatedEngine::Emulator {
   std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
-  bool mapped = false;
+  const uint8_t* mapped_flash = nullptr;  // the buffers mapped: none at first
+  const uint8_t* mapped_ram = nullptr;
   uint64_t calls = 0;
   uc_context* opened = nullptr;  // the CPU as uc_open left it
   std::vector<uc_hook> placement_hooks;
