@@ -18,7 +18,7 @@ Port::Port(SfrBus& bus, Ports& pins, char letter, const PortLayout& layout)
     drivers_[p.bit] = pin->add_driver("port");
     if (pin->level()) levels_ |= bit;
     listening_.push_back(pin->subscribe([this, bit](const Pin&, bool level, uint64_t) {
-      levels_ = level ? levels_ | bit : levels_ & ~bit;
+      levels_ = (levels_ & ~bit) | (-static_cast<uint32_t>(level) & bit);  // no branch on the level: see Pin
     }));
   }
   const auto named = [letter](sfr::PortRegister r) { return sfr::port_register_stem(r) + std::string(1, letter); };

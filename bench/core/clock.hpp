@@ -63,7 +63,7 @@ class Clock {
   void advance(uint64_t cycles) { advance_to(now_ + cycles); }
   void advance_to(uint64_t cycle) {
     // Most advances of a running routine (every SFR access, every block) meet no event.
-    if (!advancing_ && (pending_.empty() || pending_.front().at > cycle)) {
+    if (cycle < next_due_) {
       if (cycle > now_) now_ = cycle;
       return;
     }
@@ -75,29 +75,59 @@ class Clock {
   // way is lengthened.
   void stall(uint64_t cycles);
 
-  // Runs `event` when time reaches cycle `at` (at once, in the next advance, if that has
-  // passed), and again at each cycle it returns.
-  Handle schedule(uint64_t at, Event event);
-  // Events waiting in the queue (cancelled ones included until their cycle comes).
+  // Runs `event` (any callable an Event holds) when time reaches cycle `at` (at once, in
+  // the next advance, if that has passed), and again at each cycle it returns.
+  template <class Callable>
+  Handle schedule(uint64_t at, Callable event) {
+    return enqueue(at, [event = std::move(event)](uint64_t now) mutable -> Next {
+      const std::optional<uint64_t> next = event(now);
+      return {next.value_or(0), next.has_value()};
+    });
+  }
+  // Events waiting in the queue (cancelled ones included until their cycle comes, and the
+  // one running, if any).
   size_t pending_events() const { return pending_.size(); }
 
  private:
-  // The queue is a heap (std::push_heap and std::pop_heap with std::greater) of small
-  // keys, earliest first; each key names the slot its event lives in, and slots stay where
-  // they are while an event runs and schedules others.
+  // The queue is a binary heap of small keys, earliest (at, then order) first; each key
+  // names the slot its event lives in, and slots stay where they are while an event runs
+  // and schedules others. An event runs with its key still at the front, so rescheduling
+  // it (what a repeating event does at every run) is one sift down from there.
+  // What a run of an event gives back, as two plain words: a std::optional returned
+  // through a std::function comes back through memory, in a way that stalls the load
+  // reading it, at every run of every event.
+  struct Next {
+    uint64_t at;
+    bool again;
+  };
+  using Run = std::function<Next(uint64_t now)>;
+  struct Slot {
+    Run run;
+    std::shared_ptr<Handle::State> state;
+  };
   struct Pending {
     uint64_t at;
     uint64_t order;
-    uint32_t slot;
-    bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
+    Slot* slot;
+    bool before(const Pending& o) const { return at != o.at ? at < o.at : order < o.order; }
   };
-  struct Slot {
-    Event event;
-    std::shared_ptr<Handle::State> state;
-  };
+  static constexpr uint64_t kNever = ~uint64_t{0};
+
   void run_events_to(uint64_t cycle);
-  uint32_t take_slot(Event event, std::shared_ptr<Handle::State> state);
-  void free_slot(uint32_t slot);
+  // Runs the event of the front key and puts it back in the queue or takes it out.
+  void run_front();
+  Handle enqueue(uint64_t at, Run run);
+  Slot* take_slot(Run run, std::shared_ptr<Handle::State> state);
+  void free_slot(Slot* slot);
+  // The heap's steps: a key put at index i (a hole) moves toward the front or the back
+  // to where it belongs.
+  void place(size_t i, Pending key);
+  void push(Pending key);
+  void remove(size_t i);
+  // Where the key of a slot is (the running event's key has moved if what it scheduled
+  // is due before it).
+  size_t index_of(const Slot* slot) const;
+  uint64_t front_due() const { return pending_.empty() ? kNever : pending_.front().at; }
 
   uint64_t now_ = 0;
   uint64_t target_ = 0;      // where the advance under way ends
@@ -105,9 +135,12 @@ class Clock {
   uint32_t sysclk_hz_ = kDefaultSysclkHz;
   uint32_t pbdiv_ = 1;
   uint64_t order_ = 0;
+  // An advance to before this meets no event: the front event's cycle, or 0 while an
+  // advance runs events (every advance an event makes then takes the long way).
+  uint64_t next_due_ = kNever;
   std::vector<Pending> pending_;
-  std::deque<Slot> slots_;
-  std::vector<uint32_t> free_slots_;
+  std::deque<Slot> slots_;  // a deque: slots stay in place as it grows
+  std::vector<Slot*> free_slots_;
 };
 
 }  // namespace mxr::bench

@@ -21,19 +21,13 @@ Pin::Subscription::~Subscription() {
 }
 
 Pin::Subscription Pin::subscribe(Listener listener) {
-  listeners_.push_back(std::make_unique<Listener>(std::move(listener)));
+  listeners_.push_back(listener ? std::make_unique<Listener>(std::move(listener)) : nullptr);
   return Subscription(this, listeners_.size() - 1);
 }
 
 Pin::Driver Pin::add_driver(std::string who) {
   drivers_.push_back(Driving{std::move(who), Drive::Off});
   return Driver{drivers_.size() - 1};
-}
-
-void Pin::drive(Driver d, Drive how) {
-  if (drivers_[d.index].how == how) return;
-  drivers_[d.index].how = how;
-  settle();
 }
 
 std::vector<std::string> Pin::driven_by() const {
@@ -43,19 +37,10 @@ std::vector<std::string> Pin::driven_by() const {
   return who;
 }
 
-bool Pin::contended() const {
-  bool low = false, high = false;
-  for (const auto& d : drivers_) {
-    low |= d.how == Drive::Low;
-    high |= d.how == Drive::High;
-  }
-  return low && high;
-}
+bool Pin::contended() const { return lows_ != 0 && highs_ != 0; }
 
 bool Pin::floating() const {
-  for (const auto& d : drivers_)
-    if (d.how != Drive::Off) return false;
-  return chip_pull_ == Pull::None && external_pull_ == Pull::None;
+  return lows_ == 0 && highs_ == 0 && chip_pull_ == Pull::None && external_pull_ == Pull::None;
 }
 
 void Pin::set_chip_pull(Pull p) {
@@ -70,33 +55,20 @@ void Pin::set_external_pull(Pull p) {
   settle();
 }
 
-void Pin::settle() {
-  if (notifying_) {  // a listener changed the line: tell everyone once this round is over
-    resettle_ = true;
-    return;
-  }
+void Pin::notify() {
+  notifying_ = true;
+  struct Reset {  // also when a listener throws
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{notifying_};
   do {
     resettle_ = false;
-    bool low = false, high = false;
-    for (const auto& d : drivers_) {
-      low |= d.how == Drive::Low;
-      high |= d.how == Drive::High;
-    }
-    const bool level = low ? false
-                       : high ? true
-                              : chip_pull_ == Pull::Up || external_pull_ == Pull::Up;
-    if (level == level_) return;
-    level_ = level;
-    notifying_ = true;
-    struct Reset {  // also when a listener throws
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{notifying_};
+    level_ = !level_;
+    const bool level = level_;
     const uint64_t now = clock_.now();
     for (size_t i = 0; i < listeners_.size(); ++i)
-      if (const Listener* listener = listeners_[i].get(); listener != nullptr && *listener)
-        (*listener)(*this, level, now);
-  } while (resettle_);
+      if (const Listener* listener = listeners_[i].get()) (*listener)(*this, level, now);
+  } while (resettle_ && settled_level() != level_);
 }
 
 }  // namespace mxr::bench

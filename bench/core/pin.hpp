@@ -67,7 +67,15 @@ class Pin {
 
   // Drivers: who may drive the line; `who` names it in diagnostics.
   Driver add_driver(std::string who);
-  void drive(Driver d, Drive how);
+  void drive(Driver d, Drive how) {
+    Drive& current = drivers_[d.index].how;
+    const Drive was = current;
+    if (was == how) return;
+    current = how;
+    lows_ += (how == Drive::Low) - (was == Drive::Low);
+    highs_ += (how == Drive::High) - (was == Drive::High);
+    settle();
+  }
   Drive drive_of(Driver d) const { return drivers_[d.index].how; }
   // Who drives the line right now (names of drivers that are not off).
   std::vector<std::string> driven_by() const;
@@ -96,7 +104,21 @@ class Pin {
     std::string who;
     Drive how = Drive::Off;
   };
-  void settle();
+  // The level its drivers and pulls make. Without branches: a line that toggles (a clock,
+  // a wave) would mispredict one at every edge.
+  bool settled_level() const {
+    const bool pulled_up = (chip_pull_ == Pull::Up) | (external_pull_ == Pull::Up);
+    return (lows_ == 0) & ((highs_ != 0) | pulled_up);
+  }
+  void settle() {
+    if (notifying_) {  // a listener changed the line: tell everyone once this round is over
+      resettle_ = true;
+      return;
+    }
+    if (settled_level() != level_) notify();
+  }
+  // Takes the new level and tells the listeners, again while they change it.
+  void notify();
   void unsubscribe(size_t slot) { listeners_[slot].reset(); }
 
   std::string name_;
@@ -106,7 +128,11 @@ class Pin {
   Pull chip_pull_ = Pull::None;
   Pull external_pull_ = Pull::None;
   std::vector<Driving> drivers_;
-  // Each where it was put, while a listener subscribes another.
+  // How many drivers pull low and push high, counted as they change (the level, contended
+  // and floating follow from them).
+  uint32_t lows_ = 0, highs_ = 0;
+  // Each where it was put, while a listener subscribes another; an empty listener is
+  // kept as none.
   std::vector<std::unique_ptr<Listener>> listeners_;
   bool notifying_ = false;
   bool resettle_ = false;

@@ -9,7 +9,7 @@ Trace::Trace(const Clock& clock, const std::vector<Pin*>& pins) : start_(clock.n
     pins_.push_back(p);
     initial_.push_back(p->level());
     subscriptions_.push_back(p->subscribe(
-        [this](const Pin& pin, bool level, uint64_t cycle) { changes_.push_back({cycle, &pin, level}); }));
+        [this](const Pin& pin, bool level, uint64_t cycle) { changes_.push_back({cycle, level, &pin}); }));
   }
 }
 

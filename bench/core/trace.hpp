@@ -15,10 +15,11 @@ namespace mxr::bench {
 
 class Trace {
  public:
+  // 16 bytes: a long trace is mostly these, and its memory is new pages as it grows.
   struct Change {
-    uint64_t cycle;
+    uint64_t cycle : 63;
+    bool level : 1;
     const Pin* pin;
-    bool level;
     bool operator==(const Change&) const = default;
   };
   struct Edge {  // one pin's change, for tests
@@ -45,6 +46,7 @@ class Trace {
   std::vector<bool> initial_;
   // Grown in fixed chunks: a long trace is never copied to a larger buffer as it grows.
   std::deque<Change> changes_;
+  static_assert(sizeof(Change) == 16);
   std::vector<Pin::Subscription> subscriptions_;
 };
 

@@ -9,28 +9,31 @@ Device::~Device() {
   for (auto& w : wirings_) w.pin->drive(w.driver, Drive::Off);  // a removed device lets go
 }
 
-void Device::wire(std::string role, Pin& pin) {
+void Device::connect(std::string role, Pin& pin, bool hears) {
   wires_.push_back(Wire{std::move(role), &pin});
-  for (const auto& w : wirings_)
-    if (w.pin == &pin) return;  // one pin in two roles: heard and driven once
-  auto subscription =
-      pin.subscribe([this](const Pin& p, bool level, uint64_t cycle) { on_change(p, level, cycle); });
-  wirings_.push_back(Wiring{&pin, pin.add_driver(std::string(kind())), std::move(subscription)});
+  const auto listen = [this, &pin] {
+    return pin.subscribe([this](const Pin& p, bool level, uint64_t cycle) { on_change(p, level, cycle); });
+  };
+  for (auto& w : wirings_) {
+    if (w.pin != &pin) continue;
+    // One pin in two roles: driven once, and heard once if either role hears it.
+    if (hears && !w.heard) {
+      w.subscription = listen();
+      w.heard = true;
+    }
+    return;
+  }
+  wirings_.push_back(Wiring{&pin, pin.add_driver(std::string(kind())), hears ? listen() : Pin::Subscription{}, hears});
 }
 
 void Device::on_change(const Pin&, bool, uint64_t) {}
 
-Device::Wiring& Device::wiring(const Pin& pin) {
-  for (auto& w : wirings_)
-    if (w.pin == &pin) return w;
+void Device::not_wired(const Pin& pin) const {
   throw std::logic_error(std::string(kind()) + " drives " + pin.name() + ", which it is not wired to");
 }
 
-void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
-
-Clock::Handle Device::at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work) {
+Clock::Handle Device::keep(Clock::Handle handle) {
   std::erase_if(scheduled_, [](const Clock::Handle& h) { return !h.pending(); });
-  Clock::Handle handle = clock_.schedule(cycle, std::move(work));
   scheduled_.push_back(handle);
   return handle;
 }

@@ -1,7 +1,7 @@
 // What every external device on the bench is: a model wired to pins by role ("clk",
 // "data", ...), told of every level change on them with its cycle time (those it makes
-// itself included), and driving them (high, low or let go) at cycles it schedules on the
-// clock's event queue. A device knows pins and the clock, never the chip's registers.
+// itself included; none of a pin it only drives, wired by wire_output), and driving them
+// (high, low or let go) at cycles it schedules on the clock's event queue. A device knows pins and the clock, never the chip's registers.
 //
 // A device that answers an edge later (a sensor's response, a clock half period) calls
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
@@ -75,14 +75,20 @@ class Device {
 
  protected:
   // Wires the device to a pin in a role: it hears the pin's changes and may drive it.
-  void wire(std::string role, Pin& pin);
+  void wire(std::string role, Pin& pin) { connect(std::move(role), pin, true); }
+  // Wires a pin the device only drives (a sender's line, a wave it makes): it hears none
+  // of its changes, and its edges cost no call into the device.
+  void wire_output(std::string role, Pin& pin) { connect(std::move(role), pin, false); }
   // Told of every level change of one of its pins, at the cycle it happened.
   virtual void on_change(const Pin& pin, bool level, uint64_t cycle);
   // Drives one of its wired pins: high, low or let go.
   void drive(Pin& pin, Drive how);
   // Runs `work` at a cycle (now at the earliest); work that returns a cycle runs again then.
   // Work still pending when the device goes is cancelled.
-  Clock::Handle at(uint64_t cycle, std::function<std::optional<uint64_t>(uint64_t now)> work);
+  template <class Work>
+  Clock::Handle at(uint64_t cycle, Work work) {
+    return keep(clock_.schedule(cycle, std::move(work)));
+  }
 
   Clock& clock() { return clock_; }
   uint64_t now() const { return clock_.now(); }
@@ -92,13 +98,25 @@ class Device {
     Pin* pin;
     Pin::Driver driver;
     Pin::Subscription subscription;
+    bool heard;
   };
-  Wiring& wiring(const Pin& pin);
+  Wiring& wiring(const Pin& pin) {
+    for (auto& w : wirings_)
+      if (w.pin == &pin) return w;
+    not_wired(pin);
+  }
+  [[noreturn]] void not_wired(const Pin& pin) const;
+  // Keeps the handle of work it scheduled, so that the work ends with the device.
+  Clock::Handle keep(Clock::Handle handle);
+  void connect(std::string role, Pin& pin, bool hears);
 
   Clock& clock_;
   std::vector<Wire> wires_;
   std::vector<Wiring> wirings_;
   std::vector<Clock::Handle> scheduled_;  // its work that may still be pending
 };
+
+// Inline: every edge a device makes goes through it.
+inline void Device::drive(Pin& pin, Drive how) { pin.drive(wiring(pin).driver, how); }
 
 }  // namespace mxr::bench

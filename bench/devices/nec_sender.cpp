@@ -29,7 +29,7 @@ NecSender::NecSender(Clock& clock, Pin& ir, Options options)
       start_(clock.now() + clock.cycles_in_us(options.idle_us)),
       call_from_(start_ + clock.cycles_in_us(options.call_into_us)) {
   ir_.set_external_pull(Pin::Pull::Up);
-  wire("ir", ir_);
+  wire_output("ir", ir_);
   const auto here = [this, &clock] { return start_ + clock.cycles_in_us(at_us_); };
   auto repeat_frame = [this, &here] {
     const uint64_t from = here();

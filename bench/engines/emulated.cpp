@@ -154,13 +154,13 @@ struct EmulatedEngine::AccessTable {
 
 struct EmulatedEngine::Run {
   Run(Machine& b, const EmulatedOptions& o, RandomWords& g, const RamGrants& ram, AccessTable& a,
-      std::string name, uint32_t base, std::span<const uint8_t> code)
+      m4k::RoutineCosts& costs, std::string name, uint32_t base, std::span<const uint8_t> code)
       : machine(b), options(o), random(g), ram_grants(ram), routine(std::move(name)), code_base(base),
         code_end(base + static_cast<uint32_t>(code.size())),
         service_blocks_before(b.host().service_blocks().size()),
         ram_wait(b.chip().timing().ram_wait),
         flash_wait(b.chip().timing().flash_wait),
-        timing(b.clock(), b.chip().timing(), base, code), accesses(a) {}
+        timing(b.clock(), b.chip().timing(), costs), accesses(a) {}
 
   Machine& machine;
   const EmulatedOptions& options;
@@ -254,11 +254,24 @@ struct EmulatedEngine::Run {
   // stored single bytes is counted through, since a partial-word store among them may
   // have made an access per byte; a block outside the routine has no other pc to give.
   uint32_t access_pc(uint32_t n) const {
-    const uint32_t word = (block_address - code_base) / 4;
-    if (word < accesses.before.size() && block_end <= code_end && byte_stores_block != block_start)
-      return accesses.pc(word, n, block_address, block_end);
+    if (byte_stores_block != block_start) {
+      if (n < recent.size() && recent[n].block == block_address && recent[n].end == block_end) return recent[n].pc;
+      const uint32_t word = (block_address - code_base) / 4;
+      if (word < accesses.before.size() && block_end <= code_end) {
+        const uint32_t pc = accesses.pc(word, n, block_address, block_end);
+        if (n < recent.size()) recent[n] = {block_address, block_end, pc};
+        return pc;
+      }
+    }
     return access_pc_elsewhere(n);
   }
+  // The pcs of the first accesses of the blocks that asked last, by access number: the
+  // block of a polling loop asks for the same ones on every turn, and finds them here
+  // without going out to the table.
+  struct RecentPc {
+    uint32_t block = 0, end = 0, pc = 0;
+  };
+  mutable std::array<RecentPc, 4> recent{};
   // The cases the look-up above leaves, and the table's listing at the first need.
   [[gnu::noinline]] uint32_t access_pc_elsewhere(uint32_t n) const {
     if (!in_code(block_address, block_end - block_address)) return block_address;
@@ -413,10 +426,9 @@ void on_block(uc_engine* uc, uint64_t address64, uint32_t size, void* user) {
     uc_emu_stop(uc);
     return;
   }
-  // The common case: a block of the routine, within the instruction limit, that the
-  // cycle model has seen and enters in a few steps.
-  if (r.retired + size / 4 > r.options.instruction_limit || !r.in_code(address, size) ||
-      !r.timing.enter_known_block(address, size))
+  // The common case: a block of the routine (the cycle model knows it as one), within the
+  // instruction limit, that the cycle model has seen and enters in a few steps.
+  if (r.retired + size / 4 > r.options.instruction_limit || !r.timing.enter_known_block(address, size))
     return enter_other_block(uc, r, address, size);
   r.begin_block(address, size);
 }
@@ -747,6 +759,7 @@ uint32_t EmulatedEngine::place(Memory& memory, const std::vector<uint8_t>& code)
   const uint32_t base = pick_address(size);
   std::memcpy(memory.bytes(base, size).data(), code.data(), size);
   accesses_->clear();
+  costs_.reset();
   uc_ctl_remove_cache(uc, uint64_t{base}, uint64_t{base} + size);
   last_load_ = base;
   last_size_ = size;
@@ -815,12 +828,14 @@ RunResult EmulatedEngine::execute(Machine& machine, const std::string& name,
   const auto size = static_cast<uint32_t>(code.size());
   uc_engine* const uc = emulator_->uc;
 
-  Run r(machine, options_, random_, *ram_grants_, *accesses_, name, base, code);
+  const TimingProfile& timing = machine.chip().timing();
+  if (!costs_ || !costs_->suits(timing)) costs_ = std::make_unique<m4k::RoutineCosts>(timing, base, code);
+  Run r(machine, options_, random_, *ram_grants_, *accesses_, *costs_, name, base, code);
   r.grants = {{base, base + size, false}, {layout::kHostTable, layout::kTrampolinesEnd, false}};
   for (const auto& [from, to] : kRamGrantedToEveryCall) r.grants.push_back({from, to, true});
   for (const HostValue& v : args) r.grants.push_back({v.address, v.address + v.size, true});
   const ValueGrants value_grants(*ram_grants_, args);
-  if (!emulator_->placement_hooked) emulator_->hook_placement(r.timing.mdu_addresses());
+  if (!emulator_->placement_hooked) emulator_->hook_placement(costs_->mdu_addresses());
 
   // O32: the first four argument words in a0-a3, the rest on the caller's stack above the
   // 16-byte save area the callee may use.

@@ -41,6 +41,9 @@ namespace mxr::bench {
 
 class Memory;
 class RamGrants;  // the RAM a call may touch (emulated_fence.hpp)
+namespace m4k {
+struct RoutineCosts;  // what the cycle model works out from a routine's words (m4k_timing.hpp)
+}
 
 struct EmulatedOptions {
   static constexpr uint64_t kDefaultInstructionLimit = 100'000'000;  // 2.5 s at 40 MHz
@@ -102,6 +105,7 @@ class EmulatedEngine : public Engine {
   std::optional<package::RoutinePackage> package_;
   std::unique_ptr<RamGrants> ram_grants_;
   std::unique_ptr<AccessTable> accesses_;  // of the bytes at last_load_
+  std::unique_ptr<m4k::RoutineCosts> costs_;  // of the bytes at last_load_, under the last call's timing
   struct Emulator;
   std::unique_ptr<Emulator> emulator_;
   Memory* attached_ = nullptr;  // whose flash and RAM the emulator maps

@@ -125,52 +125,51 @@ MduCost mdu_cost(Op op, uint32_t value, TimingProfile::DivideTable divide) {
   }
 }
 
-CycleModel::CycleModel(Clock& clock, const TimingProfile& timing, uint32_t code_base,
-                       std::span<const uint8_t> code)
-    : clock_(clock),
-      mul_(timing.mul),
-      divide_(timing.divide),
-      fetch_wait_(timing.flash_wait),
-      code_base_(code_base),
-      load_use_(timing.load_use),
-      hilo_wait_(timing.hilo_latency - 1),
-      t_(clock.now()) {
-  code_words_ = static_cast<uint32_t>(code.size() / 4);
-  code_.resize(code_words_);
-  quiet_words_.resize(code_words_);
-  for (uint32_t i = code_words_; i-- > 0;) {
+RoutineCosts::RoutineCosts(const TimingProfile& timing, uint32_t base, std::span<const uint8_t> bytes)
+    : fetch_wait(timing.flash_wait),
+      load_use(timing.load_use),
+      hilo_wait(timing.hilo_latency - 1),
+      code_base(base),
+      code_words(static_cast<uint32_t>(bytes.size() / 4)) {
+  code.resize(code_words);
+  quiet_words.resize(code_words);
+  for (uint32_t i = code_words; i-- > 0;) {
     uint32_t word;
-    std::memcpy(&word, code.data() + 4 * i, 4);
-    code_[i] = decode(word);
-    const uint32_t after = i + 1 < code_words_ ? quiet_words_[i + 1] : 0;
-    quiet_words_[i] = uses_mdu(code_[i].op) ? 0 : after + 1;
+    std::memcpy(&word, bytes.data() + 4 * i, 4);
+    code[i] = decode(word);
+    const uint32_t after = i + 1 < code_words ? quiet_words[i + 1] : 0;
+    quiet_words[i] = uses_mdu(code[i].op) ? 0 : after + 1;
   }
-  interlock_.resize(code_words_);
-  cost_before_.resize(code_words_ + 1);
-  for (uint32_t i = 0; i < code_words_; ++i) {
-    interlock_[i] = i == 0 ? 0 : interlock(code_[i - 1], code_[i]);
-    cost_before_[i + 1] = cost_before_[i] + 1 + fetch_wait_ + interlock_[i];
+  interlock.resize(code_words);
+  cost_before.resize(code_words + 1);
+  for (uint32_t i = 0; i < code_words; ++i) {
+    interlock[i] = i == 0 ? 0 : interlock_of(code[i - 1], code[i]);
+    cost_before[i + 1] = cost_before[i] + 1 + fetch_wait + interlock[i];
   }
-  blocks_.resize(code_words_);
+  blocks.resize(code_words);
 }
 
-void CycleModel::enter_new_block(uint32_t address, uint32_t size) {
-  if (plain_)  // no delay slot to annul and nothing in the MDU: the words' sum
-    leave_plain_block();
-  else
-    leave_block(address);
-  start_block(address, block_cost(address, size));
+uint32_t RoutineCosts::interlock_of(const Instruction& before, const Instruction& in) const {
+  if (before.result == 0 || (in.reads & bit(before.result)) == 0) return 0;
+  return before.load ? load_use : hilo_wait;
 }
 
-CycleModel::BlockCost CycleModel::block_cost(uint32_t address, uint32_t size) {
-  const uint32_t offset = address - code_base_;
-  if (offset >= 4 * code_words_) {  // outside the routine: plain code
+std::vector<uint32_t> RoutineCosts::mdu_addresses() const {
+  std::vector<uint32_t> addresses;
+  for (size_t i = 0; i < code.size(); ++i)
+    if (issues_to_mdu(code[i].op)) addresses.push_back(code_base + 4 * static_cast<uint32_t>(i));
+  return addresses;
+}
+
+BlockCost RoutineCosts::block_cost(uint32_t address, uint32_t size) {
+  const uint32_t offset = address - code_base;
+  if (offset >= 4 * code_words) {  // outside the routine: plain code
     BlockCost outside;
     outside.size = size;
-    outside.cost = size / 4 * (1 + fetch_wait_);
+    outside.cost = size / 4 * (1 + fetch_wait);
     return outside;
   }
-  BlockCost& block = blocks_[offset / 4];
+  BlockCost& block = blocks[offset / 4];
   if (block.size != size) work_out(block, offset / 4, size);
   return block;
 }
@@ -178,35 +177,38 @@ CycleModel::BlockCost CycleModel::block_cost(uint32_t address, uint32_t size) {
 // The block of size bytes at word index of the routine. Its entry wait counts only where
 // its first word is charged as the routine's (a block with words); one that runs past the
 // routine's end is charged as plain code.
-void CycleModel::work_out(BlockCost& block, uint32_t index, uint32_t size) const {
+void RoutineCosts::work_out(BlockCost& block, uint32_t index, uint32_t size) const {
   const uint32_t words = size / 4;
   block = BlockCost{};
   block.size = size;
-  block.quiet = words <= quiet_words_[index];
-  block.in_code = block.quiet || 4 * uint64_t{index} + size <= 4 * uint64_t{code_words_};
+  block.whole = 4 * uint64_t{index} + size <= 4 * uint64_t{code_words};
+  block.quiet = words <= quiet_words[index];
+  block.in_code = block.quiet || block.whole;
   if (!block.in_code) {
-    block.cost = words * (1 + fetch_wait_);
+    block.cost = words * (1 + fetch_wait);
     return;
   }
   if (words == 0) return;
-  block.cost = static_cast<uint32_t>(cost_before_[index + words] - cost_before_[index] - interlock_[index]);
-  block.head_reads = code_[index].reads;
-  const Instruction& last = code_[index + words - 1];
+  block.cost = static_cast<uint32_t>(cost_before[index + words] - cost_before[index] - interlock[index]);
+  block.head_reads = code[index].reads;
+  const Instruction& last = code[index + words - 1];
   block.tail_result = bit(last.result);
-  block.tail_wait = last.load ? load_use_ : hilo_wait_;
+  block.tail_wait = last.load ? load_use : hilo_wait;
 }
 
-uint32_t CycleModel::interlock(const Instruction& before, const Instruction& in) const {
-  if (before.result == 0 || (in.reads & bit(before.result)) == 0) return 0;
-  return before.load ? load_use_ : hilo_wait_;
-}
-
-std::vector<uint32_t> CycleModel::mdu_addresses() const {
-  std::vector<uint32_t> addresses;
-  for (size_t i = 0; i < code_.size(); ++i)
-    if (issues_to_mdu(code_[i].op)) addresses.push_back(code_base_ + 4 * static_cast<uint32_t>(i));
-  return addresses;
-}
+CycleModel::CycleModel(Clock& clock, const TimingProfile& timing, RoutineCosts& routine)
+    : clock_(clock),
+      routine_(routine),
+      mul_(timing.mul),
+      divide_(timing.divide),
+      fetch_wait_(timing.flash_wait),
+      code_base_(routine.code_base),
+      code_words_(routine.code_words),
+      code_(routine.code.data()),
+      interlock_(routine.interlock.data()),
+      cost_before_(routine.cost_before.data()),
+      blocks_(routine.blocks.data()),
+      t_(clock.now()) {}
 
 void CycleModel::leave_block(uint32_t next) {
   if (cursor_ >= words_) return;

@@ -77,31 +77,87 @@ struct MduCost {
 MduCost mdu_cost(Op op, uint32_t sized_value,
                  TimingProfile::DivideTable divide = TimingProfile::DivideTable::M4k);
 
+// What the cycle model needs of a block: worked out at its first entry and kept. Unicorn
+// names a block by its address and size; another size at the same address (a block
+// translated anew) is worked out again.
+struct BlockCost {
+  uint32_t size = ~uint32_t{0};  // none yet
+  uint32_t cost = 0;         // its words charged whole, the first word's entry wait aside
+  uint32_t head_reads = 0;   // the registers its first word reads, where an entry wait counts
+  uint32_t tail_result = 0;  // the register its last word loads or moves from HI/LO, one bit
+  uint32_t tail_wait = 0;    // what a next word that reads that register waits
+  bool whole = false;        // all its bytes are the routine's
+  bool in_code = false;      // its words are charged as the routine's
+  bool quiet = false;        // none of them uses the MDU
+};
+
+// What the cycle model works out from a placed routine's words alone, under a timing
+// profile's fetch wait and interlocks: the engine keeps it with the placement from call
+// to call, and each block's costs are added as the block is first entered.
+struct RoutineCosts {
+  // code: the routine's bytes at code_base.
+  RoutineCosts(const TimingProfile& timing, uint32_t code_base, std::span<const uint8_t> code);
+  // Whether these are the costs under this profile.
+  bool suits(const TimingProfile& timing) const {
+    return timing.flash_wait == fetch_wait && timing.load_use == load_use &&
+           timing.hilo_latency - 1 == hilo_wait;
+  }
+  // The addresses of the routine's instructions that issue into the MDU: the engine
+  // reports each as it runs with CycleModel::issue_mdu.
+  std::vector<uint32_t> mdu_addresses() const;
+  // The block's costs, worked out now if it was not entered before.
+  BlockCost block_cost(uint32_t address, uint32_t size);
+
+  uint32_t fetch_wait, load_use, hilo_wait;
+  uint32_t code_base;
+  uint32_t code_words;
+  std::vector<Instruction> code;
+  // Per word: the interlock it waits for when the word before it ran right before it;
+  // and the cycles of the words before it (each 1 + fetch wait + interlock).
+  std::vector<uint32_t> interlock;
+  std::vector<uint64_t> cost_before;
+  // Per word: how many words from it on use no MDU (up to the end of the code).
+  std::vector<uint32_t> quiet_words;
+  // Per word: the block that starts there, once entered.
+  std::vector<BlockCost> blocks;
+
+ private:
+  void work_out(BlockCost& block, uint32_t index, uint32_t size) const;
+  // What `in` waits for when `before` ran right before it.
+  uint32_t interlock_of(const Instruction& before, const Instruction& in) const;
+};
+
 // The pipeline time of one call's routine. It owns the advance of the chip clock for the
 // routine's instructions; others (peripheral waits, host services) advance the clock
 // themselves, and the model picks that time up as time passed.
 class CycleModel {
  public:
-  // code: the routine's bytes at code_base; blocks outside it are charged as plain code.
-  CycleModel(Clock& clock, const TimingProfile& timing, uint32_t code_base,
-             std::span<const uint8_t> code);
-
-  // The addresses of the routine's instructions that issue into the MDU: the engine
-  // reports each as it runs with issue_mdu.
-  std::vector<uint32_t> mdu_addresses() const;
+  // routine: its costs under this timing profile (they suit it); blocks outside it are
+  // charged as plain code.
+  CycleModel(Clock& clock, const TimingProfile& timing, RoutineCosts& routine);
 
   // A new block starts at address: the block before is charged through its end (its
   // likely branch's delay slot counts as annulled when control fell through to address).
   void enter_block(uint32_t address, uint32_t size) {
-    if (!enter_known_block(address, size)) enter_new_block(address, size);
+    const BlockCost* known = known_block(address, size);
+    if (plain_)  // no delay slot to annul and nothing in the MDU: the words' sum
+      leave_plain_block();
+    else
+      leave_block(address);
+    if (known != nullptr)
+      start_block(address, *known);
+    else
+      start_block(address, routine_.block_cost(address, size));
   }
   // The same for the common case, inline and a few additions: a plain block left for a
-  // block of the routine entered before. False, with nothing done, in any other case.
+  // block wholly of the routine that was entered before. False, with nothing done, in any
+  // other case.
   bool enter_known_block(uint32_t address, uint32_t size) {
-    const uint32_t offset = address - code_base_;
-    if (!plain_ || offset >= 4 * code_words_ || blocks_[offset / 4].size != size) return false;
+    if (!plain_) return false;
+    const BlockCost* known = known_block(address, size);
+    if (known == nullptr) return false;
     leave_plain_block();
-    start_block(address, blocks_[offset / 4]);
+    start_block(address, *known);
     return true;
   }
   // Control left the current block for an address that holds no block (the return).
@@ -177,22 +233,14 @@ class CycleModel {
     else
       charge_plain(words_);
   }
-  void enter_new_block(uint32_t address, uint32_t size);
-  // What the cycle model needs of a block, worked out at its first entry and kept for
-  // the call. Unicorn names a block by its address and size; another size at the same
-  // address (a block translated anew) is worked out again.
-  struct BlockCost {
-    uint32_t size = ~uint32_t{0};  // none yet
-    uint32_t cost = 0;         // its words charged whole, the first word's entry wait aside
-    uint32_t head_reads = 0;   // the registers its first word reads, where an entry wait counts
-    uint32_t tail_result = 0;  // the register its last word loads or moves from HI/LO, one bit
-    uint32_t tail_wait = 0;    // what a next word that reads that register waits
-    bool in_code = false;      // all its words are the routine's
-    bool quiet = false;        // none of them uses the MDU
-  };
-  // The block's costs, worked out now if it was not entered before.
-  BlockCost block_cost(uint32_t address, uint32_t size);
-  void work_out(BlockCost& block, uint32_t index, uint32_t size) const;
+  // The block at address, when it was entered before with this size and lies wholly in
+  // the routine.
+  const BlockCost* known_block(uint32_t address, uint32_t size) const {
+    const uint32_t offset = address - code_base_;
+    if (offset >= 4 * code_words_) return nullptr;
+    const BlockCost& block = blocks_[offset / 4];
+    return block.size == size && block.whole ? &block : nullptr;
+  }
   // Makes the block the current one, entered right after the current one.
   void start_block(uint32_t address, const BlockCost& block) {
     entry_wait_ = (tail_result_ & block.head_reads) != 0 ? tail_wait_ : 0;
@@ -213,8 +261,6 @@ class CycleModel {
     return index == 0 ? entry_wait_ : interlock_[base_ + index];
   }
   void sync_to_walk(uint32_t pc);
-  // What `in` waits for when `before` ran right before it.
-  uint32_t interlock(const Instruction& before, const Instruction& in) const;
   const Instruction& at(uint32_t index) const { return code_[base_ + index]; }
   bool in_likely_delay_slot(uint32_t index) const;
   void issue_at(uint32_t index, uint32_t sized_value);
@@ -234,21 +280,16 @@ class CycleModel {
   }
 
   Clock& clock_;
+  RoutineCosts& routine_;
   TimingProfile::MulStall mul_;
   TimingProfile::DivideTable divide_;
   uint32_t fetch_wait_;
-  uint32_t code_base_;
-  std::vector<Instruction> code_;
-  uint32_t code_words_ = 0;
-  // Per word: the interlock it waits for when the word before it ran right before it;
-  // and the cycles of the words before it (each 1 + fetch wait + interlock).
-  std::vector<uint32_t> interlock_;
-  std::vector<uint64_t> cost_before_;
-  uint32_t load_use_, hilo_wait_;
-  // Per word: how many words from it on use no MDU (up to the end of the code).
-  std::vector<uint32_t> quiet_words_;
-  // Per word: the block that starts there, once entered.
-  std::vector<BlockCost> blocks_;
+  // The routine's, as RoutineCosts has them.
+  uint32_t code_base_, code_words_;
+  const Instruction* code_;
+  const uint32_t* interlock_;
+  const uint64_t* cost_before_;
+  const BlockCost* blocks_;
 
   // The current block: words [cursor_, words_) are not charged yet; when issued_ is set
   // the word at cursor_ has issued at t_ but its own cycle is not charged.

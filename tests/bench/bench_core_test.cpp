@@ -6,6 +6,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "bench/bench.hpp"
 #include "routines/platform/contract/contract.hpp"
@@ -190,6 +193,57 @@ TEST(Clock, ACancelledEventRunsNoMore) {
   EXPECT_FALSE(repeating.pending());
   clock.advance(50);
   EXPECT_EQ(seen, (std::vector<uint64_t>{2005, 10, 20}));
+}
+
+// What an event schedules while it runs: one due before it (its cycle already passed)
+// runs at once, ahead of the event's own next run (one due at the same cycle as that run
+// runs first: it was scheduled first); one due after the advance waits for
+// its cycle, in a later advance; one scheduled from outside between advances too.
+TEST(Clock, EventsScheduledWhileOthersRunKeepTheirOrder) {
+  Clock clock;
+  std::vector<std::string> seen;
+  const auto note = [&](std::string what, uint64_t now) { seen.push_back(what + "@" + std::to_string(now)); };
+  clock.schedule(10, [&](uint64_t now) -> std::optional<uint64_t> {
+    note("a", now);
+    if (now == 10) {
+      clock.schedule(5, [&](uint64_t t) -> std::optional<uint64_t> { note("late", t); return std::nullopt; });
+      clock.schedule(12, [&](uint64_t t) -> std::optional<uint64_t> { note("b", t); return std::nullopt; });
+      clock.schedule(50, [&](uint64_t t) -> std::optional<uint64_t> { note("far", t); return std::nullopt; });
+    }
+    return now < 14 ? std::optional<uint64_t>(now + 2) : std::nullopt;
+  });
+  clock.advance_to(20);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a@10", "late@10", "b@12", "a@12", "a@14"}));
+  clock.schedule(30, [&](uint64_t t) -> std::optional<uint64_t> { note("outside", t); return std::nullopt; });
+  clock.advance_to(49);
+  EXPECT_EQ(seen.back(), "outside@30");
+  EXPECT_EQ(clock.pending_events(), 1u);
+  clock.advance_to(50);
+  EXPECT_EQ(seen.back(), "far@50");
+  EXPECT_EQ(clock.pending_events(), 0u);
+}
+
+// An event that throws stops the advance there and is dropped; the rest run on, in order,
+// also when it had scheduled one due before itself.
+TEST(Clock, AnEventThatThrowsIsDroppedAndTheOthersRunOn) {
+  Clock clock;
+  std::vector<uint64_t> seen;
+  clock.schedule(10, [&](uint64_t now) -> std::optional<uint64_t> {
+    seen.push_back(now);
+    return now + 10;
+  });
+  clock.schedule(15, [&](uint64_t) -> std::optional<uint64_t> {
+    clock.schedule(0, [&](uint64_t now) -> std::optional<uint64_t> {
+      seen.push_back(1000 + now);
+      return std::nullopt;
+    });
+    throw std::runtime_error("device fault");
+  });
+  EXPECT_THROW(clock.advance_to(30), std::runtime_error);
+  EXPECT_EQ(clock.now(), 15u);
+  clock.advance_to(45);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{10, 1015, 20, 30, 40}));
+  EXPECT_EQ(clock.pending_events(), 1u);
 }
 
 // The engine's seeded draws (load addresses, the hostile host's register values) must stay

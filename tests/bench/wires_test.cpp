@@ -103,6 +103,32 @@ TEST(Devices, HeldLevelDrivesUntilRemoved) {
   EXPECT_EQ(b44.pin("RC9").name(), "RC9");
 }
 
+// A device hears the pins it wires, its own edges included, and none of a pin it only
+// drives; a pin wired in both ways is driven and heard once.
+TEST(Devices, ADeviceHearsThePinsItWiresButNotThoseItOnlyDrives) {
+  struct Listener : Device {
+    Listener(Clock& clock, Pin& in, Pin& out, Pin& both) : Device(clock) {
+      wire("in", in);
+      wire_output("out", out);
+      wire_output("both, driven", both);
+      wire("both, heard", both);
+      drive(in, Drive::High);
+      drive(out, Drive::High);
+      drive(both, Drive::High);
+    }
+    std::string_view kind() const override { return "listener"; }
+    void on_change(const Pin& pin, bool level, uint64_t) override { heard.push_back(pin.name() + (level ? "+" : "-")); }
+    std::vector<std::string> heard;
+  };
+  Bench b;
+  Pin &in = b.pin("RB2"), &out = b.pin("RB3"), &both = b.pin("RB4");
+  Listener device(b.clock(), in, out, both);
+  const auto other = out.add_driver("other");
+  out.drive(other, Drive::Low);
+  EXPECT_EQ(device.heard, (std::vector<std::string>{"RB2+", "RB4+"}));
+  EXPECT_EQ(both.driven_by(), std::vector<std::string>{"listener"});
+}
+
 TEST(Devices, PatternsStepAtTheirCyclesInTimeOrder) {
   Bench b;
   b.clock().advance(1000);  // patterns count from the moment they are wired

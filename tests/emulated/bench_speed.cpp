@@ -45,7 +45,7 @@ using namespace mxr::bench;
 class SquareWave : public Device {
  public:
   SquareWave(Clock& clock, Pin& pin, uint64_t half_period) : Device(clock), pin_(pin) {
-    wire("out", pin_);
+    wire_output("out", pin_);
     at(now() + half_period, [this, half_period](uint64_t t) -> std::optional<uint64_t> {
       high_ = !high_;
       drive(pin_, high_ ? Drive::High : Drive::Low);

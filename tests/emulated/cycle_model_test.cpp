@@ -194,14 +194,15 @@ TEST_F(CycleModel, EachProfileChargesItsInterlocksAndWaits) {
 
 // A loop's later turns cost what its first does, by the same rules: every instruction's
 // fetch wait, each RAM load's wait, each SFR access and, from the second turn on, the
-// interlock of the loop's first word on the load in the delay slot before it.
+// interlock of the loop's first word on the load in the delay slot before it. Each
+// routine stays placed while the profile changes under it.
 TEST_F(CycleModel, EveryTurnOfALoopPaysItsInterlockAndWaits) {
-  for (const std::string& name : TimingProfile::names()) {
-    const TimingProfile p = TimingProfile::named(name);
-    bench_.chip().set_timing(p);
-    for (const bool sfr : {false, true}) {
+  for (const bool sfr : {false, true}) {
+    const char* routine = sfr ? "devid_loop" : "load_loop";
+    for (const std::string& name : TimingProfile::names()) {
+      const TimingProfile p = TimingProfile::named(name);
+      bench_.chip().set_timing(p);
       for (const uint64_t turns : {1, 2, 7}) {
-        const char* routine = sfr ? "devid_loop" : "load_loop";
         SCOPED_TRACE(name + ", " + routine + ", turns " + std::to_string(turns));
         const Cost c = run(routine, static_cast<int64_t>(turns), 0);
         ASSERT_EQ(c.instructions, 3 + 4 * turns + 2);
