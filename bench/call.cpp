@@ -65,9 +65,9 @@ struct SfrLog {
 
 // The host calls go into the log beside the SFR accesses, in time order; a host call is
 // stamped when it begins, so it goes before what happened meanwhile.
-void merge_host_calls(CallRecord& r) {
+void merge_host_calls(CallRecord& r, std::span<const ServiceCall> services) {
   std::vector<LogEntry> calls;
-  for (const ServiceCall& c : r.host_calls)
+  for (const ServiceCall& c : services)
     calls.push_back({c.cycle, LogEntry::Kind::HostCall, c.name, c.args, 0, c.result});
   std::vector<LogEntry> merged;
   std::merge(calls.begin(), calls.end(), r.log.begin(), r.log.end(), std::back_inserter(merged),
@@ -197,9 +197,9 @@ CallRecord call_routine(Machine& machine, Engine& engine, std::string_view routi
   r.console = host.console().substr(console_before);
   const auto& pins = host.pin_requests();
   r.pin_requests.assign(pins.begin() + static_cast<ptrdiff_t>(pins_before), pins.end());
-  const auto& calls = host.calls();
-  r.host_calls.assign(calls.begin() + static_cast<ptrdiff_t>(calls_before), calls.end());
-  if (options.log) merge_host_calls(r);
+  const auto services = std::span<const ServiceCall>(host.calls()).subspan(calls_before);
+  if (options.record_host_calls) r.host_calls.assign(services.begin(), services.end());
+  if (options.log) merge_host_calls(r, services);
 
   // 8. the values' memory goes to the next call, unless the routine was handed memory of
   // its own above them, which stays the routine's.

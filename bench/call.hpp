@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ struct CallOptions {
   bool log_reads = true;
   // Carry out the routine's host prerequisites (its description) before the call.
   bool prerequisites = true;
+  // Copy the call's host services into the record (CallRecord::host_calls). A caller that
+  // reads them from the host's own list (Host::calls) leaves them out: a graphics call
+  // makes thousands, and the copy costs a tenth of its time.
+  bool record_host_calls = true;
   // Where the values go: on the host heap as the host allocates them, or from the arena
   // above the heap with a seeded gap of fenced bytes before each, strings and byte areas
   // off their alignment by their misalignment (the fuzz runner: every byte next to a

@@ -38,22 +38,24 @@ uint32_t reg(uc_engine* uc, int id) {
 void set_reg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
 
 // Registers read or written in one go: one entry into the emulator for them all.
-constexpr size_t kMaxBatch = 32;
-void read_regs(uc_engine* uc, std::span<const int> ids, std::span<uint32_t> values) {
-  void* at[kMaxBatch];
-  for (size_t i = 0; i < ids.size(); ++i) at[i] = &values[i];
-  uc_reg_read_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(ids.size()));
+template <size_t N>
+void read_regs(uc_engine* uc, const std::array<int, N>& ids, std::array<uint32_t, N>& values) {
+  void* at[N];
+  for (size_t i = 0; i < N; ++i) at[i] = &values[i];
+  uc_reg_read_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(N));
 }
-void write_regs(uc_engine* uc, std::span<const int> ids, std::span<const uint32_t> values) {
-  void* at[kMaxBatch];
-  for (size_t i = 0; i < ids.size(); ++i) at[i] = const_cast<uint32_t*>(&values[i]);
-  uc_reg_write_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(ids.size()));
+template <size_t N>
+void write_regs(uc_engine* uc, const std::array<int, N>& ids, const std::array<uint32_t, N>& values) {
+  void* at[N];
+  for (size_t i = 0; i < N; ++i) at[i] = const_cast<uint32_t*>(&values[i]);
+  uc_reg_write_batch(uc, const_cast<int*>(ids.data()), at, static_cast<int>(N));
 }
 
 constexpr int kArgRegs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
 // What a host service reads: its register arguments, and sp for the rest.
-constexpr int kServiceInputs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3, UC_MIPS_REG_SP};
-constexpr int kResultRegs[] = {UC_MIPS_REG_V0, UC_MIPS_REG_V1};
+constexpr std::array<int, 5> kServiceInputs = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3,
+                                               UC_MIPS_REG_SP};
+constexpr std::array<int, 2> kResultRegs = {UC_MIPS_REG_V0, UC_MIPS_REG_V1};
 
 // O32: what a callee may change (v0 and v1 beyond its result aside) and what it keeps.
 constexpr int kCallerSaved[] = {
@@ -69,7 +71,6 @@ constexpr auto kClobbered = [] {
   ids[std::size(kCallerSaved) + 1] = UC_MIPS_REG_V1;
   return ids;
 }();
-static_assert(kClobbered.size() <= kMaxBatch);
 struct Preserved {
   int id;
   const char* name;
@@ -346,7 +347,7 @@ struct EmulatedEngine::Run {
 
   // A service's O32 argument words: a0-a3 as the routine left them, then its stack's.
   struct ServiceArguments {
-    uint32_t inputs[std::size(kServiceInputs)];  // a0-a3, sp
+    std::array<uint32_t, kServiceInputs.size()> inputs;  // a0-a3, sp
     Memory& memory;
     uint32_t sp() const { return inputs[4]; }
     uint32_t operator()(unsigned i) const { return i < 4 ? inputs[i] : memory.read32(sp() + 16 + 4 * (i - 4)); }
@@ -359,7 +360,7 @@ struct EmulatedEngine::Run {
     // One reference captured: the words reach the service without an allocation.
     const CallArgs args([&words](unsigned i) { return words(i); });
     const uint64_t result = machine.host().call(trampoline, args);
-    const uint32_t results[] = {static_cast<uint32_t>(result), static_cast<uint32_t>(result >> 32)};
+    const std::array<uint32_t, 2> results = {static_cast<uint32_t>(result), static_cast<uint32_t>(result >> 32)};
     if (options.abi_stress)
       clobber_after_service(uc, trampoline, words.sp(), results);
     else
@@ -368,10 +369,10 @@ struct EmulatedEngine::Run {
 
   // What a real host may leave behind: every register and stack word O32 gives the callee,
   // with the service's result words in v0 and v1.
-  void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp, const uint32_t (&results)[2]) {
+  void clobber_after_service(uc_engine* uc, uint32_t trampoline, uint32_t sp, const std::array<uint32_t, 2>& results) {
     const ServiceShape shape = machine.host().shape(trampoline);
     auto junk = [this] { return static_cast<uint32_t>(random()); };
-    uint32_t values[kClobbered.size()];
+    std::array<uint32_t, kClobbered.size()> values;
     for (size_t i = 0; i < std::size(kCallerSaved); ++i) values[i] = junk();
     values[std::size(kCallerSaved)] = shape.result_words < 1 ? junk() : results[0];
     values[std::size(kCallerSaved) + 1] = shape.result_words < 2 ? junk() : results[1];
@@ -637,22 +638,27 @@ struct EmulatedEngine::Emulator {
   // Flash and RAM as the memory's own buffers, so that what the host writes the routine
   // sees and the other way round. An emulator that mapped another memory first drops
   // every translation of it (a flush of the whole translation buffer would touch all of
-  // its gigabyte) and takes back the CPU as it was opened.
+  // its gigabyte) and takes back the CPU as it was opened. A memory whose buffers lie
+  // where the last one's did (the next bench of a thread often gets the freed ones back)
+  // keeps the mapping, which is then the same.
   void map(Memory& memory) {
-    if (mapped) {
+    const bool same = mapped_flash == memory.flash().data() && mapped_ram == memory.ram().data();
+    if (mapped_flash != nullptr) {
       for (const Region& m : {Memory::kFlash, Memory::kRam}) {
         uc_ctl_remove_cache(uc, m.base, uint64_t{m.base} + m.size);
-        check(uc_mem_unmap(uc, m.base, m.size), "unmap");
+        if (!same) check(uc_mem_unmap(uc, m.base, m.size), "unmap");
       }
       check(uc_context_restore(uc, opened), "context");
       unhook_placement();
     }
+    if (same) return;
     check(uc_mem_map_ptr(uc, Memory::kFlash.base, memory.flash().size(), UC_PROT_ALL, memory.flash().data()),
           "map flash");
     check(uc_mem_map_ptr(uc, Memory::kRam.base, memory.ram().size(), UC_PROT_READ | UC_PROT_WRITE,
                          memory.ram().data()),
           "map RAM");
-    mapped = true;
+    mapped_flash = memory.flash().data();
+    mapped_ram = memory.ram().data();
   }
   // The code hooks of the placed routine's MDU instructions (a hook on every instruction
   // would slow every instruction down).
@@ -682,7 +688,8 @@ struct EmulatedEngine::Emulator {
   std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
-  bool mapped = false;
+  const uint8_t* mapped_flash = nullptr;  // the buffers mapped: none at first
+  const uint8_t* mapped_ram = nullptr;
   uint64_t calls = 0;
   uc_context* opened = nullptr;  // the CPU as uc_open left it
   std::vector<uc_hook> placement_hooks;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "bench/bench.hpp"
 #include "bench/case_setting.hpp"
@@ -102,9 +103,9 @@ CallReport failed(Outcome o, std::string kind, std::string detail = {}) {
 
 // The checks made after a call that returned.
 CallReport check_after(Bench& b, const Model& m, const Case& c, const bench::CallRecord& call,
-                       const std::vector<uint8_t>& host_vars) {
+                       std::span<const bench::ServiceCall> services, const std::vector<uint8_t>& host_vars) {
   const std::vector<HostValue>& placed = call.placed;
-  for (const auto& s : call.host_calls)
+  for (const auto& s : services)
     if (auto bad = misuse_of(s); !bad.empty()) return failed(Outcome::ServiceMisuse, "service argument", bad);
   for (size_t i = 0; i < c.args.size(); ++i) {
     if (c.args[i].written || placed[i].size == 0) continue;
@@ -163,6 +164,8 @@ CallReport run_on(Bench& b, const Model& model, const Case& c, const std::vector
   options.placement_seed = mix(seed + 1);
   options.code = &code;
   options.prerequisites = false;  // the case's setting is the host's: SPI1 open or not
+  options.record_host_calls = false;  // checked where the host keeps them
+  const size_t services_before = b.host().calls().size();
   CallReport report;
   try {
     const bench::CallRecord call = b.call(c.routine, c.args, options);
@@ -185,7 +188,8 @@ CallReport run_on(Bench& b, const Model& model, const Case& c, const std::vector
     } else {
       const uint64_t cycles = report.cycles;
       const uint32_t stack = report.stack_bytes;
-      report = check_after(b, model, c, call, host_vars);
+      const auto services = std::span<const bench::ServiceCall>(b.host().calls()).subspan(services_before);
+      report = check_after(b, model, c, call, services, host_vars);
       report.instructions = call.instructions;
       report.cycles = cycles;
       report.stack_bytes = stack;
