@@ -210,14 +210,6 @@ CycleModel::CycleModel(Clock& clock, const TimingProfile& timing, RoutineCosts& 
       blocks_(routine.blocks.data()),
       t_(clock.now()) {}
 
-void CycleModel::enter_new_block(uint32_t address, uint32_t size) {
-  if (plain_)  // no delay slot to annul and nothing in the MDU: the words' sum
-    leave_plain_block();
-  else
-    leave_block(address);
-  start_block(address, routine_.block_cost(address, size));
-}
-
 void CycleModel::leave_block(uint32_t next) {
   if (cursor_ >= words_) return;
   // A likely branch that fell through annuls its delay slot, the block's last word: it

@@ -139,18 +139,25 @@ class CycleModel {
   // A new block starts at address: the block before is charged through its end (its
   // likely branch's delay slot counts as annulled when control fell through to address).
   void enter_block(uint32_t address, uint32_t size) {
-    if (!enter_known_block(address, size)) enter_new_block(address, size);
+    const BlockCost* known = known_block(address, size);
+    if (plain_)  // no delay slot to annul and nothing in the MDU: the words' sum
+      leave_plain_block();
+    else
+      leave_block(address);
+    if (known != nullptr)
+      start_block(address, *known);
+    else
+      start_block(address, routine_.block_cost(address, size));
   }
   // The same for the common case, inline and a few additions: a plain block left for a
   // block wholly of the routine that was entered before. False, with nothing done, in any
   // other case.
   bool enter_known_block(uint32_t address, uint32_t size) {
-    const uint32_t offset = address - code_base_;
-    if (!plain_ || offset >= 4 * code_words_) return false;
-    const BlockCost& block = blocks_[offset / 4];
-    if (block.size != size || !block.whole) return false;
+    if (!plain_) return false;
+    const BlockCost* known = known_block(address, size);
+    if (known == nullptr) return false;
     leave_plain_block();
-    start_block(address, block);
+    start_block(address, *known);
     return true;
   }
   // Control left the current block for an address that holds no block (the return).
@@ -226,7 +233,14 @@ class CycleModel {
     else
       charge_plain(words_);
   }
-  void enter_new_block(uint32_t address, uint32_t size);
+  // The block at address, when it was entered before with this size and lies wholly in
+  // the routine.
+  const BlockCost* known_block(uint32_t address, uint32_t size) const {
+    const uint32_t offset = address - code_base_;
+    if (offset >= 4 * code_words_) return nullptr;
+    const BlockCost& block = blocks_[offset / 4];
+    return block.size == size && block.whole ? &block : nullptr;
+  }
   // Makes the block the current one, entered right after the current one.
   void start_block(uint32_t address, const BlockCost& block) {
     entry_wait_ = (tail_result_ & block.head_reads) != 0 ? tail_wait_ : 0;

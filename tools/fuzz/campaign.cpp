@@ -179,7 +179,10 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
   const auto start = clock::now();
   const auto deadline = start + std::chrono::duration_cast<clock::duration>(
                                     std::chrono::duration<double>(s.minutes * 60.0));
+  // Chunks of 100 calls, smaller towards the end of a campaign of so many calls, so that
+  // the workers finish together rather than wait on the last long chunk.
   constexpr uint64_t kChunk = 100;
+  const uint64_t worker_count = std::max(1u, s.workers);
   uint64_t next_index = 0;
   std::deque<tools::Chunk> retry;  // the rest of a chunk whose worker crashed
   auto more = [&]() -> bool {
@@ -193,7 +196,8 @@ Results run_campaign(const Settings& s, const std::vector<Target>& targets) {
       retry.pop_front();
       return c;
     }
-    const uint64_t end = s.calls != 0 ? std::min(s.calls, next_index + kChunk) : next_index + kChunk;
+    const uint64_t size = s.calls != 0 ? std::clamp<uint64_t>((s.calls - next_index) / (4 * worker_count), 1, kChunk) : kChunk;
+    const uint64_t end = next_index + size;
     const tools::Chunk c{next_index, end};
     next_index = end;
     return c;

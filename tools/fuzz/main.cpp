@@ -6,6 +6,7 @@
 // Exits 1 when a routine faulted (inside its data model, or outside it in a way its
 // documented limit does not admit).
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,11 @@
 #include "tools/fuzz/campaign.hpp"
 
 int main(int argc, char** argv) {
+  // A call's bench and its record of host services (megabytes for a graphics call) are
+  // freed when the call ends: the memory stays in the process for the next call instead
+  // of going back to the system and being faulted in again page by page.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mxr::fuzz::Settings s;
   s.workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   long long replay_index = -1;
