@@ -410,7 +410,7 @@ using Run = EmulatedEngine::Run;
 }
 
 // Any block but the common one (below): the cycle model's general entry, and leaving the
-// routine. Apart, so that on_block itself saves no registers.
+// routine. Apart, so that on_block's own path has no call to keep registers across.
 [[gnu::noinline]] void enter_other_block(uc_engine* uc, Run& r, uint32_t address, uint32_t size) {
   r.timing.enter_block(address, size);
   const uint32_t from = r.jump_pc();

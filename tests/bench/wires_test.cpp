@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 #include "bench/bench.hpp"
@@ -200,6 +201,30 @@ struct SmallTrace {
     return out.str();
   }
 };
+
+// The trace keeps each change's cycle, pin and level exactly, for as many pins as it
+// takes and at cycles far past 32 bits; more pins than it can name are refused.
+TEST(Trace, ReadsBackEveryChangeOfUpToItsMostPins) {
+  Clock clock;
+  std::deque<Pin> lines;
+  std::vector<Pin*> pins;
+  for (size_t i = 0; i <= Trace::kMaxPins; ++i) pins.push_back(&lines.emplace_back("P" + std::to_string(i), clock));
+  EXPECT_THROW(Trace(clock, pins), std::invalid_argument);
+  pins.pop_back();
+  Pin &first = *pins.front(), &last = *pins.back();
+  const auto a = first.add_driver("a"), b = last.add_driver("b");
+  clock.advance((uint64_t{1} << 41) + 3);
+  Trace trace(clock, pins);
+  last.drive(b, Drive::High);
+  clock.advance(1);
+  first.drive(a, Drive::High);
+  last.drive(b, Drive::Low);
+  const uint64_t t = (uint64_t{1} << 41) + 3;
+  const std::vector<Trace::Change> expected{{t, &last, true}, {t + 1, &first, true}, {t + 1, &last, false}};
+  EXPECT_EQ(std::vector<Trace::Change>(trace.changes().begin(), trace.changes().end()), expected);
+  EXPECT_EQ(trace.changes().size(), 3u);
+  EXPECT_EQ(trace.changes().back(), expected.back());
+}
 
 TEST(Vcd, OneWirePerChangedPinAtNanosecondResolution) {
   SmallTrace t(40'000'000);

@@ -93,7 +93,9 @@ TEST_P(Pictures, PulsesDiagramShowsTheChainsBitsAndColoursAtTheLinesEdges) {
   ASSERT_EQ(rises.size(), 48u);
   for (size_t i = 0; i < bits.size(); ++i) {
     EXPECT_EQ(bits[i].begin, rises[i]) << i;
-    if (i + 1 < bits.size()) EXPECT_EQ(bits[i].end, rises[i + 1]) << i;
+    if (i + 1 < bits.size()) {
+      EXPECT_EQ(bits[i].end, rises[i + 1]) << i;
+    }
   }
   EXPECT_EQ(bits[23].text, "1");  // 0x800001 ends in a 1, 0x00FF00 begins with 8 zeros
   EXPECT_EQ(bits[24].text, "0");
