@@ -48,6 +48,10 @@ class StepRecorder : public Debugger {
 
 class KeptState : public ::testing::Test {
  protected:
+  // A closed engine leaves its emulator to the thread's next one: this bench takes the
+  // one an earlier test left, so that only the benches a test closes itself hand one on.
+  void SetUp() override { observe(*holder_, {"spin", {0}}); }
+
   struct Setup {
     std::optional<uint32_t> at;  // the load address, or the seed's pick
     uint64_t seed = 1;
@@ -116,6 +120,14 @@ class KeptState : public ::testing::Test {
     return observe(*fresh_.back(), c);
   }
 
+  // The call on the kept bench (first, so that it takes any emulator a closed bench left),
+  // then on a fresh one: the same to the cycle.
+  void expect_as_fresh(Bench& kept, const Setup& s, const Call& c, std::optional<TimingProfile> timing = std::nullopt) {
+    const std::string seen = observe(kept, c, timing);
+    EXPECT_EQ(seen, fresh(s, c, std::move(timing)));
+  }
+
+  std::unique_ptr<Bench> holder_ = new_bench({});
   std::vector<std::unique_ptr<Bench>> fresh_;
 };
 
@@ -135,7 +147,7 @@ TEST_F(KeptState, ARoutinePlacedWhereAnotherOfItsSizeWasRunsAsOnAFreshEngine) {
       auto kept = new_bench(setup);
       for (const Call& c : group) {
         SCOPED_TRACE(std::string(c.function) + (setup.at ? " at a fixed address" : " at the seed's picks"));
-        EXPECT_EQ(observe(*kept, c), fresh(setup, c));
+        expect_as_fresh(*kept, setup, c);
       }
     }
   }
@@ -161,7 +173,7 @@ TEST_F(KeptState, TheSamePlacementUnderAnotherTimingProfileCostsAsOnAFreshEngine
     for (size_t i = 0; i <= profiles.size(); ++i) {
       const TimingProfile& p = profiles[i % profiles.size()];  // the first one again at the end
       SCOPED_TRACE(std::string(c.function) + " under " + p.describe());
-      EXPECT_EQ(observe(*kept, c, p), fresh({}, c, p));
+      expect_as_fresh(*kept, {}, c, p);
     }
   }
 }
@@ -175,10 +187,14 @@ TEST_F(KeptState, ASecondBenchWhereTheFirstOnesMemoryWasRunsAsAFreshOne) {
   // instructions lie elsewhere.
   const Call divide{"divide_then_read", {1000, 7}}, mul{"mul_then_use", {70000, 3}}, spin{"divide_spin", {6}};
   const Call loop{"devid_loop", {3, 0}};
-  for (const Call& second : {divide, mul, spin}) {
-    SCOPED_TRACE(second.function);
-    // Worked out first, so that nothing is allocated between the two benches.
-    const std::string expected = fresh({kAt}, second), expected_loop = fresh({kAt}, loop);
+  // Worked out first, so that nothing is allocated between the two benches below and no
+  // fresh bench takes an emulator they hand on.
+  const std::vector<Call> seconds = {divide, mul, spin};
+  std::vector<std::string> expected;
+  for (const Call& c : seconds) expected.push_back(fresh({kAt}, c));
+  const std::string expected_loop = fresh({kAt}, loop);
+  for (size_t i = 0; i < seconds.size(); ++i) {
+    SCOPED_TRACE(seconds[i].function);
     // The allocator hands the freed buffers back once it has settled on where benches go.
     std::unique_ptr<Bench> next;
     for (int attempt = 0; attempt < 4 && !next; ++attempt) {
@@ -194,7 +210,7 @@ TEST_F(KeptState, ASecondBenchWhereTheFirstOnesMemoryWasRunsAsAFreshOne) {
       if (next->memory().flash().data() != flash) next.reset();
     }
     if (!next) GTEST_SKIP() << "the allocator gave each next bench other buffers";
-    EXPECT_EQ(observe(*next, second), expected);
+    EXPECT_EQ(observe(*next, seconds[i]), expected[i]);
     EXPECT_EQ(observe(*next, loop), expected_loop);
   }
 }
@@ -205,13 +221,14 @@ TEST_F(KeptState, ASecondBenchWhereTheFirstOnesMemoryWasRunsAsAFreshOne) {
 TEST_F(KeptState, ADebuggerAttachedBetweenCallsSeesEveryInstruction) {
   const Call c{"divide_spin", {4}};
   auto kept = new_bench({kAt});
-  const std::string plain = fresh({kAt}, c);
-  EXPECT_EQ(observe(*kept, c), plain);
+  const std::string plain = observe(*kept, c);
+  EXPECT_EQ(plain, fresh({kAt}, c));
   EXPECT_EQ(observe(*kept, c), plain);
 
   StepRecorder steps, fresh_steps;
   engine_of(*kept).set_debugger(&steps);
-  EXPECT_EQ(observe(*kept, c), fresh_under_debugger({kAt}, c, fresh_steps));
+  const std::string debugged = observe(*kept, c);
+  EXPECT_EQ(debugged, fresh_under_debugger({kAt}, c, fresh_steps));
   EXPECT_EQ(steps.steps, fresh_steps.steps);
   EXPECT_EQ(steps.end, fresh_steps.end);
   EXPECT_FALSE(steps.steps.empty());
@@ -229,8 +246,8 @@ TEST_F(KeptState, ACallOnTheEnginesNextEmulatorRunsAsOnAFreshEngine) {
   const std::vector<uint8_t> code = test_code(c.function);
   const HostValue n = kept->new_int(6);
   for (uint64_t i = 0; i < EmulatedEngine::kCallsPerEmulator; ++i) engine_of(*kept).run_code(*kept, c.function, code, {&n, 1});
-  EXPECT_EQ(observe(*kept, c), fresh({kAt}, c));
-  EXPECT_EQ(observe(*kept, {"mul_then_use", {70000, 3}}), fresh({kAt}, {"mul_then_use", {70000, 3}}));
+  expect_as_fresh(*kept, {kAt}, c);
+  expect_as_fresh(*kept, {kAt}, {"mul_then_use", {70000, 3}});
 }
 
 // A call that stops (the fence, a CPU exception, the instruction limit mid-block) leaves
@@ -260,9 +277,9 @@ TEST_F(KeptState, ACallAfterAStoppedOneRunsAsOnAFreshEngine) {
     const std::string stopped = observe(*kept, c.stopped);
     EXPECT_NE(stopped.find("fault"), std::string::npos) << stopped;
     EXPECT_EQ(stopped, fresh(c.setup, c.stopped));
-    EXPECT_EQ(observe(*kept, c.next), fresh(c.setup, c.next));
+    expect_as_fresh(*kept, c.setup, c.next);
     EXPECT_EQ(observe(*kept, c.stopped), stopped);
-    EXPECT_EQ(observe(*kept, c.next), fresh(c.setup, c.next));
+    expect_as_fresh(*kept, c.setup, c.next);
   }
 }
 
