@@ -4,6 +4,7 @@
 // same call on a fresh bench whose engine has its own new emulator and has run nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -265,6 +266,7 @@ TEST_F(KeptState, ACallAfterAStoppedOneRunsAsOnAFreshEngine) {
       {{kAt}, {"unaligned_load", {1}}, {"load_then_use", {5, 7}}},
       {{kAt}, {"invalid_instruction", {0}}, {"load_then_use", {5, 7}}},
       {{kAt}, {"read_sfr", {sfr::kSfrBase}}, {"read_sfr", {sfr::DEVID::address}}},
+      {{kAt}, {"store_into_own_code", {0}}, {"spin", {3}}},
       {{}, {"jump_absolute", {0}}, {"spin", {3}}},
       // The limit falls inside the loop's block; the next calls end before it.
       {{kAt, 1, 1001}, {"spin", {1000}}, {"spin", {10}}},
@@ -277,6 +279,10 @@ TEST_F(KeptState, ACallAfterAStoppedOneRunsAsOnAFreshEngine) {
     const std::string stopped = observe(*kept, c.stopped);
     EXPECT_NE(stopped.find("fault"), std::string::npos) << stopped;
     EXPECT_EQ(stopped, fresh(c.setup, c.stopped));
+    // A refused store left the placed bytes as they were.
+    const std::vector<uint8_t> code = test_code(c.stopped.function);
+    const auto placed = kept->memory().bytes(engine_of(*kept).last_load_address(), static_cast<uint32_t>(code.size()));
+    EXPECT_TRUE(std::equal(code.begin(), code.end(), placed.begin()));
     expect_as_fresh(*kept, c.setup, c.next);
     EXPECT_EQ(observe(*kept, c.stopped), stopped);
     expect_as_fresh(*kept, c.setup, c.next);
