@@ -616,6 +616,12 @@ struct EmulatedEngine::Emulator {
     check(uc_mem_map_ptr(uc, Memory::kSfr.base, Memory::kSfr.size, UC_PROT_READ | UC_PROT_WRITE,
                          sfr_window.data()),
           "map SFRs");
+    // Unicorn finds an access's region by a one-entry cache that only ever names the lowest
+    // region (RAM), then by a binary search of the regions in address order. A page past
+    // the 32-bit space, which no access can reach, makes the SFR window the search's first
+    // probe, as RAM, flash, the window and this page are four.
+    check(uc_mem_map_ptr(uc, kPastAddressSpace, beyond_reach.size(), UC_PROT_READ, beyond_reach.data()),
+          "map a page past the address space");
     uc_hook h;
     check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), user, 1, 0), "hook");
     // Every address: one outside kseg0 and kseg1 would otherwise reach RAM or flash unseen.
@@ -686,6 +692,8 @@ struct EmulatedEngine::Emulator {
 
   // What a load from the SFR window finds: the value its hook put there.
   std::vector<uint8_t> sfr_window = std::vector<uint8_t>(Memory::kSfr.size);
+  static constexpr uint64_t kPastAddressSpace = uint64_t{1} << 32;
+  std::vector<uint8_t> beyond_reach = std::vector<uint8_t>(4096);
   uc_engine* uc = nullptr;
   Run* run = nullptr;
   const uint8_t* mapped_flash = nullptr;  // the buffers mapped: none at first
