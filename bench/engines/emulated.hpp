@@ -88,6 +88,11 @@ class EmulatedEngine : public Engine {
   uint32_t last_stack_bytes() const { return last_stack_bytes_; }
   uint32_t stack_bytes() const override { return last_stack_bytes_; }
 
+  // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
+  // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
+  // every so many calls keeps a long-lived engine clear of it.
+  static constexpr uint64_t kCallsPerEmulator = 10000;
+
   struct Run;  // the state of one call, seen by the emulator's callbacks
   struct AccessTable;  // the placed routine's loads and stores
 
@@ -114,10 +119,6 @@ class EmulatedEngine : public Engine {
   uint32_t last_size_ = 0;      // and how many: 0 when none are
   Debugger* debugger_ = nullptr;  // the calls run under it, when set
   uint32_t last_stack_bytes_ = 0;
-  // Unicorn 2.0.1 crashes invalidating translated code (page_collection_lock, from
-  // tb_invalidate_phys_range) after some 10^5 calls on one emulator; a fresh emulator
-  // every so many calls keeps a long-lived engine clear of it.
-  static constexpr uint64_t kCallsPerEmulator = 10000;
 };
 
 }  // namespace mxr::bench

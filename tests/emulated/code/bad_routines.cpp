@@ -83,4 +83,20 @@ long long int swl_past(long long int* value) {
       : "memory");
   return 0;
 }
+
+// Stores over one of its own words (found through the return address of a bal): the
+// routine's bytes are read-only to it.
+asm(".set push\n.set noreorder\n.set nomacro\n"
+    ".section .text.store_into_own_code,\"ax\",@progbits\n"
+    ".globl store_into_own_code\n.ent store_into_own_code\nstore_into_own_code:\n"
+    "move $t0, $ra\n"
+    "bal 1f\n"
+    " nop\n"
+    "1: sw $zero, 0($ra)\n"
+    "move $ra, $t0\n"
+    "move $v0, $zero\n"
+    "jr $ra\n"
+    " move $v1, $zero\n"
+    ".end store_into_own_code\n"
+    ".set pop\n");
 }
