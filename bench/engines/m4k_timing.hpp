@@ -224,9 +224,7 @@ class CycleModel {
   void leave_plain_block() {
     if (issued_) {  // a word that made an access has issued; its own cycle is still due
       catch_up();
-      t_ += 1;  // finish_issue, t_ being past the clock now
-      issued_ = false;
-      ++cursor_;
+      finish_issue();
     }
     if (cursor_ == 0)
       plain_cycles_ += block_cost_ + entry_wait_;  // the whole block, as plain_cost has it
