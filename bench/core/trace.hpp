@@ -94,7 +94,8 @@ class Trace {
     return cycle << kCycleShift | pin << kPinShift | uint64_t{level};
   }
   Change unpack(uint64_t record) const {
-    return {record >> kCycleShift, pins_[(record & 0xFF) >> kPinShift], (record & 1) != 0};
+    const uint64_t low = record & ((uint64_t{1} << kCycleShift) - 1);
+    return {record >> kCycleShift, pins_[low >> kPinShift], (record & 1) != 0};
   }
 
   uint64_t start_;

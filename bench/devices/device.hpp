@@ -1,7 +1,8 @@
 // What every external device on the bench is: a model wired to pins by role ("clk",
 // "data", ...), told of every level change on them with its cycle time (those it makes
 // itself included; none of a pin it only drives, wired by wire_output), and driving them
-// (high, low or let go) at cycles it schedules on the clock's event queue. A device knows pins and the clock, never the chip's registers.
+// (high, low or let go) at cycles it schedules on the clock's event queue. A device knows
+// pins and the clock, never the chip's registers.
 //
 // A device that answers an edge later (a sensor's response, a clock half period) calls
 // at(); one that answers at once calls drive() from on_change(). Scheduled work of a
