@@ -90,6 +90,7 @@ class Trace {
   // 1 MHz wave), and its memory is new pages as it grows: 8 bytes instead of a Change's
   // 24 is a third of the page faults. Cycles stay below 2^56 (57 years at 40 MHz).
   static constexpr unsigned kPinShift = 1, kCycleShift = 8;
+  static_assert(kMaxPins == size_t{1} << (kCycleShift - kPinShift), "a record's pin index names every pin");
   static uint64_t pack(uint64_t cycle, size_t pin, bool level) {
     return cycle << kCycleShift | pin << kPinShift | uint64_t{level};
   }
